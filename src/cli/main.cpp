@@ -1,0 +1,12 @@
+#include "cli/Cli.h"
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return cli::Run(args, stdout, stderr);
+}

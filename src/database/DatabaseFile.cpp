@@ -1,0 +1,115 @@
+// The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF.
+
+#include "database/NumberReader.h"
+#include "database/TDataBase.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/LineReader.h"
+#include "platform/Platform.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace {
+constexpr std::string_view kTimePrefix = "Time=";
+
+std::string_view FolderPartOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {};
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// Makes sure `folder` exists, creating every missing folder on the way, the outermost first.
+// A relative folder whose outermost folder is missing has nowhere to start from.
+void EnsureFolder(std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder.empty())
+        throw std::runtime_error("Unable to create directory");
+    const std::string text(folder);
+    if (folder == "/" || platform::FolderExists(text))
+        return;
+    EnsureFolder(FolderPartOf(folder));
+    platform::CreateFolder(text);
+}
+} // namespace
+
+class TDatabaseReader {
+public:
+    static void Read(TDataBase& base, const std::string& fileName, std::time_t modified) {
+        platform::LineReader reader(fileName);
+        std::string_view line;
+        const bool any = reader.Next(line);
+        if (any && line.starts_with(kTimePrefix)) {
+            base.timeText_ = line.substr(kTimePrefix.size());
+        } else {
+            // Without a time line the file's own time stands in, and its first line is an entry.
+            base.timeText_ = platform::DateTimeText(platform::LocalFileTime(modified));
+            platform::ProcessMessages();
+            if (any)
+                AddEntry(base, line);
+        }
+        while (platform::ProcessMessages(), reader.Next(line))
+            AddEntry(base, line);
+        base.folders_.shrink_to_fit();
+        base.sizes_.shrink_to_fit();
+    }
+
+private:
+    // "path=count", split at the last "="; a line without one, or without a count, is skipped.
+    static void AddEntry(TDataBase& base, std::string_view line) {
+        const std::size_t equals = line.rfind('=');
+        if (equals == std::string_view::npos)
+            return;
+        if (const auto count = database::ParseCount(line.substr(equals + 1)))
+            base.Append(line.substr(0, equals), *count);
+    }
+};
+
+std::unique_ptr<TDataBase> TDataBase::CreateLoad(const std::string& fileName) {
+    std::unique_ptr<TDataBase> base(new TDataBase);
+    const platform::FileInfo info = platform::Probe(fileName);
+    if (info.kind == platform::EntryKind::File)
+        TDatabaseReader::Read(*base, fileName, info.modified);
+    return base;
+}
+
+namespace {
+void AppendEntryLine(std::string& out, std::string_view folder, TDataBase::Count size) {
+    const std::size_t start = out.size();
+    out.append(folder);
+    // A byte that ends a line when read back would split the entry; it is written as '?'.
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (out[i] == '\r' || out[i] == '\n' || out[i] == '\x1a')
+            out[i] = '?';
+    }
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, size);
+    out.push_back('=');
+    out.append(digits, result.ptr);
+    out.append("\r\n");
+}
+} // namespace
+
+void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) const {
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string chunk;
+    chunk.reserve(kChunk + 4096);
+    chunk.append(kTimePrefix).append(timeText_).append("\r\n");
+    for (std::size_t i = 0; i < size(); ++i) {
+        platform::ProcessMessages();
+        AppendEntryLine(chunk, folders_[i], sizes_[i]);
+        if (chunk.size() >= kChunk) {
+            sink(chunk);
+            chunk.clear();
+        }
+    }
+    sink(chunk);
+}
+
+void TDataBase::SaveToFile(const std::string& fileName) const {
+    EnsureFolder(FolderPartOf(fileName));
+    platform::AtomicFileWriter writer(fileName);
+    WriteText([&writer](std::string_view text) { writer.Write(text); });
+    writer.Commit();
+}

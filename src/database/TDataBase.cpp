@@ -1,0 +1,15 @@
+#include "database/TDataBase.h"
+
+#include <stdexcept>
+
+std::unique_ptr<TDataBase> TDataBase::CreateFrom(std::string timeText,
+                                                 const std::vector<std::string>& folders,
+                                                 const std::vector<Count>& sizes) {
+    if (folders.size() != sizes.size())
+        throw std::invalid_argument("folders and sizes differ in length");
+    std::unique_ptr<TDataBase> base(new TDataBase);
+    base->timeText_ = std::move(timeText);
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        base->Append(folders[i], sizes[i]);
+    return base;
+}

@@ -1,0 +1,88 @@
+#include "platform/LineReader.h"
+
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kEndOfFile = 26;
+} // namespace
+
+LineReader::LineReader(const std::string& path, std::size_t blockSize)
+    : path_(path), block_(blockSize) {
+    // Non-blocking so that a fifo without a writer reads as empty instead of hanging.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        throw FileError(FileFailure("read", path, errno));
+}
+
+LineReader::~LineReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool LineReader::Refill() {
+    for (;;) {
+        const ssize_t got = ::read(fd_, block_.data(), block_.size());
+        if (got >= 0) {
+            begin_ = 0;
+            end_ = static_cast<std::size_t>(got);
+            return got > 0;
+        }
+        if (errno == EAGAIN)
+            return false;
+        if (errno != EINTR)
+            throw FileError(FileFailure("read", path_, errno));
+    }
+}
+
+bool LineReader::Next(std::string_view& line) {
+    carry_.clear();
+    bool haveText = false;
+    while (!atEnd_) {
+        if (begin_ == end_ && !Refill()) {
+            atEnd_ = true;
+            break;
+        }
+        if (skipLineFeed_) {
+            skipLineFeed_ = false;
+            if (block_[begin_] == kLineFeed && ++begin_ == end_)
+                continue;
+        }
+        const char* first = block_.data() + begin_;
+        const char* last = block_.data() + end_;
+        const char* stop = std::find_if(
+            first, last, [](char c) { return c == kCarriageReturn || c == kEndOfFile; });
+        if (stop == last) { // the line goes on in the next block
+            carry_.append(first, last);
+            haveText = true;
+            begin_ = end_;
+            continue;
+        }
+        begin_ = static_cast<std::size_t>(stop - block_.data()) + 1;
+        if (*stop == kEndOfFile)
+            atEnd_ = true;
+        else
+            skipLineFeed_ = true;
+        if (carry_.empty()) {
+            line = std::string_view(first, static_cast<std::size_t>(stop - first));
+        } else {
+            carry_.append(first, stop);
+            line = carry_;
+        }
+        // Text cut off by the end-of-file byte is a line only when there is text.
+        return *stop == kCarriageReturn || !line.empty();
+    }
+    // A last line without a line end.
+    line = carry_;
+    return haveText && !carry_.empty();
+}
+
+} // namespace platform

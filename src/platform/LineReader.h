@@ -1,0 +1,39 @@
+#pragma once
+// Streams a text file line by line with the database file's line rules:
+// a line ends at CR LF or at a lone CR; a lone LF stays in the line; the byte 26 ends the file;
+// a last line needs no line end, and a final line end brings no empty line after it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Reads a file in large blocks. Throws FileError naming the file and the
+// reason when it cannot be opened or read.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path, std::size_t blockSize = 1 << 20);
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    ~LineReader();
+
+    // The next line, valid until the next call; false at the end of the file.
+    bool Next(std::string_view& line);
+
+private:
+    bool Refill();
+
+    std::string path_;
+    int fd_ = -1;
+    std::vector<char> block_;
+    std::size_t begin_ = 0; // first unread byte in block_
+    std::size_t end_ = 0;   // bytes in block_
+    std::string carry_;     // a line that crosses blocks
+    bool skipLineFeed_ = false;
+    bool atEnd_ = false;
+};
+
+} // namespace platform

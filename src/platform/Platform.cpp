@@ -1,0 +1,83 @@
+// The system-independent pieces of the platform layer.
+
+#include "platform/Platform.h"
+
+#include "platform/Internal.h"
+
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+namespace {
+std::function<void()>& MessageHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+struct Faults {
+    std::mutex mutex;
+    std::function<int(std::string_view)> openFolder;
+    std::function<int(std::uint64_t)> write;
+    std::string programFolder;
+};
+Faults& TestFaults() {
+    static Faults faults;
+    return faults;
+}
+} // namespace
+
+std::string FileFailure(std::string_view verb, std::string_view path, int error) {
+    std::string message = "cannot ";
+    message.append(verb).append(" ").append(path).append(": ");
+    message.append(std::strerror(error));
+    return message;
+}
+
+const std::string& ProgramFolder() {
+    static const std::string system = internal::SystemProgramFolder();
+    const std::string& override = TestFaults().programFolder;
+    return override.empty() ? system : override;
+}
+
+void SetMessageHandler(std::function<void()> handler) {
+    MessageHandler() = std::move(handler);
+}
+
+void ProcessMessages() {
+    if (const auto& handler = MessageHandler())
+        handler();
+}
+
+namespace testing {
+void SetProgramFolder(std::string folder) {
+    TestFaults().programFolder = std::move(folder);
+}
+
+void SetOpenFolderFault(std::function<int(std::string_view)> fault) {
+    std::lock_guard lock(TestFaults().mutex);
+    TestFaults().openFolder = std::move(fault);
+}
+
+void SetWriteFault(std::function<int(std::uint64_t)> fault) {
+    std::lock_guard lock(TestFaults().mutex);
+    TestFaults().write = std::move(fault);
+}
+} // namespace testing
+
+namespace internal {
+int OpenFolderFault(std::string_view name) {
+    Faults& faults = TestFaults();
+    std::lock_guard lock(faults.mutex);
+    return faults.openFolder ? faults.openFolder(name) : 0;
+}
+
+int WriteFault(std::uint64_t written) {
+    Faults& faults = TestFaults();
+    std::lock_guard lock(faults.mutex);
+    return faults.write ? faults.write(written) : 0;
+}
+} // namespace internal
+
+} // namespace platform

@@ -1,0 +1,133 @@
+// The platform layer on Linux (and other POSIX systems where noted).
+
+#include "platform/Internal.h"
+#include "platform/Platform.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <langinfo.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+namespace internal {
+std::string SystemProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "./";
+    std::string folder = exe.parent_path().string();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+} // namespace internal
+
+std::optional<std::string> DriveRoot(const std::string& programFolder, char letter) {
+    if (letter < 'a' || letter > 'z')
+        return std::nullopt;
+    const std::string link = programFolder + "drives/" + letter;
+    struct stat linkInfo {};
+    if (::lstat(link.c_str(), &linkInfo) != 0)
+        return letter == 'c' ? std::optional<std::string>("/") : std::nullopt;
+    struct stat target {};
+    if (::stat(link.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
+        return std::nullopt;
+    return link;
+}
+
+std::uint32_t LogicalDriveMask(const std::string& programFolder) {
+    std::uint32_t mask = 0;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        if (DriveRoot(programFolder, letter))
+            mask |= 1u << (letter - 'a');
+    }
+    return mask;
+}
+
+std::tm LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return local;
+}
+
+std::tm LocalFileTime(std::time_t t) {
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    local.tm_sec -= local.tm_sec % 2;
+    return local;
+}
+
+namespace {
+std::string FormatMoment(const char* format, const std::tm& moment) {
+    std::array<char, 256> text{};
+    const std::size_t length = std::strftime(text.data(), text.size(), format, &moment);
+    return {text.data(), length};
+}
+} // namespace
+
+std::string DateTimeText(const std::tm& moment) {
+    std::string text = FormatMoment(::nl_langinfo(D_FMT), moment);
+    if (moment.tm_hour != 0 || moment.tm_min != 0 || moment.tm_sec != 0)
+        text += " " + FormatMoment(::nl_langinfo(T_FMT), moment);
+    return text;
+}
+
+FileInfo Probe(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // Only a name that leads nowhere is missing; any other failure (a folder on the way
+        // that may not be searched) is left for the reader to report with its reason.
+        const bool missing = errno == ENOENT || errno == ENOTDIR || path.empty();
+        return {missing ? EntryKind::Missing : EntryKind::File, 0};
+    }
+    return {S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File, info.st_mtime};
+}
+
+bool FolderExists(const std::string& path) {
+    return Probe(path).kind == EntryKind::Folder;
+}
+
+void CreateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0 && !(errno == EEXIST && FolderExists(path)))
+        throw FileError(FileFailure("create folder", path, errno));
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+bool OpenWithDesktop(const std::string& target, const std::string& workingFolder) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    std::string program = "xdg-open";
+    std::string argument = target;
+    std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int error =
+        ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return false;
+    // The opener may take its time; reap it aside so that no zombie is left and nobody waits.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+} // namespace platform

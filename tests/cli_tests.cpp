@@ -1,0 +1,130 @@
+// The command-line companion as a user runs it: a real process from its own program folder.
+
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    Cli() : program_(VARNHOLD_CLI_BINARY) { program_.LinkDrive('t', tree_.path()); }
+
+    Result Run(const std::string& arguments, std::string out = "") {
+        if (out.empty())
+            out = scratch_ / "out";
+        const std::string err = scratch_ / "err";
+        const std::string command = "cd '" + scratch_.path().string() + "' && LC_ALL=C '" +
+                                    program_.Binary().string() + "' " + arguments + " >'" + out +
+                                    "' 2>'" + err + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                fs::is_regular_file(out) ? ReadFile(out) : "", ReadFile(err)};
+    }
+
+    TempFolder tree_, scratch_;
+    testsupport::ProgramFolder program_;
+};
+
+TEST_F(Cli, ScanWritesTheDatabaseOfADrive) {
+    WriteFile(tree_.path() / "Docs/a", "12345");
+    const Result result = Run("scan t:");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Time=")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\r\nt:\\docs=5\r\nt:=0\r\n")) << result.out;
+
+    ASSERT_EQ(Run("scan T -o sub/x.vnh").status, 0);
+    EXPECT_EQ(ReadFile(scratch_.path() / "sub/x.vnh"), result.out.substr(0, result.out.size()))
+        << "relative names are taken from the working folder";
+}
+
+TEST_F(Cli, CheckShowsTheChangesSinceTheSavedBaseline) {
+    WriteFile(tree_.path() / "docs/a", "12345");
+    WriteFile(tree_.path() / "gone/b", "1");
+    Result first = Run("check t");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "");
+    EXPECT_NE(first.err.find("save-default t"), std::string::npos) << first.err;
+
+    ASSERT_EQ(Run("save-default t").status, 0);
+    EXPECT_TRUE(fs::is_regular_file(program_.path() / "default/t.vnh"));
+    WriteFile(tree_.path() / "docs/more", std::string(1500, 'x'));
+    fs::remove_all(tree_.path() / "gone");
+
+    const Result second = Run("check t");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    // The two folders come in the order the file system listed them.
+    const std::string rows = second.out.substr(second.out.find('\n') + 1);
+    const std::string tail = std::string(73, '-') + "\nTotal:\t+1,499\n";
+    EXPECT_TRUE(rows == "t:\\docs\t+1,500\nt:\\gone\t-1\n" + tail ||
+                rows == "t:\\gone\t-1\nt:\\docs\t+1,500\n" + tail)
+        << rows;
+}
+
+TEST_F(Cli, DiffComparesTwoFilesAndSaveDefaultTakesAFile) {
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:\\a=10\r\nt:=5\r\n");
+    WriteFile(scratch_.path() / "new.vnh", "Time=now\r\nT:\\A=25\r\nt:=5\r\n");
+    const Result diff = Run("diff old.vnh new.vnh");
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(diff.out, "------    Changes since then    ------\nt:\\a\t+15\n" +
+                            std::string(73, '-') + "\nTotal:\t+15\n");
+
+    ASSERT_EQ(Run("save-default t: old.vnh").status, 0);
+    EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), "Time=then\r\nt:\\a=10\r\nt:=5\r\n");
+}
+
+TEST_F(Cli, DrivesListsLettersAndRoots) {
+    const Result result = Run("drives");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "c\t/\nt\t" + fs::canonical(tree_.path()).string() + "\n");
+}
+
+TEST_F(Cli, FailuresAndUsageErrors) {
+    const struct {
+        std::string arguments;
+        int status;
+        std::string message; // the start of stderr
+    } cases[] = {
+        {"", 2, "varnhold-cli: no command given\nusage:"},
+        {"frobnicate", 2, "varnhold-cli: unknown command: frobnicate\nusage:"},
+        {"check", 2, "varnhold-cli: check: missing argument\nusage:"},
+        {"check tt", 2, "varnhold-cli: not a drive: tt\nusage:"},
+        {"diff a.vnh", 2, "varnhold-cli: diff: missing argument\nusage:"},
+        {"check q", 1, "varnhold-cli: drive q is not present\n"},
+        {"diff missing.vnh missing.vnh", 1,
+         "varnhold-cli: cannot read " + (scratch_ / "missing.vnh") +
+             ": No such file or directory\n"},
+        {"scan t -o /proc/x/y.vnh", 1, "varnhold-cli: cannot create folder /proc/x: "},
+    };
+    for (const auto& c : cases) {
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments;
+        EXPECT_TRUE(result.err.starts_with(c.message)) << c.arguments << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.arguments;
+    }
+}
+
+TEST_F(Cli, HelpVersionAndAFullOutput) {
+    EXPECT_EQ(Run("--version").out, "varnhold-cli 1.0.3.11\n");
+    EXPECT_NE(Run("--help").out.find("save-default DRIVE [FILE]"), std::string::npos);
+    const Result full = Run("scan t", "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "varnhold-cli: cannot write standard output: No space left on device\n");
+}
+
+} // namespace

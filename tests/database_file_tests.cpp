@@ -1,0 +1,188 @@
+#include "TestSupport.h"
+#include "database/TDataBase.h"
+#include "platform/Platform.h"
+
+#include <clocale>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::int64_t>>;
+
+Entries EntriesOf(const TDataBase& base) {
+    Entries entries;
+    for (std::size_t i = 0; i < base.size(); ++i)
+        entries.emplace_back(base.Folders()[i], base.Sizes()[i]);
+    return entries;
+}
+
+class DatabaseFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedTimeLocale_ = std::setlocale(LC_TIME, nullptr);
+        std::setlocale(LC_TIME, "C");
+    }
+    void TearDown() override {
+        std::setlocale(LC_TIME, savedTimeLocale_.c_str());
+        platform::testing::SetWriteFault(nullptr);
+    }
+
+    // Writes `bytes` as a file dated 2026-03-14 21:05:07 local time.
+    std::string FileWith(const std::string& bytes) {
+        const std::string file = folder_ / "base.vnh";
+        testsupport::WriteFile(file, bytes);
+        std::tm t{};
+        t.tm_year = 126, t.tm_mon = 2, t.tm_mday = 14, t.tm_hour = 21, t.tm_min = 5, t.tm_sec = 7;
+        t.tm_isdst = -1;
+        const std::time_t when = std::mktime(&t);
+        fs::last_write_time(file, fs::file_time_type::clock::from_sys(
+                                      std::chrono::system_clock::from_time_t(when)));
+        return file;
+    }
+    static constexpr const char* kFileTime = "03/14/26 21:05:06"; // seconds down to even
+
+    TempFolder folder_;
+    std::string savedTimeLocale_;
+};
+
+TEST_F(DatabaseFile, ReadsLinesByTheFileRules) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* time;
+        Entries entries;
+    } cases[] = {
+        {"time line and entries",
+         "Time=t 1\r\nc:\\a=5\r\nc:=-7\r\n",
+         "t 1",
+         {{"c:\\a", 5}, {"c:", -7}}},
+        {"empty file", "", kFileTime, {}},
+        {"only the time line", "Time=\r\n", "", {}},
+        {"lower-case time is an entry", "time=5\r\n", kFileTime, {{"time", 5}}},
+        {"split at the last =", "Time=\r\nc:\\a=b=12\r\n=7\r\n", "", {{"c:\\a=b", 12}, {"", 7}}},
+        {"lines skipped",
+         "Time=\r\nc:\\x=\r\nc:\\x\r\n\r\nc:\\y=1 \r\nc:\\z=2",
+         "",
+         {{"c:\\z", 2}}},
+        {"lone CR lines", "Time=a\rc:=1\rc:\\b=2", "a", {{"c:", 1}, {"c:\\b", 2}}},
+        {"LF lines are one line", "Time=a\nc:=1\n", "a\nc:=1\n", {}},
+        {"end-of-file byte", "Time=\r\nc:\\a=5\x1a\r\nc:\\b=6\r\n", "", {{"c:\\a", 5}}},
+        {"byte-order mark: no time line", "\xEF\xBB\xBFTime=x\r\nc:=1\r\n", kFileTime, {{"c:", 1}}},
+        {"time text keeps = and blanks", "Time= a=b \r\n", " a=b ", {}},
+    };
+    for (const auto& c : cases) {
+        const auto base = TDataBase::CreateLoad(FileWith(c.bytes));
+        EXPECT_EQ(base->TimeText(), c.time) << c.name;
+        EXPECT_EQ(EntriesOf(*base), c.entries) << c.name;
+    }
+}
+
+TEST_F(DatabaseFile, NoFileOrAFolderGivesAnEmptyBase) {
+    for (const std::string& name : {folder_ / "missing.vnh", folder_.path().string()}) {
+        const auto base = TDataBase::CreateLoad(name);
+        EXPECT_EQ(base->size(), 0u);
+        EXPECT_EQ(base->TimeText(), "");
+    }
+}
+
+TEST_F(DatabaseFile, APresentFileThatCannotBeReadIsAnError) {
+    // The memory of a process opens but its first page cannot be read, even for root.
+    try {
+        TDataBase::CreateLoad("/proc/self/mem");
+        FAIL() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot read /proc/self/mem: Input/output error");
+    }
+    if (::geteuid() != 0) { // permissions stop everyone but root
+        const std::string file = FileWith("Time=\r\n");
+        fs::permissions(file, fs::perms::none);
+        EXPECT_THROW(TDataBase::CreateLoad(file), platform::FileError);
+    }
+}
+
+TEST_F(DatabaseFile, SaveAndLoadGiveBackTheSameBase) {
+    const auto saved = TDataBase::CreateFrom(
+        "12/12/26 9:05:01 PM", {"c:\\video", "c:\\a=b", "c:\\\xC3\x89t\xC3\xA9", "", "c:"},
+        {-1610612736, 12, 5'000'000'000'000, 0, std::numeric_limits<std::int64_t>::min()});
+    const std::string file = folder_ / "round.vnh";
+    saved->SaveToFile(file);
+    const auto loaded = TDataBase::CreateLoad(file);
+    EXPECT_EQ(loaded->TimeText(), saved->TimeText());
+    EXPECT_EQ(EntriesOf(*loaded), EntriesOf(*saved));
+    EXPECT_EQ(testsupport::ReadFile(file).substr(0, 52),
+              "Time=12/12/26 9:05:01 PM\r\nc:\\video=-1610612736\r\nc:\\a");
+}
+
+TEST_F(DatabaseFile, SaveWritesBytesThatWouldBreakALineAsQuestionMarks) {
+    const auto base = TDataBase::CreateFrom("", {"c:\\a\rb\nc\x1a"}, {1});
+    const std::string file = folder_ / "odd.vnh";
+    base->SaveToFile(file);
+    EXPECT_EQ(testsupport::ReadFile(file), "Time=\r\nc:\\a?b?c?=1\r\n");
+    EXPECT_EQ(EntriesOf(*TDataBase::CreateLoad(file)), (Entries{{"c:\\a?b?c?", 1}}));
+}
+
+TEST_F(DatabaseFile, SavingAnEmptyBaseWritesTheTimeLineOnly) {
+    const std::string file = folder_ / "empty.vnh";
+    TDataBase::CreateFrom("t", {}, {})->SaveToFile(file);
+    EXPECT_EQ(testsupport::ReadFile(file), "Time=t\r\n");
+}
+
+TEST_F(DatabaseFile, AFileWithoutTimeLineIsSavedWithItsOwnTime) {
+    const auto base = TDataBase::CreateLoad(FileWith("c:=3\r\n"));
+    const std::string file = folder_ / "again.vnh";
+    base->SaveToFile(file);
+    EXPECT_EQ(testsupport::ReadFile(file), std::string("Time=") + kFileTime + "\r\nc:=3\r\n");
+}
+
+TEST_F(DatabaseFile, SaveCreatesMissingFoldersOutermostFirst) {
+    const std::string file = folder_ / "new/deeper/x.vnh";
+    TDataBase::CreateFrom("", {"c:"}, {1})->SaveToFile(file);
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST_F(DatabaseFile, ABareFileNameCannotBeSaved) {
+    const auto cwd = fs::current_path();
+    fs::current_path(folder_.path());
+    try {
+        TDataBase::CreateFrom("", {"c:"}, {1})->SaveToFile("x.vnh");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Unable to create directory");
+    }
+    EXPECT_FALSE(fs::exists(folder_.path() / "x.vnh"));
+    fs::current_path(cwd);
+}
+
+TEST_F(DatabaseFile, AFolderThatCannotBeCreatedIsNamed) {
+    testsupport::WriteFile(folder_.path() / "file", "x");
+    try {
+        TDataBase::CreateFrom("", {"c:"}, {1})->SaveToFile(folder_ / "file/sub/x.vnh");
+        FAIL() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot create folder " + (folder_ / "file") + ": File exists");
+    }
+}
+
+TEST_F(DatabaseFile, AWriteFailingPartWayKeepsTheOldBaseline) {
+    const std::string file = folder_ / "c.vnh";
+    TDataBase::CreateFrom("old", {"c:"}, {1})->SaveToFile(file);
+    std::vector<std::string> folders(200'000, "c:\\some\\rather\\long\\folder\\name");
+    const auto big =
+        TDataBase::CreateFrom("new", folders, std::vector<std::int64_t>(folders.size(), 7));
+    platform::testing::SetWriteFault(
+        [](std::uint64_t written) { return written > 0 ? ENOSPC : 0; });
+    EXPECT_THROW(big->SaveToFile(file), platform::FileError);
+    EXPECT_EQ(testsupport::ReadFile(file), "Time=old\r\nc:=1\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
+}
+
+} // namespace

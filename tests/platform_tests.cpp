@@ -1,0 +1,195 @@
+#include "TestSupport.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/LineReader.h"
+#include "platform/Platform.h"
+
+#include <clocale>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& path, std::size_t blockSize) {
+    platform::LineReader reader(path, blockSize);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.Next(line))
+        lines.emplace_back(line);
+    return lines;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineRules : public ::testing::TestWithParam<LineCase> {};
+
+// Every case is read with tiny blocks too, so that CR LF pairs and lines cross block edges.
+TEST_P(LineRules, SplitsLikeTheDatabaseFileDoes) {
+    TempFolder folder;
+    const std::string file = folder / "lines.txt";
+    testsupport::WriteFile(file, GetParam().bytes);
+    for (std::size_t blockSize : {1u, 2u, 3u, 1u << 20})
+        EXPECT_EQ(ReadLines(file, blockSize), GetParam().lines) << "block size " << blockSize;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, LineRules,
+    ::testing::Values(
+        LineCase{"Empty", "", {}}, LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        LineCase{"NoEndOnLastLine", "a\r\nb", {"a", "b"}}, LineCase{"LoneCr", "a\rb\r", {"a", "b"}},
+        LineCase{"LoneLfStaysInLine", "a\nb\nc", {"a\nb\nc"}},
+        LineCase{"EmptyLinesKept", "\r\n\r\na\r\n", {"", "", "a"}},
+        LineCase{"CrCrLf", "a\r\r\n", {"a", ""}},
+        LineCase{"EndOfFileByte", "a=5\x1a\r\nb=6\r\n", {"a=5"}},
+        LineCase{"EndOfFileByteAfterLineEnd",
+                 "a\r\n\x1a"
+                 "b",
+                 {"a"}},
+        LineCase{"LongLine", std::string(5000, 'x') + "\r\ny", {std::string(5000, 'x'), "y"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Platform, LineReaderNamesTheFileItCannotRead) {
+    try {
+        platform::LineReader reader("/nonexistent-folder/x.vnh");
+        FAIL() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_STREQ(error.what(),
+                     "cannot read /nonexistent-folder/x.vnh: No such file or directory");
+    }
+}
+
+TEST(Platform, FoldCaseLowersByLocaleAndKeepsUndecodableBytes) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    EXPECT_EQ(platform::FoldCase("C:\\Program Files"), "c:\\program files");
+    EXPECT_EQ(platform::FoldCase("\xC3\x89T\xC3\xA9"), "\xC3\xA9t\xC3\xA9"); // ÉTé -> été
+    EXPECT_EQ(platform::FoldCase("\xD0\x96"), "\xD0\xB6");                   // Cyrillic Zhe
+    EXPECT_EQ(platform::FoldCase("A\xFF\xC3"), "a\xFF\xC3"); // broken UTF-8 stands for itself
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST(Platform, DateTimeTextLeavesOutAMidnightTime) {
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_TIME, "C");
+    std::tm moment{};
+    moment.tm_year = 126, moment.tm_mon = 2, moment.tm_mday = 14;
+    EXPECT_EQ(platform::DateTimeText(moment), "03/14/26");
+    moment.tm_hour = 21, moment.tm_min = 5, moment.tm_sec = 1;
+    EXPECT_EQ(platform::DateTimeText(moment), "03/14/26 21:05:01");
+    std::setlocale(LC_TIME, saved.c_str());
+}
+
+TEST(Platform, FileTimeRoundsSecondsDownToEven) {
+    std::tm t{};
+    t.tm_year = 126, t.tm_mon = 0, t.tm_mday = 2, t.tm_hour = 3, t.tm_min = 4, t.tm_sec = 7;
+    t.tm_isdst = -1;
+    EXPECT_EQ(platform::LocalFileTime(std::mktime(&t)).tm_sec, 6);
+}
+
+TEST(Platform, DrivesComeFromLinksBesideTheProgram) {
+    TempFolder program, data;
+    fs::create_directories(program.path() / "drives");
+    fs::create_symlink(data.path(), program.path() / "drives" / "d");
+    fs::create_symlink(program.path() / "missing", program.path() / "drives" / "e");
+    const std::string folder = program.path().string() + "/";
+
+    EXPECT_EQ(platform::DriveRoot(folder, 'c'), "/") << "c is the root when no link moves it";
+    EXPECT_EQ(platform::DriveRoot(folder, 'd'), folder + "drives/d");
+    EXPECT_EQ(platform::DriveRoot(folder, 'e'), std::nullopt) << "a broken link is no drive";
+    EXPECT_EQ(platform::LogicalDriveMask(folder), (1u << 2) | (1u << 3));
+
+    fs::create_symlink(data.path() / "file", program.path() / "drives" / "c");
+    testsupport::WriteFile(data.path() / "file", "x");
+    EXPECT_EQ(platform::DriveRoot(folder, 'c'), std::nullopt) << "c led to a file";
+}
+
+TEST(Platform, ProbeTellsFilesFromFoldersAndMissingNames) {
+    TempFolder folder;
+    testsupport::WriteFile(folder / "f", "x");
+    EXPECT_EQ(platform::Probe(folder / "f").kind, platform::EntryKind::File);
+    EXPECT_EQ(platform::Probe(folder.path().string()).kind, platform::EntryKind::Folder);
+    EXPECT_EQ(platform::Probe(folder / "none").kind, platform::EntryKind::Missing);
+    EXPECT_EQ(platform::Probe(folder / "f/below").kind, platform::EntryKind::Missing);
+}
+
+// ---- The atomic writer ----
+
+class AtomicWriter : public ::testing::Test {
+protected:
+    void TearDown() override { platform::testing::SetWriteFault(nullptr); }
+    [[nodiscard]] std::size_t FilesIn(const fs::path& path) const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(path), fs::directory_iterator()));
+    }
+    TempFolder folder_;
+};
+
+TEST_F(AtomicWriter, ReplacesTheTargetAndKeepsItsPermissions) {
+    const std::string target = folder_ / "x.vnh";
+    testsupport::WriteFile(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    platform::AtomicFileWriter writer(target);
+    writer.Write("new ");
+    writer.Write(std::string(3 << 20, 'n')); // larger than the buffer
+    writer.Commit();
+    EXPECT_EQ(testsupport::ReadFile(target).substr(0, 5), "new n");
+    EXPECT_EQ(fs::file_size(target), 4u + (3u << 20));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FilesIn(folder_.path()), 1u) << "no temporary file left";
+}
+
+TEST_F(AtomicWriter, AFailurePartWayLeavesTheOldFileAndNoTemporary) {
+    const std::string target = folder_ / "x.vnh";
+    testsupport::WriteFile(target, "old");
+    platform::testing::SetWriteFault(
+        [](std::uint64_t written) { return written > 0 ? ENOSPC : 0; });
+    try {
+        platform::AtomicFileWriter writer(target);
+        for (int i = 0; i < 4; ++i)
+            writer.Write(std::string(1 << 20, 'n'));
+        writer.Commit();
+        FAIL() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot write " + target + ": No space left on device");
+    }
+    EXPECT_EQ(testsupport::ReadFile(target), "old");
+    EXPECT_EQ(FilesIn(folder_.path()), 1u);
+}
+
+TEST_F(AtomicWriter, WithoutCommitNothingChanges) {
+    const std::string target = folder_ / "x.vnh";
+    {
+        platform::AtomicFileWriter writer(target);
+        writer.Write("abandoned");
+    }
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(FilesIn(folder_.path()), 0u);
+}
+
+TEST_F(AtomicWriter, RefusesAFolderAndFollowsALink) {
+    fs::create_directory(folder_.path() / "dir");
+    EXPECT_THROW(platform::AtomicFileWriter(folder_ / "dir"), platform::FileError);
+
+    testsupport::WriteFile(folder_.path() / "real.vnh", "old");
+    fs::create_symlink("real.vnh", folder_.path() / "link.vnh");
+    platform::AtomicFileWriter writer(folder_ / "link.vnh");
+    writer.Write("new");
+    writer.Commit();
+    EXPECT_TRUE(fs::is_symlink(folder_.path() / "link.vnh")) << "the link stays";
+    EXPECT_EQ(testsupport::ReadFile(folder_.path() / "real.vnh"), "new");
+}
+
+} // namespace

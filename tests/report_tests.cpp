@@ -1,0 +1,163 @@
+#include "database/TDataBase.h"
+#include "report/Report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using report::Row;
+using Folders = std::vector<std::pair<std::string, std::int64_t>>;
+
+std::unique_ptr<TDataBase> Base(const Folders& folders, std::string time = "t") {
+    std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
+    for (const auto& [path, size] : folders) {
+        paths.push_back(path);
+        sizes.push_back(size);
+    }
+    return TDataBase::CreateFrom(std::move(time), paths, sizes);
+}
+
+std::vector<Row> Compare(const Folders& baseline, const Folders& current) {
+    return report::CompareBases(*Base(baseline, "3/14/26 9:05:01 PM"), *Base(current));
+}
+
+std::vector<Row> Report(std::vector<Row> changes, std::int64_t total) {
+    std::vector<Row> rows{{"------    Changes since 3/14/26 9:05:01 PM    ------", std::nullopt}};
+    rows.insert(rows.end(), changes.begin(), changes.end());
+    rows.push_back({std::string(73, '-'), std::nullopt});
+    rows.push_back({"Total:", total});
+    return rows;
+}
+
+TEST(Report, WorkedExample) {
+    const Folders baseline{{"c:\\docs\\old", 5000},
+                           {"c:\\docs", 120000},
+                           {"c:\\temp", 3500000},
+                           {"c:\\games", 0},
+                           {"c:", 40000}};
+    const Folders current{{"c:\\docs\\old", 5000}, {"c:\\docs\\new", 2048}, {"c:\\docs", 118500},
+                          {"c:\\music", 1234567},  {"c:\\cache", 0},        {"c:", 40000}};
+    EXPECT_EQ(Compare(baseline, current), Report({{"c:\\docs", -1500},
+                                                  {"c:\\temp", -3500000},
+                                                  {"c:\\docs\\new", 2048},
+                                                  {"c:\\music", 1234567}},
+                                                 -2264885));
+}
+
+TEST(Report, PairingCases) {
+    const struct {
+        const char* name;
+        Folders baseline, current;
+        std::vector<Row> changes;
+        std::int64_t total;
+    } cases[] = {
+        {"equal bases", {{"c:\\a", 1}, {"c:", 2}}, {{"c:\\a", 1}, {"c:", 2}}, {}, 0},
+        {"letter case",
+         {{"c:\\x", 10}, {"c:\\X", 20}},
+         {{"C:\\X", 15}},
+         {{"c:\\x", 5}, {"c:\\X", -20}},
+         -15},
+        {"same path twice", {{"c:\\a", 7}}, {{"c:\\a", 7}, {"c:\\a", 9}}, {{"c:\\a", 9}}, 9},
+        {"empty current", {{"c:\\a", 1500}, {"c:", 0}}, {}, {{"c:\\a", -1500}}, -1500},
+        {"64-bit sums",
+         {{"c:", 100}},
+         {{"c:", 100}, {"c:\\a", 2000000000}, {"c:\\b", 2000000000}},
+         {{"c:\\a", 2000000000}, {"c:\\b", 2000000000}},
+         4000000000},
+        {"accented letters by the locale's case",
+         {{"c:\\\xC3\xA9t\xC3\xA9", 1}},
+         {{"c:\\\xC3\x89T\xC3\x89", 4}},
+         {{"c:\\\xC3\xA9t\xC3\xA9", 3}},
+         3},
+    };
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    for (const auto& c : cases)
+        EXPECT_EQ(Compare(c.baseline, c.current), Report(c.changes, c.total)) << c.name;
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST(Report, AnEmptyBaselineGivesNoRows) {
+    EXPECT_TRUE(Compare({}, {{"c:", 5}}).empty());
+    EXPECT_TRUE(Compare({}, {}).empty());
+}
+
+// The plain reading of the pairing rule: for each baseline folder in order, search what is left
+// of the current base from its first entry, ASCII case ignored.
+std::vector<Row> LinearSearchReport(const Folders& baseline, Folders current) {
+    const auto same = [](const std::string& a, const std::string& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
+        });
+    };
+    std::vector<Row> changes;
+    std::int64_t total = 0;
+    for (const auto& [path, before] : baseline) {
+        auto found = std::find_if(current.begin(), current.end(),
+                                  [&](const auto& entry) { return same(entry.first, path); });
+        const std::int64_t change = (found == current.end() ? 0 : found->second) - before;
+        if (found != current.end())
+            current.erase(found);
+        total += change;
+        if (change != 0)
+            changes.push_back({path, change});
+    }
+    for (const auto& [path, size] : current) {
+        total += size;
+        if (size != 0)
+            changes.push_back({path, size});
+    }
+    return Report(changes, total);
+}
+
+TEST(Report, SameRowsAsTheLinearSearchOnRandomBases) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> name(0, 40), size(0, 4), upper(0, 3);
+    const auto randomBase = [&](int count) {
+        Folders folders;
+        for (int i = 0; i < count; ++i) {
+            std::string path = "c:\\f" + std::to_string(name(random));
+            if (upper(random) == 0)
+                std::transform(path.begin(), path.end(), path.begin(), ::toupper);
+            folders.emplace_back(path, size(random) * 1000);
+        }
+        return folders;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const Folders baseline = randomBase(1 + round % 30), current = randomBase(round % 35);
+        ASSERT_EQ(Compare(baseline, current), LinearSearchReport(baseline, current)) << round;
+    }
+}
+
+TEST(Report, ChangeTexts) {
+    const struct {
+        std::int64_t n;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {5, "+5"},
+        {-999, "-999"},
+        {1000, "+1,000"},
+        {-1000, "-1,000"},
+        {999999, "+999,999"},
+        {1000000, "+1,000,000"},
+        {999999999, "+999,999,999"},
+        {1000000000, "+1,000,000,000"},
+        {2147483647, "+2,147,483,647"},
+        {-2147483648, "-2,147,483,648"},
+        {4000000000, "+4,000,000,000"},
+        {std::numeric_limits<std::int64_t>::max(), "+9,223,372,036,854,775,807"},
+        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::ChangeText(c.n), c.text) << c.n;
+}
+
+} // namespace
