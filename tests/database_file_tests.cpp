@@ -186,3 +186,18 @@ TEST_F(DatabaseFile, AWriteFailingPartWayKeepsTheOldBaseline) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DatabaseFile, LetsTheWindowBreatheOncePerLine) {
+    int calls = 0;
+    platform::SetMessageHandler([&calls] { ++calls; });
+    const auto base = TDataBase::CreateLoad(FileWith("Time=\r\nc:\\a=1\r\nc:=2\r\n"));
+    EXPECT_EQ(calls, 2) << "once before each line after the time line";
+    calls = 0;
+    base->SaveToFile(folder_ / "again.vnh");
+    EXPECT_EQ(calls, 2) << "once per entry line";
+    platform::SetMessageHandler(nullptr);
+}
+
+} // namespace

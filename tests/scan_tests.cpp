@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "database/TDataBase.h"
+#include "platform/Folder.h"
 #include "platform/Platform.h"
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -178,6 +180,49 @@ TEST_F(ScanTest, AgreesWithAnIndependentCountAndKeepsPostOrder) {
                 << entries[j].first << " after " << entries[i].first;
     }
     EXPECT_EQ(entries.back().first, "c:");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScanTest, LetsTheWindowBreatheOncePerFolder) {
+    fs::create_directories(tree_.path() / "a/b");
+    fs::create_directories(tree_.path() / "c");
+    int calls = 0;
+    platform::SetMessageHandler([&calls] { ++calls; });
+    const auto base = TDataBase::CreateScan("c:", tree_.path().string());
+    platform::SetMessageHandler(nullptr);
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(base->size(), 4u);
+}
+
+// A virtual file system mounted inside the walked tree keeps its folder's entry, with nothing
+// counted below it. /dev/pts is such a mount on most systems.
+TEST_F(ScanTest, DoesNotEnterVirtualFileSystems) {
+    struct stat dev {
+    }, pts{};
+    if (::stat("/dev", &dev) != 0 || ::stat("/dev/pts", &pts) != 0 || dev.st_dev == pts.st_dev)
+        GTEST_SKIP() << "/dev/pts is no mount of its own here";
+    const auto base = TDataBase::CreateScan("c:", "/dev");
+    bool seen = false;
+    for (std::size_t i = 0; i < base->size(); ++i) {
+        const std::string_view path = base->Folders()[i];
+        EXPECT_FALSE(path.starts_with("c:\\pts\\")) << path;
+        if (path == "c:\\pts") {
+            seen = true;
+            EXPECT_EQ(base->Sizes()[i], 0);
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST(FileSystemTypes, DisksAreEnteredOthersAreNot) {
+    for (const char* disk : {"ext4", "btrfs", "xfs", "vfat", "ntfs3", "fuseblk", "zfs"})
+        EXPECT_TRUE(platform::IsDiskFileSystemType(disk)) << disk;
+    for (const char* other :
+         {"proc", "sysfs", "tmpfs", "overlay", "nfs", "cifs", "fuse.sshfs", "9p", "squashfs", ""})
+        EXPECT_FALSE(platform::IsDiskFileSystemType(other)) << other;
 }
 
 } // namespace

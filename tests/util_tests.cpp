@@ -35,3 +35,33 @@ TEST(TStringer, TextPosFirstAndLast) {
 }
 
 } // namespace
+
+#include "TestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// A stand-in desktop opener on the PATH records what it was handed and where it ran.
+TEST(TCFile, RunFileHandsTheWholeTextToTheOpener) {
+    testsupport::TempFolder folder;
+    const std::string record = folder / "record";
+    testsupport::WriteFile(folder.path() / "bin/xdg-open",
+                           "#!/bin/sh\nprintf '%s|%s|%s' \"$#\" \"$1\" \"$PWD\" > " + record +
+                               ".part && /bin/mv " + record + ".part " + record + "\n");
+    std::filesystem::permissions(folder.path() / "bin/xdg-open", std::filesystem::perms::owner_all);
+    const std::string savedPath = std::getenv("PATH");
+    ::setenv("PATH", (folder / "bin").c_str(), 1);
+
+    const std::string target = "/some/" + std::string(300, 'x') + "/ReadMe.txt";
+    TCFile::RunFile(target, "", folder.path().string(), 1);
+    ::setenv("PATH", savedPath.c_str(), 1);
+
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(testsupport::ReadFile(record), "1|" + target + "|" + folder.path().string());
+}
+
+} // namespace

@@ -49,8 +49,10 @@ public:
             if (any)
                 AddEntry(base, line);
         }
-        while (platform::ProcessMessages(), reader.Next(line))
+        while (reader.Next(line)) {
+            platform::ProcessMessages();
             AddEntry(base, line);
+        }
         base.folders_.shrink_to_fit();
         base.sizes_.shrink_to_fit();
     }
