@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -191,10 +192,22 @@ TEST_F(ScanTest, LetsTheWindowBreatheOncePerFolder) {
     fs::create_directories(tree_.path() / "c");
     int calls = 0;
     platform::SetMessageHandler([&calls] { ++calls; });
-    const auto base = TDataBase::CreateScan("c:", tree_.path().string());
-    platform::SetMessageHandler(nullptr);
-    EXPECT_EQ(calls, 4);
+    const auto base = TDataBase::CreateScan("c:", tree_.path().string(), 1);
+    EXPECT_EQ(calls, 4) << "one thread: once per folder";
     EXPECT_EQ(base->size(), 4u);
+
+    // A pool of threads walks while the calling thread keeps the window live.
+    calls = 0;
+    const auto caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    platform::SetMessageHandler([&] {
+        ++calls;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    });
+    TDataBase::CreateScan("c:", tree_.path().string(), 4);
+    platform::SetMessageHandler(nullptr);
+    EXPECT_GE(calls, 1);
+    EXPECT_FALSE(elsewhere) << "only the calling thread may run the window's handlers";
 }
 
 // A virtual file system mounted inside the walked tree keeps its folder's entry, with nothing
@@ -223,6 +236,59 @@ TEST(FileSystemTypes, DisksAreEnteredOthersAreNot) {
     for (const char* other :
          {"proc", "sysfs", "tmpfs", "overlay", "nfs", "cifs", "fuse.sshfs", "9p", "squashfs", ""})
         EXPECT_FALSE(platform::IsDiskFileSystemType(other)) << other;
+}
+
+} // namespace
+
+namespace {
+
+Entries ScanWith(const fs::path& root, unsigned threads) {
+    const auto base = TDataBase::CreateScan("c:", root.string(), threads);
+    Entries entries;
+    for (std::size_t i = 0; i < base->size(); ++i)
+        entries.emplace_back(base->Folders()[i], base->Sizes()[i]);
+    return entries;
+}
+
+// A tree whose shape stresses the pool: wide levels, a deep chain, empty folders.
+void GrowShapedTree(const fs::path& root, int wide, int deep) {
+    for (int i = 0; i < wide; ++i) {
+        const fs::path folder = root / ("W" + std::to_string(i));
+        fs::create_directories(folder / "empty");
+        WriteFile(folder / "f", std::string(static_cast<std::size_t>(i), 'x'));
+        for (int k = 0; k < i % 7; ++k)
+            WriteFile(folder / ("s" + std::to_string(k)) / "g",
+                      std::string(static_cast<std::size_t>(k + i), 'y'));
+    }
+    fs::path chain = root;
+    for (int level = 0; level < deep; ++level) {
+        chain /= "d";
+        fs::create_directory(chain);
+        WriteFile(chain / "z", std::string(static_cast<std::size_t>(level % 13), 'z'));
+    }
+}
+
+TEST_F(ScanTest, ThreadsGiveExactlyTheEntriesOfOneThread) {
+    std::mt19937 random(4242);
+    GrowTree(tree_.path() / "random", random, 6);
+    GrowShapedTree(tree_.path() / "shaped", 300, 120);
+    fs::create_directory(tree_.path() / "bare");
+    for (const char* part : {"", "random", "shaped", "bare"}) {
+        const fs::path root = tree_.path() / part;
+        const Entries serial = ScanWith(root, 1);
+        for (unsigned threads : {2u, 8u, 32u})
+            ASSERT_EQ(ScanWith(root, threads), serial) << part << " with " << threads << " threads";
+    }
+}
+
+TEST_F(ScanTest, ThreadsKeepTheRulesForUnlistableFolders) {
+    GrowShapedTree(tree_.path(), 40, 10);
+    platform::testing::SetOpenFolderFault(
+        [](std::string_view name) { return name == "W7" || name == "s2" ? EACCES : 0; });
+    const Entries serial = ScanWith(tree_.path(), 1);
+    EXPECT_EQ(ScanWith(tree_.path(), 8), serial);
+    for (const auto& [path, bytes] : serial)
+        EXPECT_FALSE(path.starts_with("c:\\w7\\")) << path;
 }
 
 } // namespace

@@ -19,9 +19,14 @@ public:
     // Walks the drive `root` (a letter and a colon, such as "c:"). A root that is no present
     // drive gives the one entry of the root with 0.
     static std::unique_ptr<TDataBase> CreateScan(const std::string& root);
-    // Walks the host folder `hostFolder`, storing its paths under `root`.
+    // Walks the host folder `hostFolder` with `threads` threads, storing its paths under `root`.
+    // The result does not depend on the number of threads.
     static std::unique_ptr<TDataBase> CreateScan(const std::string& root,
-                                                 const std::string& hostFolder);
+                                                 const std::string& hostFolder,
+                                                 unsigned threads = kWalkThreads);
+    // Threads of a walk: folder blocks that must come from the disk are read far faster by
+    // several threads at once, and on a warm cache extra threads cost next to nothing.
+    static constexpr unsigned kWalkThreads = 8;
     // Reads a database file. A name that designates no file, or a folder, gives an empty base;
     // a present file that cannot be opened or read throws platform::FileError.
     static std::unique_ptr<TDataBase> CreateLoad(const std::string& fileName);
@@ -48,7 +53,6 @@ private:
         folders_.push_back(folder);
         sizes_.push_back(size);
     }
-    friend class TScanner;
     friend class TDatabaseReader;
 
     TFolderList folders_;
