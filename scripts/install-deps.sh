@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-    [core]="cmake ninja-build g++ libgtest-dev"
+    [core]="cmake ninja-build g++ libgtest-dev boost"
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu libboost1.81-dev"
@@ -18,14 +18,31 @@ for group in "${@:-core window}"; do
     done
 done
 
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+updated=""
+update_once() {
+    [[ -n "$updated" ]] || $sudo apt-get update -qq
+    updated=yes
+}
+
+# The open-addressing hash table needs Boost 1.81 or later, whose package name has its version.
+boost_package() {
+    [[ -f /usr/include/boost/unordered/unordered_flat_map.hpp ]] && return 0
+    update_once
+    apt-cache pkgnames libboost1. | grep -E '^libboost1\.(8[1-9]|9[0-9])-dev$' | sort -V | tail -n 1
+}
+
 missing=()
 for package in "${wanted[@]}"; do
+    if [[ "$package" == boost ]]; then
+        package=$(boost_package)
+        [[ -n "$package" ]] || continue
+    fi
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
+update_once
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

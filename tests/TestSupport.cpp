@@ -1,12 +1,13 @@
 #include "TestSupport.h"
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

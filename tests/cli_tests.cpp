@@ -1,12 +1,13 @@
 // The command-line companion as a user runs it: a real process from its own program folder.
 
-#include "TestSupport.h"
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
+
+#include "TestSupport.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;

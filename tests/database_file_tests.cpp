@@ -1,14 +1,15 @@
-#include "TestSupport.h"
-#include "database/TDataBase.h"
-#include "platform/Platform.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
+
+#include "TestSupport.h"
+#include "database/TDataBase.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;

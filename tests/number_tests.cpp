@@ -1,8 +1,9 @@
-#include "database/NumberReader.h"
-
 #include <gtest/gtest.h>
+
 #include <limits>
 #include <optional>
+
+#include "database/NumberReader.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/LineReader.h"
 #include "platform/Platform.h"
-
-#include <clocale>
-#include <filesystem>
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;

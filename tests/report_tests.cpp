@@ -1,12 +1,13 @@
-#include "database/TDataBase.h"
-#include "report/Report.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "database/TDataBase.h"
+#include "report/Report.h"
 
 namespace {
 

@@ -1,17 +1,18 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "TestSupport.h"
 #include "database/TDataBase.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
-
-#include <filesystem>
-#include <gtest/gtest.h>
-#include <map>
-#include <random>
-#include <string>
-#include <sys/stat.h>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;

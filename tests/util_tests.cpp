@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "util/TCFile.h"
 #include "util/TStringer.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,11 +36,11 @@ TEST(TStringer, TextPosFirstAndLast) {
 
 } // namespace
 
-#include "TestSupport.h"
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include "TestSupport.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF.
 
+#include <charconv>
+#include <stdexcept>
+
 #include "database/NumberReader.h"
 #include "database/TDataBase.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/LineReader.h"
 #include "platform/Platform.h"
-
-#include <charconv>
-#include <stdexcept>
 
 namespace {
 constexpr std::string_view kTimePrefix = "Time=";

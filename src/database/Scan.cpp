@@ -1,12 +1,12 @@
 // Building a base by walking a drive.
 
+#include <optional>
+#include <string>
+
 #include "database/ParallelWalk.h"
 #include "database/TDataBase.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
-
-#include <optional>
-#include <string>
 
 std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root,
                                                  const std::string& hostFolder, unsigned threads) {

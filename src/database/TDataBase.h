@@ -3,14 +3,14 @@
 // in it, and the text of that moment. Built whole by a walk or by reading a database file, and
 // never changed afterwards.
 
-#include "database/FolderList.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "database/FolderList.h"
 
 class TDataBase {
 public:

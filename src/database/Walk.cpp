@@ -2,10 +2,6 @@
 // sub-folder relative to its parent, and apply the same rules; they differ only in who does the
 // work and when the entries are handed on.
 
-#include "database/ParallelWalk.h"
-#include "platform/Folder.h"
-#include "platform/Platform.h"
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +11,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "database/ParallelWalk.h"
+#include "platform/Folder.h"
+#include "platform/Platform.h"
 
 namespace database {
 
@@ -196,13 +196,12 @@ private:
         for (unsigned i = 0; i < threads_; ++i)
             pool.emplace_back([this] { Work(); });
         std::unique_lock lock(mutex_);
-        while (finished_ < threads_) {
+        do {
             lock.unlock();
             platform::ProcessMessages();
             lock.lock();
-            done_.wait_for(lock, std::chrono::milliseconds(10),
-                           [this] { return finished_ == threads_; });
-        }
+        } while (!done_.wait_for(lock, std::chrono::milliseconds(10),
+                                 [this] { return finished_ == threads_; }));
     }
 
     // Hands on the entries in post-order, building each path from its ancestors' names.

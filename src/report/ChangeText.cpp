@@ -1,7 +1,7 @@
-#include "report/Report.h"
-
 #include <cstdint>
 #include <string>
+
+#include "report/Report.h"
 
 namespace report {
 

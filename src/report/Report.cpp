@@ -1,11 +1,13 @@
 #include "report/Report.h"
 
-#include "database/TDataBase.h"
-#include "platform/Platform.h"
-
 #include <limits>
+#include <stdexcept>
 #include <string_view>
-#include <unordered_map>
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "database/TDataBase.h"
+#include "report/FoldedKey.h"
 
 namespace report {
 
@@ -18,16 +20,39 @@ std::int64_t Difference(std::int64_t now, std::int64_t before) {
                                      static_cast<std::uint64_t>(before));
 }
 
+using Index = std::uint32_t;
+constexpr Index kNoIndex = std::numeric_limits<Index>::max();
+
+// A folder of the current base stands in the table as its index alone, which keeps the table
+// small enough for the processor's cache on a million folders; the path is looked up on demand.
+struct IndexHash {
+    using is_transparent = void;
+    const TFolderList* folders;
+    std::size_t operator()(Index i) const { return FoldedHash()((*folders)[i]); }
+    std::size_t operator()(std::string_view path) const { return FoldedHash()(path); }
+};
+
+struct IndexEqual {
+    using is_transparent = void;
+    const TFolderList* folders;
+    bool operator()(Index a, Index b) const { return FoldedEqual()((*folders)[a], (*folders)[b]); }
+    bool operator()(std::string_view a, Index b) const { return FoldedEqual()(a, (*folders)[b]); }
+    bool operator()(Index a, std::string_view b) const { return FoldedEqual()((*folders)[a], b); }
+};
+
 // The current base's entries by folded path, each key leading to a chain of its indexes in base
 // order. Taking the head of a chain gives "the first entry not yet paired whose path is equal
 // with case ignored", as a linear search of what is left would, in constant time.
 class PairingIndex {
 public:
-    explicit PairingIndex(const TDataBase& current) : next_(current.size(), kNone) {
-        const TFolderList& folders = current.Folders();
-        heads_.reserve(folders.size());
-        for (std::size_t i = folders.size(); i-- > 0;) {
-            auto [head, inserted] = heads_.try_emplace(platform::FoldCase(folders[i]), i);
+    explicit PairingIndex(const TDataBase& current)
+        : heads_(0, IndexHash{&current.Folders()}, IndexEqual{&current.Folders()}),
+          next_(current.size(), kNoIndex) {
+        if (current.size() >= kNoIndex)
+            throw std::length_error("too many folders to compare");
+        heads_.reserve(current.size());
+        for (auto i = static_cast<Index>(current.size()); i-- > 0;) {
+            auto [head, inserted] = heads_.try_emplace(i, i);
             if (!inserted) {
                 next_[i] = head->second;
                 head->second = i;
@@ -37,17 +62,18 @@ public:
 
     // The index paired with `path`, or kNone when no unpaired entry has its folded path.
     std::size_t Take(std::string_view path) {
-        const auto head = heads_.find(platform::FoldCase(path));
-        if (head == heads_.end() || head->second == kNone)
+        const auto head = heads_.find(path);
+        if (head == heads_.end() || head->second == kNoIndex)
             return kNone;
-        const std::size_t taken = head->second;
+        const Index taken = head->second;
         head->second = next_[taken];
         return taken;
     }
 
 private:
-    std::unordered_map<std::string, std::size_t> heads_;
-    std::vector<std::size_t> next_;
+    // The first index of each folded path, and the head of its chain of unpaired indexes.
+    boost::unordered_flat_map<Index, Index, IndexHash, IndexEqual> heads_;
+    std::vector<Index> next_;
 };
 } // namespace
 
