@@ -22,7 +22,7 @@ sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 updated=""
 update_once() {
-    [[ -n "$updated" ]] || $sudo apt-get update -qq
+    [[ -n "$updated" ]] || $sudo apt-get update -qq >&2
     updated=yes
 }
 

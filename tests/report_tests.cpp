@@ -76,6 +76,11 @@ TEST(Report, PairingCases) {
          {{"c:\\\xC3\x89T\xC3\x89", 4}},
          {{"c:\\\xC3\xA9t\xC3\xA9", 3}},
          3},
+        {"a sign that folds to an ASCII letter",
+         {{"c:\\k", 1}},
+         {{"c:\\\xE2\x84\xAA", 1}}, // the Kelvin sign folds to k
+         {},
+         0},
     };
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "C.UTF-8");

@@ -1,16 +1,16 @@
 #include "cli/Cli.h"
 
-#include "database/TDataBase.h"
-#include "platform/Platform.h"
-#include "report/Report.h"
-#include "util/TCFile.h"
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+
+#include "database/TDataBase.h"
+#include "platform/Platform.h"
+#include "report/Report.h"
+#include "util/TCFile.h"
 
 namespace cli {
 

@@ -1,9 +1,9 @@
-#include "cli/Cli.h"
-
 #include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "cli/Cli.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");

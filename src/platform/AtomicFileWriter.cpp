@@ -1,15 +1,16 @@
 #include "platform/AtomicFileWriter.h"
 
-#include "platform/Internal.h"
-#include "platform/Platform.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
+
+#include "platform/Internal.h"
+#include "platform/Platform.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 // of a plain ASCII path never depends on the locale; other characters are UTF-8 decoded and
 // lowered by the locale's towlower.
 
-#include "platform/Platform.h"
-
 #include <cwctype>
+
+#include "platform/Platform.h"
 
 namespace platform {
 

@@ -1,11 +1,12 @@
 #include "platform/LineReader.h"
 
-#include "platform/Platform.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "platform/Platform.h"
 
 namespace platform {
 

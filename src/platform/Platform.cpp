@@ -2,11 +2,11 @@
 
 #include "platform/Platform.h"
 
-#include "platform/Internal.h"
-
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "platform/Internal.h"
 
 namespace platform {
 

@@ -1,19 +1,20 @@
 // The platform layer on Linux (and other POSIX systems where noted).
 
-#include "platform/Internal.h"
-#include "platform/Platform.h"
+#include <langinfo.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <langinfo.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include "platform/Internal.h"
+#include "platform/Platform.h"
 
 extern char** environ;
 
