@@ -1,5 +1,6 @@
 // The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF.
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -11,6 +12,11 @@
 
 namespace {
 constexpr std::string_view kTimePrefix = "Time=";
+// Lines of real files are longer ("c:\\x=0" and its line end are 8 bytes); shorter lines just
+// make the lists grow as usual.
+constexpr std::size_t kShortestLikelyLine = 16;
+// A file loaded by mistake (a video) must not make the reader ask for gigabytes up front.
+constexpr std::int64_t kMostRoomReserved = std::int64_t{256} << 20;
 
 std::string_view FolderPartOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -36,15 +42,22 @@ void EnsureFolder(std::string_view folder) {
 
 class TDatabaseReader {
 public:
-    static void Read(TDataBase& base, const std::string& fileName, std::time_t modified) {
+    static void Read(TDataBase& base, const std::string& fileName, const platform::FileInfo& file) {
         platform::LineReader reader(fileName);
+        // Room for the largest base the file can hold. Pages that are never written are never
+        // taken from the system, so the room costs nothing, and the lists never move while they
+        // grow.
+        const auto bytes =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(file.size, 0, kMostRoomReserved));
+        base.folders_.reserve(bytes / kShortestLikelyLine, bytes);
+        base.sizes_.reserve(bytes / kShortestLikelyLine);
         std::string_view line;
         const bool any = reader.Next(line);
         if (any && line.starts_with(kTimePrefix)) {
             base.timeText_ = line.substr(kTimePrefix.size());
         } else {
             // Without a time line the file's own time stands in, and its first line is an entry.
-            base.timeText_ = platform::DateTimeText(platform::LocalFileTime(modified));
+            base.timeText_ = platform::DateTimeText(platform::LocalFileTime(file.modified));
             platform::ProcessMessages();
             if (any)
                 AddEntry(base, line);
@@ -53,8 +66,6 @@ public:
             platform::ProcessMessages();
             AddEntry(base, line);
         }
-        base.folders_.shrink_to_fit();
-        base.sizes_.shrink_to_fit();
     }
 
 private:
@@ -72,7 +83,7 @@ std::unique_ptr<TDataBase> TDataBase::CreateLoad(const std::string& fileName) {
     std::unique_ptr<TDataBase> base(new TDataBase);
     const platform::FileInfo info = platform::Probe(fileName);
     if (info.kind == platform::EntryKind::File)
-        TDatabaseReader::Read(*base, fileName, info.modified);
+        TDatabaseReader::Read(*base, fileName, info);
     return base;
 }
 

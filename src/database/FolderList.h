@@ -24,11 +24,6 @@ public:
         ends_.reserve(folders);
         bytes_.reserve(bytes);
     }
-    // Releases spare capacity once the list is complete.
-    void shrink_to_fit() {
-        bytes_.shrink_to_fit();
-        ends_.shrink_to_fit();
-    }
     [[nodiscard]] std::size_t ByteSize() const { return bytes_.size(); }
 
 private:

@@ -21,8 +21,6 @@ std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root,
         database::WalkSerial(root, hostFolder, append);
     else
         database::WalkParallel(root, hostFolder, threads, append);
-    base->folders_.shrink_to_fit();
-    base->sizes_.shrink_to_fit();
     return base;
 }
 

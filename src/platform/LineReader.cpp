@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/Platform.h"
 
@@ -14,6 +14,17 @@ namespace {
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 26;
+
+// The first CR or end-of-file byte in [first, last), or last: two vectorised scans beat one
+// scan that tests each byte twice.
+const char* FindLineEnd(const char* first, const char* last) {
+    const auto* cr = static_cast<const char*>(
+        std::memchr(first, kCarriageReturn, static_cast<std::size_t>(last - first)));
+    const char* end = cr != nullptr ? cr : last;
+    const auto* eof = static_cast<const char*>(
+        std::memchr(first, kEndOfFile, static_cast<std::size_t>(end - first)));
+    return eof != nullptr ? eof : end;
+}
 } // namespace
 
 LineReader::LineReader(const std::string& path, std::size_t blockSize)
@@ -59,8 +70,7 @@ bool LineReader::Next(std::string_view& line) {
         }
         const char* first = block_.data() + begin_;
         const char* last = block_.data() + end_;
-        const char* stop = std::find_if(
-            first, last, [](char c) { return c == kCarriageReturn || c == kEndOfFile; });
+        const char* stop = FindLineEnd(first, last);
         if (stop == last) { // the line goes on in the next block
             carry_.append(first, last);
             haveText = true;

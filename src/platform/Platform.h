@@ -48,6 +48,7 @@ enum class EntryKind { Missing, Folder, File };
 struct FileInfo {
     EntryKind kind = EntryKind::Missing;
     std::time_t modified = 0;
+    std::int64_t size = 0;
 };
 // What stands at `path` (links followed). Anything that is neither missing nor a folder is a file.
 [[nodiscard]] FileInfo Probe(const std::string& path);

@@ -90,9 +90,10 @@ FileInfo Probe(const std::string& path) {
         // Only a name that leads nowhere is missing; any other failure (a folder on the way
         // that may not be searched) is left for the reader to report with its reason.
         const bool missing = errno == ENOENT || errno == ENOTDIR || path.empty();
-        return {missing ? EntryKind::Missing : EntryKind::File, 0};
+        return {missing ? EntryKind::Missing : EntryKind::File, 0, 0};
     }
-    return {S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File, info.st_mtime};
+    return {S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File, info.st_mtime,
+            static_cast<std::int64_t>(info.st_size)};
 }
 
 bool FolderExists(const std::string& path) {
