@@ -1,0 +1,53 @@
+#pragma once
+// The parts of the main window that its behaviour (Tfrm_Space) talks to. A toolkit window
+// implements this; the tests implement it with a fake that answers dialogs and boxes, so the
+// behaviour runs without a display and without a person.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One row of the result list as shown: the "Folder" column and the "Change" column.
+struct TListRow {
+    std::string caption;
+    std::string change;
+    bool operator==(const TListRow&) const = default;
+};
+
+class TFormParts {
+public:
+    virtual ~TFormParts() = default;
+
+    // The one text of the status line.
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Enables or disables Act_Go, and with it F9 and the first tool button.
+    virtual void SetGoEnabled(bool enabled) = 0;
+
+    // Replaces the drive box's items and chooses item `chosen` (-1: none). Raises no change event.
+    virtual void SetDriveItems(const std::vector<std::string>& items, int chosen) = 0;
+    // The text of the chosen drive item; empty when none is chosen.
+    [[nodiscard]] virtual std::string DriveText() const = 0;
+    virtual void SetDrivesEnabled(bool enabled) = 0;
+
+    virtual void ClearRows() = 0;
+    // Appends `rows` at the end of the result list, in their order, in one step.
+    virtual void AppendRows(std::vector<TListRow> rows) = 0;
+
+    // The open dialog OpD, started in `folder`: the chosen file's full path, or none when the
+    // user cancelled. The file need not exist.
+    [[nodiscard]] virtual std::optional<std::string>
+    ChooseFileToLoad(const std::string& folder) = 0;
+    // The save dialog SvD, started in `folder`; it asks before an existing file is overwritten.
+    [[nodiscard]] virtual std::optional<std::string>
+    ChooseFileToSave(const std::string& folder) = 0;
+
+    // Information box with one OK button.
+    virtual void ShowInformation(const std::string& text) = 0;
+    // Confirmation box with OK and Cancel: true only for OK.
+    [[nodiscard]] virtual bool Confirm(const std::string& text) = 0;
+    // The error box: application title as caption, error icon, one OK button.
+    virtual void ShowError(const std::string& text) = 0;
+
+    // Closes the window once the event being handled now has returned.
+    virtual void CloseWindow() = 0;
+};

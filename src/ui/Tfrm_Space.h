@@ -1,0 +1,110 @@
+#pragma once
+// The behaviour of Varnhold's one window, free of any toolkit: the two databases, the folder the
+// file dialogs share, the busy state and every handler. It reaches the window's parts only through
+// TFormParts, so a window of any toolkit can carry it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/TDataBase.h"
+#include "ui/FormParts.h"
+
+namespace form {
+inline constexpr const char* kApplicationTitle = "Varnhold";
+inline constexpr const char* kWindowCaption = "Varnhold 1.0";
+// The maker panel's caption, and the address it shows as its hint and opens when clicked.
+inline constexpr const char* kMakersNotice = "Varnhold 2026";
+inline constexpr const char* kMakersAddress = "https://varnhold.example.org/";
+
+inline constexpr const char* kCalculating = "Calculating spaces...";
+inline constexpr const char* kLoading = "Loading database...";
+inline constexpr const char* kSaving = "Saving database...";
+inline constexpr const char* kNothingToSave = "There is nothing to save!";
+inline constexpr const char* kSetAsDefault = "The current database will be set as default!";
+
+// Show commands handed to the shell with a file or address.
+inline constexpr int kShowNormal = 1;
+inline constexpr int kShowHidden = 0;
+
+// A failure's message as the error box shows it: with a full stop added when it ends in a
+// character that sorts after "." (a letter or a digit, not "!" or ")").
+[[nodiscard]] std::string ErrorText(const std::string& message);
+// The folder of a full file path, up to and including its last separator.
+[[nodiscard]] std::string FolderOf(const std::string& file);
+} // namespace form
+
+class Tfrm_Space {
+public:
+    // How a file or address is handed to the desktop; TCFile::RunFile unless a test listens.
+    using RunFileFn = std::function<void(const std::string& file, const std::string& parameters,
+                                         const std::string& folder, int showCommand)>;
+
+    explicit Tfrm_Space(TFormParts& parts, RunFileFn runFile = {});
+    ~Tfrm_Space();
+    Tfrm_Space(const Tfrm_Space&) = delete;
+    Tfrm_Space& operator=(const Tfrm_Space&) = delete;
+
+    // Handlers, one per event of the window. None of them lets a failure escape: a failure is
+    // shown in the error box, and the window goes on.
+    void FormCreate();
+    void CBx_DrivesChange();
+    void Act_GoExecute();
+    void Act_LoadExecute();
+    void Act_SaveAsExecute();
+    void Act_SaveAsDefaultExecute();
+    void Act_HelpExecute();
+    void pnl_MornatClick();
+    // Whether the window may close now. A close asked for while a command runs is kept and
+    // carried out (through TFormParts::CloseWindow) when that command has ended.
+    [[nodiscard]] bool FormCloseQuery();
+
+    // Read access, for the window's looks and for tests.
+    [[nodiscard]] const TDataBase* CurrentBase() const { return DB_Current.get(); }
+    [[nodiscard]] const TDataBase& DefaultBase() const { return *DB_Default; }
+    [[nodiscard]] const std::string& LastFolder() const { return LastDir; }
+    [[nodiscard]] bool Busy() const { return busy_; }
+
+private:
+    using Body = void (Tfrm_Space::*)();
+
+    // The command bodies, run by RunCommand under the busy rule.
+    void Create();
+    void ChangeDrive();
+    void Check();
+    void Load();
+    void SaveAs();
+    void SaveAsDefault();
+    void Help();
+    void OpenMakersPage();
+
+    void RunCommand(Body body);
+    void RunAnyTime(Body body);
+    [[nodiscard]] std::optional<std::string> Attempt(Body body);
+
+    void ShowChanges();
+    void AddRow(std::string text, std::int64_t n);
+
+    void SetStatus(const char* text);
+    void DisableGo();
+    [[nodiscard]] std::optional<char> ChosenLetter() const;
+    void ReadBaseline(char letter);
+
+    TFormParts& parts_;
+    RunFileFn runFile_;
+
+    std::unique_ptr<TDataBase> DB_Current;
+    std::unique_ptr<TDataBase> DB_Default;
+    std::string LastDir;
+
+    bool busy_ = false;
+    bool closePending_ = false;
+    // What the running command changed that its closing steps must put back.
+    bool statusSet_ = false;
+    bool goDisabled_ = false;
+    // Rows collected by ShowChanges and AddRow, handed to the list in one step.
+    std::vector<TListRow> newRows_;
+};

@@ -1,0 +1,324 @@
+#include "ui/qt/SpaceWindow.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/FileFilter.h"
+
+namespace {
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// File names are bytes on this system; Qt's file name codec keeps them as the file system has
+// them.
+QString PathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string PathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+const char* const kPictureFiles[] = {
+    ":/pictures/check.svg",   ":/pictures/load.svg", ":/pictures/save-as.svg",
+    ":/pictures/default.svg", ":/pictures/help.svg", ":/pictures/question.svg",
+};
+
+} // namespace
+
+QIcon qtwindow::ProgramIcon() {
+    return QIcon(QStringLiteral(":/pictures/varnhold.svg"));
+}
+
+TSpaceWindow::TSpaceWindow(Tfrm_Space::RunFileFn runFile, QWidget* parent)
+    : QMainWindow(parent), form_(*this, std::move(runFile)) {
+    setWindowTitle(form::kWindowCaption);
+    setWindowIcon(qtwindow::ProgramIcon());
+    MakePictures();
+    MakeActions();
+    MakeDialogs();
+    MakeTopStrip();
+    MakeList();
+    MakeStatusBar();
+    // The list first, then the drive box.
+    setTabOrder(ListView, CBx_Drives);
+    ListView->setFocus();
+    resize(qtwindow::kClientSize);
+}
+
+TSpaceWindow::~TSpaceWindow() = default;
+
+void TSpaceWindow::Create() {
+    form_.FormCreate();
+}
+
+// ---- Construction ---------------------------------------------------------------------------
+
+void TSpaceWindow::MakePictures() {
+    for (const char* file : kPictureFiles)
+        ImageList.append(QIcon(QString::fromLatin1(file)));
+}
+
+// Check's caption keeps the spelling it has always had; captions show nowhere on screen, users
+// see the hints as tool tips.
+void TSpaceWindow::MakeActions() {
+    Act_Go = MakeAction(0, "Chech spaces", "Check spaces", Qt::Key_F9, &Tfrm_Space::Act_GoExecute);
+    Act_Load = MakeAction(1, "Load database", "Load database", {}, &Tfrm_Space::Act_LoadExecute);
+    Act_SaveAs = MakeAction(2, "Save database as...", "Save database as...", {},
+                            &Tfrm_Space::Act_SaveAsExecute);
+    Act_SaveAsDefault = MakeAction(3, "Save database as default", "Save database as default", {},
+                                   &Tfrm_Space::Act_SaveAsDefaultExecute);
+    Act_Help = MakeAction(4, "Help", "Help", Qt::Key_F1, &Tfrm_Space::Act_HelpExecute);
+}
+
+// Each action is made once and belongs to the window, so that its short-cut works whichever
+// part has the focus; the tool buttons only show it.
+QAction* TSpaceWindow::MakeAction(int picture, const char* caption, const char* hint,
+                                  QKeySequence shortcut, void (Tfrm_Space::*handler)()) {
+    auto* action = new QAction(ImageList.at(picture), QString::fromLatin1(caption), this);
+    action->setToolTip(QString::fromLatin1(hint));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, handler] { (form_.*handler)(); });
+    addAction(action);
+    ActionList.append(action);
+    return action;
+}
+
+void TSpaceWindow::MakeDialogs() {
+    QStringList filters;
+    for (const std::string& filter : form::NameFilters(form::kDatabaseFilter))
+        filters.append(Text(filter));
+    OpD = new QFileDialog(this, form::kLoadTitle);
+    OpD->setAcceptMode(QFileDialog::AcceptOpen);
+    OpD->setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    SvD = new QFileDialog(this, form::kSaveTitle);
+    SvD->setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
+    SvD->setFileMode(QFileDialog::AnyFile);
+    for (QFileDialog* dialog : {OpD, SvD}) {
+        dialog->setDefaultSuffix(form::kDefaultExtension);
+        dialog->setNameFilters(filters);
+    }
+}
+
+// A lowered outer bevel with a raised inner one, each one pixel, as the strip's frame.
+void TSpaceWindow::MakeTopStrip() {
+    pnl_Top = new QFrame;
+    pnl_Top->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnl_Top->setLineWidth(1);
+    pnl_Top->setFixedHeight(29);
+    auto* inner = new QFrame(pnl_Top);
+    inner->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    inner->setLineWidth(1);
+    auto* outerLayout = new QVBoxLayout(pnl_Top);
+    outerLayout->setContentsMargins(1, 1, 1, 1);
+    outerLayout->addWidget(inner);
+    auto* row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    MakeToolBar(inner);
+    row->addWidget(ToolBar, 1);
+    pnl_Mornat = new TClickPanel(inner);
+    pnl_Mornat->setText(form::kMakersNotice);
+    pnl_Mornat->setToolTip(form::kMakersAddress);
+    pnl_Mornat->setFixedWidth(87);
+    pnl_Mornat->setAlignment(Qt::AlignCenter);
+    pnl_Mornat->setCursor(Qt::PointingHandCursor);
+    QPalette blue = pnl_Mornat->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    pnl_Mornat->setPalette(blue);
+    pnl_Mornat->SetOnClick([this] { form_.pnl_MornatClick(); });
+    row->addWidget(pnl_Mornat);
+}
+
+void TSpaceWindow::MakeToolBar(QWidget* strip) {
+    ToolBar = new QToolBar(strip);
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setIconSize({16, 16});
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The strip's bevels are the tool bar's edges: it draws no frame and keeps no margin of its
+    // own, so the 22 high buttons fit the 29 high strip.
+    ToolBar->setStyleSheet(
+        QStringLiteral("QToolBar { border: none; padding: 0px; spacing: 0px; }"));
+    ToolButton3 = ToolBar->addSeparator();
+    CBx_Drives = new QComboBox;
+    CBx_Drives->setEditable(false);
+    CBx_Drives->setMaxVisibleItems(10);
+    QFont bold = CBx_Drives->font();
+    bold.setBold(true);
+    CBx_Drives->setFont(bold);
+    // At least 40 wide, and as wide as its items need: this style's drop-down arrow is wider
+    // than 40 allows for, and a box cut to "-c" would hide the letter's end.
+    CBx_Drives->setMinimumWidth(40);
+    CBx_Drives->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    CBx_Drives->setToolTip(QStringLiteral("Choose a drive for checking"));
+    CBx_Drives->setCursor(Qt::PointingHandCursor);
+    // Only a choice by the user: choosing from code raises no change event.
+    connect(CBx_Drives, &QComboBox::activated, this, [this] { form_.CBx_DrivesChange(); });
+    ToolBar->addWidget(CBx_Drives);
+    ToolButton1 = ToolBar->addSeparator();
+    TlBt_Go = MakeButton(Act_Go);
+    ToolButton2 = ToolBar->addSeparator();
+    TlBt_Load = MakeButton(Act_Load);
+    TlBt_SaveAs = MakeButton(Act_SaveAs);
+    TlBt_SaveAsDefault = MakeButton(Act_SaveAsDefault);
+    ToolButton4 = ToolBar->addSeparator();
+    ToolButton5 = MakeButton(Act_Help);
+}
+
+QToolButton* TSpaceWindow::MakeButton(QAction* action) {
+    auto* button = new QToolButton;
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setIconSize({16, 16});
+    button->setFixedSize(23, 22);
+    button->setCursor(Qt::PointingHandCursor);
+    ToolBar->addWidget(button);
+    return button;
+}
+
+// "Folder" takes what "Change" leaves, also when rows bring a vertical scroll bar.
+void TSpaceWindow::MakeList() {
+    ListView = new QTreeView;
+    ListView->setModel(&model_);
+    ListView->setRootIsDecorated(false);
+    ListView->setItemsExpandable(false);
+    ListView->setUniformRowHeights(true); // a million rows scroll without measuring each
+    ListView->setSortingEnabled(false);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setAllColumnsShowFocus(true);
+    ListView->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView* header = ListView->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionResizeMode(TResultModel::FolderColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(TResultModel::ChangeColumn, QHeaderView::Fixed);
+    header->resizeSection(TResultModel::ChangeColumn, qtwindow::kChangeColumnWidth);
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(pnl_Top);
+    column->addWidget(ListView, 1);
+    setCentralWidget(central);
+}
+
+// One text across the bar, in a permanent part so that hovering over actions, which sends
+// status tips, never overwrites it.
+void TSpaceWindow::MakeStatusBar() {
+    StatusBar = statusBar();
+    StatusText = new QLabel;
+    StatusText->setContentsMargins(2, 0, 2, 0);
+    StatusBar->addPermanentWidget(StatusText, 1);
+}
+
+// ---- Window events --------------------------------------------------------------------------
+
+void TSpaceWindow::closeEvent(QCloseEvent* event) {
+    if (form_.FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TSpaceWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (std::exchange(shown_, true) || screen() == nullptr)
+        return;
+    const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize(),
+                                              screen()->availableGeometry());
+    move(centred.topLeft());
+}
+
+// ---- TFormParts -----------------------------------------------------------------------------
+
+void TSpaceWindow::SetStatusText(const std::string& text) {
+    StatusText->setText(Text(text));
+}
+
+void TSpaceWindow::SetGoEnabled(bool enabled) {
+    Act_Go->setEnabled(enabled);
+}
+
+void TSpaceWindow::SetDriveItems(const std::vector<std::string>& items, int chosen) {
+    const QSignalBlocker quiet(CBx_Drives);
+    CBx_Drives->clear();
+    for (const std::string& item : items)
+        CBx_Drives->addItem(Text(item));
+    CBx_Drives->setCurrentIndex(chosen);
+}
+
+std::string TSpaceWindow::DriveText() const {
+    return CBx_Drives->currentIndex() < 0 ? std::string{} : CBx_Drives->currentText().toStdString();
+}
+
+void TSpaceWindow::SetDrivesEnabled(bool enabled) {
+    CBx_Drives->setEnabled(enabled);
+}
+
+void TSpaceWindow::ClearRows() {
+    model_.Clear();
+}
+
+void TSpaceWindow::AppendRows(std::vector<TListRow> rows) {
+    model_.Append(std::move(rows));
+}
+
+std::optional<std::string> TSpaceWindow::ChooseFileToLoad(const std::string& folder) {
+    return RunFileDialog(OpD, folder);
+}
+
+std::optional<std::string> TSpaceWindow::ChooseFileToSave(const std::string& folder) {
+    return RunFileDialog(SvD, folder);
+}
+
+std::optional<std::string> TSpaceWindow::RunFileDialog(QFileDialog* dialog,
+                                                       const std::string& folder) {
+    dialog->setDirectory(PathText(folder));
+    dialog->selectNameFilter(dialog->nameFilters().value(0)); // database files first, each time
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return PathBytes(dialog->selectedFiles().constFirst());
+}
+
+// Message texts are shown as they are, never read as markup (a path may hold "<").
+int TSpaceWindow::RunBox(QMessageBox::Icon icon, const QString& title, const std::string& text,
+                         QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, Text(text), buttons, this);
+    box.setTextFormat(Qt::PlainText);
+    if (buttons.testFlag(QMessageBox::Cancel)) {
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
+    return box.exec();
+}
+
+void TSpaceWindow::ShowInformation(const std::string& text) {
+    RunBox(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
+}
+
+bool TSpaceWindow::Confirm(const std::string& text) {
+    return RunBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void TSpaceWindow::ShowError(const std::string& text) {
+    RunBox(QMessageBox::Critical, QString::fromLatin1(form::kApplicationTitle), text,
+           QMessageBox::Ok);
+}
+
+// Deferred, so that the handler that asks for it has returned before the window goes.
+void TSpaceWindow::CloseWindow() {
+    QTimer::singleShot(0, this, &QWidget::close);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Varnhold's main window in Qt 6 Widgets. It builds every part of the window under its name,
+// routes each event to its handler in Tfrm_Space and implements TFormParts for it; it holds no
+// behaviour of its own beyond looks.
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QList>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "ui/FormParts.h"
+#include "ui/Tfrm_Space.h"
+#include "ui/qt/ClickPanel.h"
+#include "ui/qt/ResultModel.h"
+
+namespace qtwindow {
+// The program icon, from the compiled-in resources.
+[[nodiscard]] QIcon ProgramIcon();
+// The size of the window's client area when it first shows.
+inline constexpr QSize kClientSize{481, 251};
+inline constexpr int kChangeColumnWidth = 100;
+} // namespace qtwindow
+
+class TSpaceWindow final : public QMainWindow, private TFormParts {
+    Q_OBJECT
+
+public:
+    explicit TSpaceWindow(Tfrm_Space::RunFileFn runFile = {}, QWidget* parent = nullptr);
+    ~TSpaceWindow() override;
+
+    // Runs the creation handler; call once, before the window is first shown.
+    void Create();
+    [[nodiscard]] Tfrm_Space& Form() { return form_; }
+    [[nodiscard]] TResultModel& Model() { return model_; }
+    [[nodiscard]] TFormParts& Parts() { return *this; }
+
+    // The parts, by the names the window's behaviour was designed with. Owned by Qt's parent
+    // chain; public like a form designer's fields, so that tests can look at them.
+    QTreeView* ListView = nullptr;
+    QList<QIcon> ImageList;
+    QList<QAction*> ActionList;
+    QAction* Act_Go = nullptr;
+    QAction* Act_Load = nullptr;
+    QAction* Act_SaveAs = nullptr;
+    QAction* Act_SaveAsDefault = nullptr;
+    QFileDialog* OpD = nullptr;
+    QFileDialog* SvD = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusText = nullptr;
+    QFrame* pnl_Top = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QAction* ToolButton3 = nullptr;
+    QComboBox* CBx_Drives = nullptr;
+    QAction* ToolButton1 = nullptr;
+    QToolButton* TlBt_Go = nullptr;
+    QAction* ToolButton2 = nullptr;
+    QToolButton* TlBt_Load = nullptr;
+    QToolButton* TlBt_SaveAs = nullptr;
+    QToolButton* TlBt_SaveAsDefault = nullptr;
+    TClickPanel* pnl_Mornat = nullptr;
+    QAction* ToolButton4 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    QAction* Act_Help = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Construction, by concern.
+    void MakePictures();
+    void MakeActions();
+    [[nodiscard]] QAction* MakeAction(int picture, const char* caption, const char* hint,
+                                      QKeySequence shortcut, void (Tfrm_Space::*handler)());
+    void MakeDialogs();
+    void MakeTopStrip();
+    void MakeToolBar(QWidget* strip);
+    [[nodiscard]] QToolButton* MakeButton(QAction* action);
+    void MakeList();
+    void MakeStatusBar();
+
+    // TFormParts
+    void SetStatusText(const std::string& text) override;
+    void SetGoEnabled(bool enabled) override;
+    void SetDriveItems(const std::vector<std::string>& items, int chosen) override;
+    [[nodiscard]] std::string DriveText() const override;
+    void SetDrivesEnabled(bool enabled) override;
+    void ClearRows() override;
+    void AppendRows(std::vector<TListRow> rows) override;
+    [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
+    [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
+    void ShowInformation(const std::string& text) override;
+    [[nodiscard]] bool Confirm(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void CloseWindow() override;
+
+    int RunBox(QMessageBox::Icon icon, const QString& title, const std::string& text,
+               QMessageBox::StandardButtons buttons);
+    [[nodiscard]] std::optional<std::string> RunFileDialog(QFileDialog* dialog,
+                                                           const std::string& folder);
+
+    TResultModel model_;
+    Tfrm_Space form_;
+    bool shown_ = false;
+};

@@ -1,0 +1,92 @@
+#pragma once
+// A window without a toolkit for the tests of Tfrm_Space: it keeps what the behaviour shows,
+// answers dialogs and boxes as a test tells it, and acts as the real parts do for a user (a
+// disabled action or drive box does not react).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/FormParts.h"
+#include "ui/Tfrm_Space.h"
+
+class FakeParts final : public TFormParts {
+public:
+    // ---- What the user answers ----
+    std::optional<std::string> loadAnswer; // none: the open dialog is cancelled
+    std::optional<std::string> saveAnswer; // none: the save dialog is cancelled
+    bool confirmAnswer = true;
+    // Runs while a dialog or box is open, as if the user acted then.
+    std::function<void()> whileOpen;
+
+    // ---- What the window shows ----
+    std::string status;
+    std::vector<std::string> statusHistory; // every text set, in order
+    bool goEnabled = true;
+    std::vector<std::string> driveItems;
+    int chosen = -1;
+    bool drivesEnabled = true;
+    std::vector<TListRow> rows;
+    // Every dialog and box, as "<kind>: <text or folder>", in order.
+    std::vector<std::string> shown;
+    // The status text and the state of Act_Go while each dialog or box was open.
+    std::vector<std::string> statusWhileOpen;
+    std::vector<bool> goWhileOpen;
+    int closes = 0;
+
+    // ---- The user's hands: they reach a handler only when the real part would react ----
+    void PressF9(Tfrm_Space& form) const {
+        if (goEnabled)
+            form.Act_GoExecute();
+    }
+    void ChooseDrive(Tfrm_Space& form, int index) {
+        if (!drivesEnabled)
+            return;
+        chosen = index;
+        form.CBx_DrivesChange();
+    }
+
+    // ---- TFormParts ----
+    void SetStatusText(const std::string& text) override {
+        status = text;
+        statusHistory.push_back(text);
+    }
+    void SetGoEnabled(bool enabled) override { goEnabled = enabled; }
+    void SetDriveItems(const std::vector<std::string>& items, int index) override {
+        driveItems = items;
+        chosen = index;
+    }
+    [[nodiscard]] std::string DriveText() const override {
+        return chosen < 0 ? std::string{} : driveItems.at(static_cast<std::size_t>(chosen));
+    }
+    void SetDrivesEnabled(bool enabled) override { drivesEnabled = enabled; }
+    void ClearRows() override { rows.clear(); }
+    void AppendRows(std::vector<TListRow> more) override {
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override {
+        Open("open: " + folder);
+        return loadAnswer;
+    }
+    [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override {
+        Open("save: " + folder);
+        return saveAnswer;
+    }
+    void ShowInformation(const std::string& text) override { Open("information: " + text); }
+    [[nodiscard]] bool Confirm(const std::string& text) override {
+        Open("confirm: " + text);
+        return confirmAnswer;
+    }
+    void ShowError(const std::string& text) override { Open("error: " + text); }
+    void CloseWindow() override { ++closes; }
+
+private:
+    void Open(std::string what) {
+        shown.push_back(std::move(what));
+        statusWhileOpen.push_back(status);
+        goWhileOpen.push_back(goEnabled);
+        if (whileOpen)
+            whileOpen();
+    }
+};

@@ -1,0 +1,797 @@
+// The window's behaviour (Tfrm_Space) against a fake window: drives and baselines, the four
+// database commands with their states, the busy rule, failures, help and the maker link. The
+// core is real: drives are links beside a temporary program folder, as the program finds them.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeParts.h"
+#include "TestSupport.h"
+#include "database/TDataBase.h"
+#include "platform/Platform.h"
+#include "report/Report.h"
+#include "ui/FileFilter.h"
+#include "ui/Tfrm_Space.h"
+
+namespace fs = std::filesystem;
+
+void PrintTo(const TListRow& row, std::ostream* out) {
+    *out << "{\"" << row.caption << "\", \"" << row.change << "\"}";
+}
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+// What a base holds, for comparing bases by content (a replaced base may reuse an address).
+struct BaseContent {
+    std::string time;
+    std::vector<std::string> folders;
+    std::vector<std::int64_t> sizes;
+    bool operator==(const BaseContent&) const = default;
+};
+
+BaseContent Content(const TDataBase& base) {
+    BaseContent content{base.TimeText(), {}, base.Sizes()};
+    for (std::size_t i = 0; i < base.Folders().size(); ++i)
+        content.folders.emplace_back(base.Folders()[i]);
+    return content;
+}
+
+// The count of `folder` in `base`; -1 when the base has no such folder. The order of a scan
+// follows the directory listing, so tests look folders up by name.
+std::int64_t SizeOf(const TDataBase& base, std::string_view folder) {
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        if (base.Folders()[i] == folder)
+            return base.Sizes()[i];
+    }
+    return -1;
+}
+
+struct Entry {
+    std::string folder;
+    std::int64_t size;
+};
+
+std::string DatabaseText(const std::string& time, const std::vector<Entry>& entries) {
+    std::string text = "Time=" + time + "\r\n";
+    for (const Entry& entry : entries)
+        text += entry.folder + "=" + std::to_string(entry.size) + "\r\n";
+    return text;
+}
+
+// A file that exists but cannot be opened for reading, also by root: a socket.
+void MakeUnreadableFile(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(file.string().size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, file.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+}
+
+struct ShellCall {
+    std::string file;
+    std::string parameters;
+    std::string folder;
+    int show;
+    bool operator==(const ShellCall&) const = default;
+};
+
+template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+const std::string kHeadingPrefix = "------    Changes since ";
+
+} // namespace
+
+class FormTest : public ::testing::Test {
+protected:
+    FormTest() {
+        platform::testing::SetProgramFolder(ProgramFolder());
+        LinkDrive('c', tree_.path());
+        WriteFile(tree_.path() / "docs" / "a.txt", std::string(100, 'x'));
+        WriteFile(tree_.path() / "music" / "b.mp3", std::string(40, 'y'));
+    }
+    ~FormTest() override {
+        form_.reset();
+        platform::SetMessageHandler({});
+        platform::testing::SetWriteFault(nullptr);
+        platform::testing::SetProgramFolder({});
+    }
+
+    [[nodiscard]] std::string ProgramFolder() const { return program_.path().string() + "/"; }
+    [[nodiscard]] std::string Elsewhere() const { return elsewhere_.path().string() + "/"; }
+    [[nodiscard]] std::string BaselineFile(char letter) const {
+        return ProgramFolder() + "default/" + letter + ".vnh";
+    }
+    void LinkDrive(char letter, const fs::path& target) const {
+        fs::create_directories(program_.path() / "drives");
+        fs::create_symlink(target, program_.path() / "drives" / std::string(1, letter));
+    }
+    // Drive c would fall back to "/" without a link; a link that leads nowhere makes it absent.
+    void MakeDriveCAbsent() const {
+        fs::remove(program_.path() / "drives" / "c");
+        LinkDrive('c', program_.path() / "no such folder");
+    }
+    // The baseline that most tests start from: docs has grown by 10 since, music is unchanged.
+    void WriteUsualBaseline() const {
+        WriteFile(BaselineFile('c'),
+                  DatabaseText("base time", {{"c:\\docs", 90}, {"c:\\music", 40}, {"c:", 0}}));
+    }
+    Tfrm_Space& Start() {
+        form_ = std::make_unique<Tfrm_Space>(parts_, [this](const std::string& file,
+                                                            const std::string& parameters,
+                                                            const std::string& folder, int show) {
+            shell_.push_back({file, parameters, folder, show});
+        });
+        form_->FormCreate();
+        return *form_;
+    }
+    // Forgets what the window showed so far, so that a test looks at one command only.
+    void ForgetShown() {
+        parts_.statusHistory.clear();
+        parts_.shown.clear();
+        parts_.statusWhileOpen.clear();
+        parts_.goWhileOpen.clear();
+    }
+    [[nodiscard]] std::vector<TListRow> UsualRows() const {
+        return {{kHeadingPrefix + "base time    ------", ""},
+                {"c:\\docs", "+10"},
+                {report::kSeparator, ""},
+                {"Total:", "+10"}};
+    }
+
+    TempFolder program_;
+    TempFolder tree_;
+    TempFolder elsewhere_;
+    FakeParts parts_;
+    std::vector<ShellCall> shell_;
+    std::unique_ptr<Tfrm_Space> form_;
+};
+
+// ---- Start-up and the drive box -------------------------------------------------------------
+
+struct StartCase {
+    const char* name;
+    std::string presentDrives; // each gets a link to the tree; c is made absent when missing
+    std::vector<std::string> items;
+    int chosen;
+};
+
+void PrintTo(const StartCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class StartUp : public FormTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUp, FillsTheDriveBoxAndReadsTheChosenDrivesBaseline) {
+    const StartCase& test = GetParam();
+    if (test.presentDrives.find('c') == std::string::npos)
+        MakeDriveCAbsent();
+    for (const char letter : test.presentDrives) {
+        if (letter != 'c')
+            LinkDrive(letter, tree_.path());
+        WriteFile(BaselineFile(letter), DatabaseText("t", {{std::string{letter, ':'}, 1}}));
+    }
+
+    const Tfrm_Space& form = Start();
+
+    EXPECT_EQ(parts_.driveItems, test.items);
+    EXPECT_EQ(parts_.chosen, test.chosen);
+    if (test.chosen >= 0) {
+        const char letter = test.items[static_cast<std::size_t>(test.chosen)][1];
+        EXPECT_EQ(Content(form.DefaultBase()).folders, (std::vector<std::string>{{letter, ':'}}));
+    } else {
+        EXPECT_EQ(form.DefaultBase().size(), 0U);
+    }
+    EXPECT_EQ(form.CurrentBase(), nullptr);
+    EXPECT_EQ(form.LastFolder(), ProgramFolder());
+    EXPECT_TRUE(parts_.rows.empty());
+    EXPECT_EQ(parts_.status, "");
+    EXPECT_TRUE(parts_.goEnabled);
+    EXPECT_TRUE(parts_.drivesEnabled);
+    EXPECT_TRUE(parts_.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, StartUp,
+    ::testing::Values(StartCase{"OnlyC", "c", {"-c-"}, 0},
+                      StartCase{"ACD_ChoosesC", "acd", {"-a-", "-c-", "-d-"}, 1},
+                      StartCase{"WithoutC_ChoosesFirst", "dz", {"-d-", "-z-"}, 0},
+                      StartCase{"NoDriveAtAll", "", {}, -1}),
+    CaseName<StartCase>);
+
+TEST_F(FormTest, StartUpWithoutBaselineFilesShowsNoErrorAndCreatesNoFolder) {
+    const Tfrm_Space& form = Start();
+    EXPECT_EQ(form.DefaultBase().size(), 0U);
+    EXPECT_TRUE(parts_.shown.empty());
+    EXPECT_FALSE(fs::exists(program_.path() / "default"));
+}
+
+TEST_F(FormTest, WithoutAnyDriveTheCommandsThatNeedALetterDoNothing) {
+    MakeDriveCAbsent();
+    WriteFile(Elsewhere() + "saved.vnh", DatabaseText("saved", {{"c:\\x", 5}}));
+    Tfrm_Space& form = Start();
+
+    form.Act_GoExecute();
+    EXPECT_EQ(form.CurrentBase(), nullptr);
+    EXPECT_TRUE(parts_.statusHistory.empty());
+
+    // Load needs no letter; Save as default then has nowhere to write and asks nothing.
+    parts_.loadAnswer = Elsewhere() + "saved.vnh";
+    form.Act_LoadExecute();
+    ASSERT_NE(form.CurrentBase(), nullptr);
+    ForgetShown();
+    form.Act_SaveAsDefaultExecute();
+    EXPECT_TRUE(parts_.shown.empty());
+    EXPECT_FALSE(fs::exists(program_.path() / "default"));
+}
+
+TEST_F(FormTest, ChangingDriveReadsItsBaselineAnewAndForgetsTheCurrentBase) {
+    LinkDrive('d', tree_.path());
+    WriteUsualBaseline();
+    WriteFile(BaselineFile('d'), DatabaseText("d time", {{"d:", 3}}));
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    ASSERT_EQ(parts_.rows, UsualRows());
+    ForgetShown();
+
+    parts_.ChooseDrive(form, 1);
+    EXPECT_EQ(Content(form.DefaultBase()), (BaseContent{"d time", {"d:"}, {3}}));
+    EXPECT_EQ(form.CurrentBase(), nullptr);
+    EXPECT_TRUE(parts_.rows.empty());
+    EXPECT_TRUE(parts_.statusHistory.empty());
+    EXPECT_EQ(form.LastFolder(), ProgramFolder());
+
+    form.Act_SaveAsExecute();
+    EXPECT_EQ(parts_.shown, std::vector<std::string>{"information: There is nothing to save!"});
+
+    // Back on c, its baseline file is read again, not taken from a cache.
+    WriteFile(BaselineFile('c'), DatabaseText("newer", {{"c:", 7}}));
+    parts_.ChooseDrive(form, 0);
+    EXPECT_EQ(Content(form.DefaultBase()), (BaseContent{"newer", {"c:"}, {7}}));
+}
+
+// ---- The four commands and their states -----------------------------------------------------
+
+enum class Command { Check, Load, SaveAs, SaveAsDefault };
+enum class Current { Unchanged, Rescanned, Loaded, Absent };
+
+struct CommandCase {
+    const char* name;
+    Command command;
+    bool withCurrent; // a Check ran before the command
+    bool answer;      // the dialog or the confirmation box is confirmed
+    Current current;
+    bool baselineReplaced;
+    bool lastDirMoves;
+    bool listRebuilt;
+    std::string shown; // the one dialog or box shown; "@" stands for LastDir before
+    std::vector<std::string> statusHistory;
+    bool goWhileOpen;
+};
+
+void PrintTo(const CommandCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class CommandState : public FormTest, public ::testing::WithParamInterface<CommandCase> {
+protected:
+    static void ExpectCurrent(const Tfrm_Space& form, Current expected,
+                              const std::optional<BaseContent>& before) {
+        if (expected == Current::Absent) {
+            EXPECT_EQ(form.CurrentBase(), nullptr);
+            return;
+        }
+        ASSERT_NE(form.CurrentBase(), nullptr);
+        const BaseContent now = Content(*form.CurrentBase());
+        switch (expected) {
+        case Current::Unchanged:
+            EXPECT_EQ(now, *before);
+            break;
+        case Current::Rescanned:
+            EXPECT_EQ(SizeOf(*form.CurrentBase(), "c:\\docs"), 150);
+            break;
+        case Current::Loaded:
+            EXPECT_EQ(now, (BaseContent{"saved time", {"c:\\docs"}, {7}}));
+            break;
+        case Current::Absent:
+            break;
+        }
+    }
+    // `shown` is the one dialog or box expected ("" for none); "@" stands for LastDir before.
+    void ExpectShownOnce(const std::string& shown, bool goWhileOpen) const {
+        if (shown.empty()) {
+            EXPECT_TRUE(parts_.shown.empty());
+            return;
+        }
+        const auto at = shown.find('@');
+        const std::string text =
+            at == std::string::npos ? shown : shown.substr(0, at) + ProgramFolder();
+        EXPECT_EQ(parts_.shown, std::vector<std::string>{text});
+        EXPECT_EQ(parts_.goWhileOpen, std::vector<bool>{goWhileOpen});
+    }
+    void Run(Tfrm_Space& form, Command command) {
+        switch (command) {
+        case Command::Check:
+            form.Act_GoExecute();
+            break;
+        case Command::Load:
+            form.Act_LoadExecute();
+            break;
+        case Command::SaveAs:
+            form.Act_SaveAsExecute();
+            break;
+        case Command::SaveAsDefault:
+            form.Act_SaveAsDefaultExecute();
+            break;
+        }
+    }
+};
+
+TEST_P(CommandState, LeavesDatabasesFolderStatusAndCheckAsTheStateTableSays) {
+    const CommandCase& test = GetParam();
+    WriteUsualBaseline();
+    const std::string savedFile = Elsewhere() + "saved.vnh";
+    const std::string outFile = Elsewhere() + "out.vnh";
+    WriteFile(savedFile, DatabaseText("saved time", {{"c:\\docs", 7}}));
+    Tfrm_Space& form = Start();
+    if (test.withCurrent)
+        form.Act_GoExecute();
+    const std::optional<BaseContent> currentBefore =
+        form.CurrentBase() ? std::optional(Content(*form.CurrentBase())) : std::nullopt;
+    const BaseContent baselineBefore = Content(form.DefaultBase());
+    const std::string baselineFileBefore = ReadFile(BaselineFile('c'));
+    const std::vector<TListRow> rowsBefore = parts_.rows;
+    WriteFile(tree_.path() / "docs" / "a.txt", std::string(150, 'x')); // a rescan differs
+    ForgetShown();
+    parts_.loadAnswer = test.answer ? std::optional(savedFile) : std::nullopt;
+    parts_.saveAnswer = test.answer ? std::optional(outFile) : std::nullopt;
+    parts_.confirmAnswer = test.answer;
+
+    Run(form, test.command);
+
+    ExpectCurrent(form, test.current, currentBefore);
+    if (test.baselineReplaced) {
+        EXPECT_EQ(Content(form.DefaultBase()), *currentBefore);
+        EXPECT_NE(ReadFile(BaselineFile('c')), baselineFileBefore);
+    } else {
+        EXPECT_EQ(Content(form.DefaultBase()), baselineBefore);
+        EXPECT_EQ(ReadFile(BaselineFile('c')), baselineFileBefore);
+    }
+    EXPECT_EQ(form.LastFolder(), test.lastDirMoves ? Elsewhere() : ProgramFolder());
+    if (test.listRebuilt) {
+        EXPECT_NE(parts_.rows, rowsBefore);
+    } else {
+        EXPECT_EQ(parts_.rows, rowsBefore);
+    }
+    const bool wroteOut = test.command == Command::SaveAs && test.answer && test.withCurrent;
+    EXPECT_EQ(fs::exists(outFile), wroteOut);
+    if (wroteOut) {
+        EXPECT_EQ(Content(*TDataBase::CreateLoad(outFile)), *currentBefore);
+    }
+
+    ExpectShownOnce(test.shown, test.goWhileOpen);
+    EXPECT_EQ(parts_.statusHistory, test.statusHistory);
+    EXPECT_EQ(parts_.status, "");
+    EXPECT_TRUE(parts_.goEnabled);
+    EXPECT_TRUE(parts_.drivesEnabled);
+    EXPECT_FALSE(form.Busy());
+}
+
+const std::string kCalc = form::kCalculating;
+const std::string kLoad = form::kLoading;
+const std::string kSave = form::kSaving;
+const std::string kNothing = std::string("information: ") + form::kNothingToSave;
+const std::string kConfirm = std::string("confirm: ") + form::kSetAsDefault;
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandState,
+                         ::testing::Values(CommandCase{"Check",
+                                                       Command::Check,
+                                                       true,
+                                                       true,
+                                                       Current::Rescanned,
+                                                       false,
+                                                       false,
+                                                       true,
+                                                       "",
+                                                       {kCalc, ""},
+                                                       true},
+                                           CommandCase{"LoadConfirmed",
+                                                       Command::Load,
+                                                       true,
+                                                       true,
+                                                       Current::Loaded,
+                                                       false,
+                                                       true,
+                                                       true,
+                                                       "open: @",
+                                                       {kLoad, ""},
+                                                       false},
+                                           CommandCase{"LoadCancelled",
+                                                       Command::Load,
+                                                       true,
+                                                       false,
+                                                       Current::Unchanged,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       "open: @",
+                                                       {kLoad, ""},
+                                                       false},
+                                           CommandCase{"SaveAsConfirmed",
+                                                       Command::SaveAs,
+                                                       true,
+                                                       true,
+                                                       Current::Unchanged,
+                                                       false,
+                                                       true,
+                                                       false,
+                                                       "save: @",
+                                                       {kSave, ""},
+                                                       false},
+                                           CommandCase{"SaveAsCancelled",
+                                                       Command::SaveAs,
+                                                       true,
+                                                       false,
+                                                       Current::Unchanged,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       "save: @",
+                                                       {kSave, ""},
+                                                       false},
+                                           CommandCase{"SaveAsDefaultConfirmed",
+                                                       Command::SaveAsDefault,
+                                                       true,
+                                                       true,
+                                                       Current::Unchanged,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       kConfirm,
+                                                       {kSave, ""},
+                                                       true},
+                                           CommandCase{"SaveAsDefaultCancelled",
+                                                       Command::SaveAsDefault,
+                                                       true,
+                                                       false,
+                                                       Current::Unchanged,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       kConfirm,
+                                                       {},
+                                                       true},
+                                           CommandCase{"SaveAsWithoutCurrent",
+                                                       Command::SaveAs,
+                                                       false,
+                                                       true,
+                                                       Current::Absent,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       kNothing,
+                                                       {},
+                                                       true},
+                                           CommandCase{"SaveAsDefaultWithoutCurrent",
+                                                       Command::SaveAsDefault,
+                                                       false,
+                                                       true,
+                                                       Current::Absent,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       kNothing,
+                                                       {},
+                                                       true}),
+                         CaseName<CommandCase>);
+
+TEST_F(FormTest, TheFirstBaselineIsWrittenAndTheNextCheckComparesWithIt) {
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    EXPECT_TRUE(parts_.rows.empty()); // nothing to compare with yet
+
+    form.Act_SaveAsDefaultExecute();
+    ASSERT_TRUE(fs::is_regular_file(BaselineFile('c')));
+    EXPECT_EQ(Content(form.DefaultBase()), Content(*form.CurrentBase()));
+    EXPECT_TRUE(parts_.rows.empty()); // the list is not rebuilt by Save as default
+
+    WriteFile(tree_.path() / "music" / "c.mp3", std::string(2000, 'z'));
+    form.Act_GoExecute();
+    const std::string time = form.DefaultBase().TimeText();
+    EXPECT_EQ(parts_.rows, (std::vector<TListRow>{{kHeadingPrefix + time + "    ------", ""},
+                                                  {"c:\\music", "+2,000"},
+                                                  {report::kSeparator, ""},
+                                                  {"Total:", "+2,000"}}));
+}
+
+TEST_F(FormTest, LoadingANameWithoutFileShowsEveryBaselineFolderAsGone) {
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    parts_.loadAnswer = Elsewhere() + "typed name.vnh";
+    form.Act_LoadExecute();
+    ASSERT_NE(form.CurrentBase(), nullptr);
+    EXPECT_EQ(form.CurrentBase()->size(), 0U);
+    EXPECT_EQ(parts_.rows, (std::vector<TListRow>{{kHeadingPrefix + "base time    ------", ""},
+                                                  {"c:\\docs", "-90"},
+                                                  {"c:\\music", "-40"},
+                                                  {report::kSeparator, ""},
+                                                  {"Total:", "-130"}}));
+}
+
+// ---- Busy rule ------------------------------------------------------------------------------
+
+TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredHelpWorksAndACloseWaitsForTheEnd) {
+    WriteUsualBaseline();
+    WriteFile(ProgramFolder() + "ReadMe.txt", "help");
+    LinkDrive('d', tree_.path());
+    Tfrm_Space& form = Start();
+    parts_.loadAnswer = Elsewhere() + "saved.vnh";
+    parts_.saveAnswer = Elsewhere() + "out.vnh";
+    int pumps = 0;
+    bool drivesDuring = true;
+    bool closeAllowed = true;
+    platform::SetMessageHandler([&] {
+        if (pumps++ != 0)
+            return;
+        drivesDuring = parts_.drivesEnabled;
+        parts_.PressF9(form);
+        form.Act_GoExecute();
+        form.Act_LoadExecute();
+        form.Act_SaveAsExecute();
+        form.Act_SaveAsDefaultExecute();
+        parts_.ChooseDrive(form, 2);
+        form.CBx_DrivesChange();
+        form.Act_HelpExecute();
+        closeAllowed = form.FormCloseQuery();
+        EXPECT_EQ(parts_.closes, 0);
+    });
+
+    form.Act_GoExecute();
+    platform::SetMessageHandler({});
+
+    ASSERT_GT(pumps, 0);
+    EXPECT_FALSE(drivesDuring);
+    EXPECT_FALSE(closeAllowed);
+    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
+    EXPECT_TRUE(parts_.shown.empty());
+    EXPECT_EQ(shell_.size(), 1U);
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(Content(form.DefaultBase()).time, "base time");
+    EXPECT_EQ(parts_.closes, 1);
+    EXPECT_TRUE(parts_.drivesEnabled);
+    EXPECT_TRUE(form.FormCloseQuery()); // idle: the window may close at once
+    EXPECT_EQ(parts_.closes, 1);
+}
+
+std::string CommandName(const ::testing::TestParamInfo<Command>& info) {
+    return info.param == Command::Load ? "Load" : "SaveAs";
+}
+void PrintTo(Command command, std::ostream* out) {
+    *out << static_cast<int>(command);
+}
+
+class CheckDuringDialog : public FormTest, public ::testing::WithParamInterface<Command> {};
+
+TEST_P(CheckDuringDialog, F9DoesNothingWhileLoadOrSaveAsRuns) {
+    WriteUsualBaseline();
+    WriteFile(Elsewhere() + "saved.vnh", DatabaseText("saved time", {{"c:\\docs", 7}}));
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    ForgetShown();
+    parts_.loadAnswer = Elsewhere() + "saved.vnh";
+    parts_.saveAnswer = Elsewhere() + "out.vnh";
+    parts_.whileOpen = [&] {
+        parts_.PressF9(form); // the action is disabled: the key does not reach the handler
+        form.Act_GoExecute(); // and the handler itself would ignore it
+    };
+    const std::string expected = GetParam() == Command::Load ? kLoad : kSave;
+
+    if (GetParam() == Command::Load)
+        form.Act_LoadExecute();
+    else
+        form.Act_SaveAsExecute();
+
+    EXPECT_EQ(parts_.goWhileOpen, std::vector<bool>{false});
+    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{expected, ""}));
+    EXPECT_TRUE(parts_.goEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CheckDuringDialog,
+                         ::testing::Values(Command::Load, Command::SaveAs), CommandName);
+
+// ---- Failures -------------------------------------------------------------------------------
+
+TEST_F(FormTest, FailedSavesAreReportedAndLoseNothing) {
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    const BaseContent current = Content(*form.CurrentBase());
+    const BaseContent baseline = Content(form.DefaultBase());
+    const std::string baselineFile = ReadFile(BaselineFile('c'));
+    ForgetShown();
+    platform::testing::SetWriteFault([](std::uint64_t) { return ENOSPC; });
+
+    form.Act_SaveAsDefaultExecute();
+    ASSERT_EQ(parts_.shown.size(), 2U);
+    EXPECT_EQ(parts_.shown[1],
+              "error: cannot write " + BaselineFile('c') + ": " + std::strerror(ENOSPC) + ".");
+    EXPECT_EQ(ReadFile(BaselineFile('c')), baselineFile);
+    EXPECT_EQ(Content(form.DefaultBase()), baseline);
+
+    parts_.saveAnswer = Elsewhere() + "out.vnh";
+    form.Act_SaveAsExecute();
+    ASSERT_EQ(parts_.shown.size(), 4U);
+    EXPECT_EQ(parts_.shown[3].rfind("error: cannot write " + Elsewhere() + "out.vnh", 0), 0U);
+    EXPECT_FALSE(fs::exists(Elsewhere() + "out.vnh"));
+    EXPECT_EQ(form.LastFolder(), Elsewhere()); // chosen before the write
+
+    EXPECT_EQ(Content(*form.CurrentBase()), current);
+    EXPECT_EQ(parts_.status, "");
+    EXPECT_TRUE(parts_.goEnabled);
+    EXPECT_TRUE(parts_.drivesEnabled);
+    EXPECT_FALSE(form.Busy());
+}
+
+TEST_F(FormTest, UnreadableBaselineAtStartUpIsReportedAndAnEmptyBaselineStandsIn) {
+    MakeUnreadableFile(BaselineFile('c'));
+    Tfrm_Space& form = Start();
+    ASSERT_EQ(parts_.shown.size(), 1U);
+    EXPECT_EQ(parts_.shown[0],
+              "error: cannot read " + BaselineFile('c') + ": " + std::strerror(ENXIO) + ".");
+    EXPECT_EQ(form.DefaultBase().size(), 0U);
+    EXPECT_EQ(form.CurrentBase(), nullptr);
+    EXPECT_TRUE(parts_.drivesEnabled);
+
+    form.Act_GoExecute(); // compares with the stand-in: nothing to show, nothing failing
+    EXPECT_NE(form.CurrentBase(), nullptr);
+    EXPECT_TRUE(parts_.rows.empty());
+    EXPECT_EQ(parts_.shown.size(), 1U);
+}
+
+TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheShownReportStays) {
+    WriteUsualBaseline();
+    LinkDrive('d', tree_.path());
+    MakeUnreadableFile(BaselineFile('d'));
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    ForgetShown();
+
+    parts_.ChooseDrive(form, 1);
+    ASSERT_EQ(parts_.shown.size(), 1U);
+    EXPECT_EQ(parts_.shown[0].rfind("error: cannot read " + BaselineFile('d'), 0), 0U);
+    EXPECT_EQ(form.DefaultBase().size(), 0U);
+    EXPECT_NE(form.CurrentBase(), nullptr);
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_TRUE(parts_.drivesEnabled);
+}
+
+TEST_F(FormTest, UnreadableFileInLoadIsReportedAndNoReleasedBaseIsKept) {
+    WriteUsualBaseline();
+    const fs::path unreadable = elsewhere_.path() / "socket.vnh";
+    MakeUnreadableFile(unreadable);
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    ForgetShown();
+    parts_.loadAnswer = unreadable.string();
+
+    form.Act_LoadExecute();
+    ASSERT_EQ(parts_.shown.size(), 2U);
+    EXPECT_EQ(parts_.shown[1].rfind("error: cannot read " + unreadable.string(), 0), 0U);
+    EXPECT_EQ(form.CurrentBase(), nullptr);
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kLoad, ""}));
+    EXPECT_TRUE(parts_.goEnabled);
+
+    form.Act_SaveAsExecute();
+    EXPECT_EQ(parts_.shown.back(), kNothing);
+}
+
+// ---- Help and the maker link ----------------------------------------------------------------
+
+enum class HelpFile { Present, Folder, Missing, OnlyInWorkingFolder };
+
+std::string HelpFileName(const ::testing::TestParamInfo<HelpFile>& info) {
+    static const char* const names[] = {"Present", "Folder", "Missing", "OnlyInWorkingFolder"};
+    return names[static_cast<int>(info.param)];
+}
+
+void PrintTo(HelpFile file, std::ostream* out) {
+    *out << static_cast<int>(file);
+}
+
+class Help : public FormTest, public ::testing::WithParamInterface<HelpFile> {};
+
+TEST_P(Help, OpensReadMeBesideTheProgramOnlyWhenItIsAFile) {
+    const std::string readMe = ProgramFolder() + "ReadMe.txt";
+    const fs::path workingBefore = fs::current_path();
+    switch (GetParam()) {
+    case HelpFile::Present:
+        WriteFile(readMe, "help");
+        break;
+    case HelpFile::Folder:
+        fs::create_directories(readMe);
+        break;
+    case HelpFile::Missing:
+        break;
+    case HelpFile::OnlyInWorkingFolder:
+        WriteFile(elsewhere_.path() / "ReadMe.txt", "help");
+        fs::current_path(elsewhere_.path());
+        break;
+    }
+    Tfrm_Space& form = Start();
+    ForgetShown();
+
+    form.Act_HelpExecute();
+    form.Act_HelpExecute();
+    fs::current_path(workingBefore);
+
+    const ShellCall call{readMe, "", "", 1};
+    const std::vector<ShellCall> expected = GetParam() == HelpFile::Present
+                                                ? std::vector<ShellCall>{call, call}
+                                                : std::vector<ShellCall>{};
+    EXPECT_EQ(shell_, expected);
+    EXPECT_TRUE(parts_.shown.empty());
+    EXPECT_TRUE(parts_.statusHistory.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadMe, Help,
+                         ::testing::Values(HelpFile::Present, HelpFile::Folder, HelpFile::Missing,
+                                           HelpFile::OnlyInWorkingFolder),
+                         HelpFileName);
+
+TEST_F(FormTest, MakerPanelClickOpensTheMakersAddressOnce) {
+    Tfrm_Space& form = Start();
+    form.pnl_MornatClick();
+    EXPECT_EQ(shell_, (std::vector<ShellCall>{{form::kMakersAddress, "", "", 0}}));
+}
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+TEST(FormTexts, ErrorBoxAddsAFullStopAfterLettersAndDigitsOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Out of memory", "Out of memory."},
+        {"code 42", "code 42."},
+        {"Done!", "Done!"},
+        {"Ends.", "Ends."},
+        {"(quoted)", "(quoted)"},
+        {"", ""},
+        {"path/", "path/."},
+        {"caf\xc3\xa9", "caf\xc3\xa9."},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(form::ErrorText(message), shown) << message;
+}
+
+TEST(FormTexts, FolderOfAFileKeepsItsSeparator) {
+    EXPECT_EQ(form::FolderOf("/home/u/saved.vnh"), "/home/u/");
+    EXPECT_EQ(form::FolderOf("/saved.vnh"), "/");
+    EXPECT_EQ(form::FolderOf("saved.vnh"), "");
+}
+
+TEST(FormTexts, DialogFilterBecomesNameFiltersInOrder) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {form::kDatabaseFilter, {"Varnhold database (*.vnh)", "Any file (*)"}},
+        {"Texts|*.txt;*.log", {"Texts (*.txt *.log)"}},
+        {"Lone description", {}},
+        {"", {}},
+    };
+    for (const auto& [filter, names] : cases)
+        EXPECT_EQ(form::NameFilters(filter), names) << filter;
+}

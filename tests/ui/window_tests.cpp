@@ -1,0 +1,326 @@
+// The real Qt window, offscreen: its parts and their settings, the pictures, the short-cuts
+// reaching their handlers whichever part has the focus, the drive box, and a very large report
+// through the list's model. Dialogs and boxes are never opened here: they would wait for a
+// person.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+
+#include "TestSupport.h"
+#include "platform/Platform.h"
+#include "ui/FileFilter.h"
+#include "ui/qt/MessagePump.h"
+#include "ui/qt/SpaceWindow.h"
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+bool HasVisiblePixels(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest() {
+        platform::testing::SetProgramFolder(program_.path().string() + "/");
+        fs::create_directories(program_.path() / "drives");
+        fs::create_symlink(tree_.path(), program_.path() / "drives" / "c");
+        fs::create_symlink(tree_.path(), program_.path() / "drives" / "d");
+        WriteFile(tree_.path() / "docs" / "a.txt", std::string(100, 'x'));
+        WriteFile(program_.path() / "default" / "c.vnh", "Time=then\r\nc:\\docs=90\r\nc:=0\r\n");
+        WriteFile(program_.path() / "ReadMe.txt", "help");
+        window_ = std::make_unique<TSpaceWindow>(
+            [this](const std::string& file, const std::string&, const std::string&, int show) {
+                shell_.push_back(file + " " + std::to_string(show));
+            });
+        window_->Create();
+    }
+    ~WindowTest() override {
+        window_.reset();
+        platform::testing::SetProgramFolder({});
+    }
+    void ShowActive() {
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    TempFolder program_;
+    TempFolder tree_;
+    std::vector<std::string> shell_;
+    std::unique_ptr<TSpaceWindow> window_;
+};
+
+TEST_F(WindowTest, ActionsCarryTheirTextsPicturesAndShortCutsOntoTheirButtons) {
+    TSpaceWindow& w = *window_;
+    EXPECT_EQ(w.windowTitle(), "Varnhold 1.0");
+    EXPECT_EQ(w.size(), qtwindow::kClientSize);
+    EXPECT_FALSE(w.windowIcon().isNull());
+
+    struct ActionCase {
+        QAction* action;
+        const char* caption;
+        const char* hint;
+        int picture;
+        QKeySequence shortcut;
+        QToolButton* button;
+    };
+    const ActionCase actions[] = {
+        {w.Act_Go, "Chech spaces", "Check spaces", 0, QKeySequence(Qt::Key_F9), w.TlBt_Go},
+        {w.Act_Load, "Load database", "Load database", 1, {}, w.TlBt_Load},
+        {w.Act_SaveAs, "Save database as...", "Save database as...", 2, {}, w.TlBt_SaveAs},
+        {w.Act_SaveAsDefault,
+         "Save database as default",
+         "Save database as default",
+         3,
+         {},
+         w.TlBt_SaveAsDefault},
+        {w.Act_Help, "Help", "Help", 4, QKeySequence(Qt::Key_F1), w.ToolButton5},
+    };
+    ASSERT_EQ(w.ActionList.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const ActionCase& test = actions[i];
+        SCOPED_TRACE(test.caption);
+        EXPECT_EQ(w.ActionList.at(i), test.action);
+        EXPECT_EQ(test.action->text(), test.caption);
+        EXPECT_EQ(test.action->toolTip(), test.hint);
+        EXPECT_EQ(test.action->shortcut(), test.shortcut);
+        EXPECT_TRUE(test.action->isEnabled());
+        EXPECT_EQ(test.action->icon().pixmap(16).toImage(),
+                  w.ImageList.at(test.picture).pixmap(16).toImage());
+        EXPECT_EQ(test.button->defaultAction(), test.action);
+        EXPECT_EQ(test.button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_EQ(test.button->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(test.button->size(), QSize(23, 22));
+    }
+}
+
+TEST_F(WindowTest, ToolBarHoldsItsItemsInOrderBesideTheMakerPanel) {
+    TSpaceWindow& w = *window_;
+    // The tool bar's items, left to right, separators included.
+    const QList<QAction*> items = w.ToolBar->actions();
+    const std::vector<QWidget*> widgets = {
+        nullptr,       w.CBx_Drives,         nullptr, w.TlBt_Go,    nullptr, w.TlBt_Load,
+        w.TlBt_SaveAs, w.TlBt_SaveAsDefault, nullptr, w.ToolButton5};
+    ASSERT_EQ(static_cast<std::size_t>(items.size()), widgets.size());
+    const std::vector<QAction*> separators = {w.ToolButton3, w.ToolButton1, w.ToolButton2,
+                                              w.ToolButton4};
+    std::size_t separator = 0;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const QAction* item = items.at(static_cast<qsizetype>(i));
+        if (widgets[i] == nullptr) {
+            EXPECT_TRUE(item->isSeparator()) << i;
+            EXPECT_EQ(item, separators.at(separator++)) << i;
+        } else {
+            EXPECT_EQ(w.ToolBar->widgetForAction(const_cast<QAction*>(item)), widgets[i]) << i;
+        }
+    }
+
+    EXPECT_FALSE(w.CBx_Drives->isEditable());
+    EXPECT_GE(w.CBx_Drives->width(), 40);
+    EXPECT_GE(w.CBx_Drives->width(), w.CBx_Drives->sizeHint().width()); // "-c-" is not cut
+    EXPECT_TRUE(w.CBx_Drives->font().bold());
+    EXPECT_EQ(w.CBx_Drives->maxVisibleItems(), 10);
+    EXPECT_EQ(w.CBx_Drives->toolTip(), "Choose a drive for checking");
+    EXPECT_EQ(w.CBx_Drives->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(w.CBx_Drives->count(), 2);
+    EXPECT_EQ(w.CBx_Drives->currentText(), "-c-");
+
+    EXPECT_EQ(w.pnl_Top->height(), 29);
+    EXPECT_EQ(w.pnl_Mornat->width(), 87);
+    EXPECT_EQ(w.pnl_Mornat->text(), form::kMakersNotice);
+    EXPECT_EQ(w.pnl_Mornat->toolTip(), form::kMakersAddress);
+    EXPECT_EQ(w.pnl_Mornat->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(w.pnl_Mornat->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(WindowTest, FileDialogsOfferDatabaseFilesFirst) {
+    TSpaceWindow& w = *window_;
+    for (QFileDialog* dialog : {w.OpD, w.SvD}) {
+        EXPECT_EQ(dialog->defaultSuffix(), "vnh");
+        EXPECT_EQ(dialog->nameFilters(),
+                  QStringList({"Varnhold database (*.vnh)", "Any file (*)"}));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    }
+    EXPECT_EQ(w.OpD->windowTitle(), "Load database");
+    EXPECT_EQ(w.OpD->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(w.SvD->windowTitle(), "Save database");
+    EXPECT_EQ(w.SvD->acceptMode(), QFileDialog::AcceptSave);
+}
+
+TEST_F(WindowTest, ListHasTwoColumnsFolderFillingWhatChangeLeaves) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    const QAbstractItemModel* model = w.ListView->model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Folder");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Change");
+    EXPECT_FALSE(w.ListView->header()->isHidden());
+    EXPECT_FALSE(w.ListView->isSortingEnabled());
+    EXPECT_EQ(w.ListView->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(w.ListView->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(w.ListView->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(QApplication::focusWidget(), w.ListView); // the list first, then the drive box
+    QTest::keyClick(w.ListView, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.CBx_Drives);
+
+    w.Parts().AppendRows({{"c:\\docs", "+10"}, {"Total:", "+10"}});
+    EXPECT_EQ(model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_FALSE(model->flags(model->index(0, 0)).testFlag(Qt::ItemIsEditable));
+
+    // Widening the window widens "Folder" only; rows that bring a scroll bar narrow it.
+    for (const int width : {481, 800}) {
+        w.resize(width, 251);
+        QApplication::processEvents();
+        EXPECT_EQ(w.ListView->columnWidth(1), 100) << width;
+        EXPECT_EQ(w.ListView->columnWidth(0), w.ListView->viewport()->width() - 100) << width;
+        EXPECT_EQ(w.pnl_Mornat->width(), 87) << width;
+    }
+    std::vector<TListRow> many(500, TListRow{"c:\\x", "+1"});
+    w.Parts().AppendRows(std::move(many));
+    // The view lays its rows out once the event loop comes round to it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.ListView->verticalScrollBar()->isVisible(); }));
+    EXPECT_EQ(w.ListView->columnWidth(0), w.ListView->viewport()->width() - 100);
+}
+
+TEST_F(WindowTest, PicturesAndProgramIconLoadWithPixelsAlsoAtDoubleSize) {
+    ASSERT_EQ(window_->ImageList.size(), 6);
+    std::vector<QIcon> icons(window_->ImageList.begin(), window_->ImageList.end());
+    icons.push_back(qtwindow::ProgramIcon());
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        for (const int size : {16, 32}) {
+            const QImage image = icons[i].pixmap(size).toImage();
+            EXPECT_EQ(image.size(), QSize(size, size)) << i;
+            EXPECT_TRUE(HasVisiblePixels(image)) << i << " at " << size;
+        }
+    }
+}
+
+TEST_F(WindowTest, F9AndF1ReachTheirHandlersWhicheverPartHasTheFocus) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    for (QWidget* focus : std::vector<QWidget*>{w.ListView, w.CBx_Drives, w.TlBt_Load}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        w.Parts().ClearRows();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+        EXPECT_EQ(w.Model().rowCount(), 4); // heading, c:\docs +10, separator, total
+        const std::size_t calls = shell_.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        EXPECT_EQ(shell_.size(), calls + 1);
+    }
+    EXPECT_EQ(shell_.back(), program_.path().string() + "/ReadMe.txt 1");
+
+    // While Check is disabled, F9 and its button do nothing.
+    w.Parts().SetGoEnabled(false);
+    w.Parts().ClearRows();
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    QTest::mouseClick(w.TlBt_Go, Qt::LeftButton);
+    EXPECT_EQ(w.Model().rowCount(), 0);
+    EXPECT_FALSE(w.TlBt_Go->isEnabled());
+}
+
+TEST_F(WindowTest, OnlyTheUsersDriveChoiceRunsTheDriveChange) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    ASSERT_NE(w.Form().CurrentBase(), nullptr);
+
+    w.Parts().SetDriveItems({"-c-", "-d-"}, 1); // from code: no change event
+    EXPECT_NE(w.Form().CurrentBase(), nullptr);
+    EXPECT_EQ(w.Model().rowCount(), 4);
+
+    w.Parts().SetDriveItems({"-c-", "-d-"}, 0);
+    w.CBx_Drives->setFocus();
+    QTest::keyClick(w.CBx_Drives, Qt::Key_Down); // the user picks -d-
+    EXPECT_EQ(w.CBx_Drives->currentText(), "-d-");
+    EXPECT_EQ(w.Form().CurrentBase(), nullptr);
+    EXPECT_EQ(w.Model().rowCount(), 0);
+}
+
+TEST_F(WindowTest, StatusLineKeepsItsTextWhileTheMouseRestsOnActions) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    w.Parts().SetStatusText("Calculating spaces...");
+    QStatusTipEvent tip(QString{});
+    QApplication::sendEvent(w.TlBt_Go, &tip);
+    QTest::mouseMove(w.TlBt_Load);
+    EXPECT_EQ(w.StatusText->text(), "Calculating spaces...");
+    EXPECT_TRUE(w.StatusText->isVisible());
+}
+
+TEST_F(WindowTest, MakerPanelClickOpensTheAddress) {
+    ShowActive();
+    QTest::mouseClick(window_->pnl_Mornat, Qt::LeftButton);
+    EXPECT_EQ(shell_, std::vector<std::string>{std::string(form::kMakersAddress) + " 0"});
+}
+
+TEST(ResultModel, AMillionRowsGoInAtOnceAndScrollToTheEnd) {
+    TResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTreeView view;
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    view.resize(400, 200);
+    view.show();
+
+    constexpr int kRows = 1'000'000;
+    std::vector<TListRow> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back({"c:\\folder" + std::to_string(i), "+" + std::to_string(i)});
+    model.Append(std::move(rows));
+    model.Append({{"Total:", "+1"}});
+
+    ASSERT_EQ(model.rowCount(), kRows + 1);
+    EXPECT_EQ(model.index(kRows - 1, 0).data().toString(), "c:\\folder999999");
+    EXPECT_EQ(model.index(kRows, 1).data().toString(), "+1");
+    view.scrollToBottom();
+    QApplication::processEvents();
+    const QRect last = view.visualRect(model.index(kRows, 0));
+    EXPECT_TRUE(view.viewport()->rect().intersects(last));
+
+    model.Clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.index(0, 0).isValid());
+}
+
+TEST(MessagePump, LetsPendingEventsRunOnlyOnceTheIntervalHasPassed) {
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+
+    qtwindow::InstallMessagePump(std::chrono::hours(1));
+    platform::ProcessMessages();
+    EXPECT_FALSE(ran);
+
+    qtwindow::InstallMessagePump(std::chrono::milliseconds(0));
+    platform::ProcessMessages();
+    EXPECT_TRUE(ran);
+    qtwindow::RemoveMessagePump();
+}
