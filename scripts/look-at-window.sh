@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Looks at the real window as a person would: starts the program under a virtual X server from a
+# temporary program folder whose drive c is a small tree, checks, saves a baseline, changes a
+# file, checks again, and saves a screenshot of each step. Look at the pictures afterwards.
+#
+#   scripts/look-at-window.sh [program] [folder for the screenshots]
+#
+# Defaults: build/default/bin/varnhold and build/screenshots. Needs xvfb-run, xdotool and
+# ImageMagick's import.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-$root/build/default/bin/varnhold}")
+shots=$(realpath -m "${2:-$root/build/screenshots}")
+
+# Re-run inside a virtual X server of a fixed size, unless already there.
+if [ -z "${LOOK_AT_WINDOW_INSIDE:-}" ]; then
+    exec env LOOK_AT_WINDOW_INSIDE=1 xvfb-run -a -s "-screen 0 800x600x24" "$0" "$program" "$shots"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program finds its drives/, default/ and ReadMe.txt beside itself.
+mkdir -p "$work/bin/drives" "$work/tree/docs/letters" "$work/tree/music" "$work/tree/photos"
+cp "$program" "$work/bin/varnhold"
+cp "$root/ReadMe.txt" "$work/bin/"
+head -c 12000 /dev/zero >"$work/tree/docs/report.txt"
+head -c 3000 /dev/zero >"$work/tree/docs/letters/to-anna.txt"
+head -c 4500000 /dev/zero >"$work/tree/music/song.ogg"
+head -c 250000 /dev/zero >"$work/tree/photos/lake.jpg"
+ln -s "$work/tree" "$work/bin/drives/c"
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+
+shot() {
+    sleep 0.5 # let the window repaint
+    import -window root "$shots/$1.png"
+    echo "saved $shots/$1.png"
+}
+# Without a window manager nothing hands out the focus: give it to the window by hand.
+focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
+# The id of the visible window titled like $1, waiting up to ten seconds for it.
+find_window() {
+    for _ in $(seq 40); do
+        xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 && return 0
+        sleep 0.25
+    done
+    echo "no window titled $1 appeared; the program said:" >&2
+    cat "$work/program.log" >&2
+    return 1
+}
+# The middle of the flag picture (the only pixels of its red) in the top strip: the "Save
+# database as default" button, wherever the style and fonts put it.
+flag_button() {
+    eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y, WIDTH, HEIGHT
+    import -window root "$work/strip.png"
+    convert "$work/strip.png" -crop "400x30+$X+$Y" +repage txt:- |
+        awk -F'[,:]' -v x="$X" -v y="$Y" '/#DD1111/ { n++; sx += $1; sy += $2 }
+            END { if (n) printf "%d %d\n", x + sx / n, y + sy / n; else exit 1 }'
+}
+
+"$work/bin/varnhold" 2>"$work/program.log" &
+pid=$!
+window=$(find_window '^Varnhold 1\.0$')
+focus "$window"
+shot 1-started
+
+xdotool key F9
+shot 2-first-check-without-baseline
+
+# The fourth tool button, "Save database as default", then OK in the confirmation box.
+read -r flag_x flag_y <<<"$(flag_button)"
+xdotool mousemove "$flag_x" "$flag_y"
+sleep 1.5 # long enough for the tool tip
+shot 3-tooltip-over-save-as-default
+xdotool click 1
+confirm=$(find_window '^Confirm$')
+shot 4-confirm-box
+focus "$confirm"
+xdotool key Return
+sleep 0.5
+if [ ! -f "$work/bin/default/c.vnh" ]; then
+    echo "the baseline was not written: the click missed the button?" >&2
+    exit 1
+fi
+
+head -c 20000 /dev/zero >>"$work/tree/docs/report.txt"
+rm "$work/tree/photos/lake.jpg"
+mkdir -p "$work/tree/new folder" && head -c 777 /dev/zero >"$work/tree/new folder/notes.txt"
+focus "$window"
+xdotool key F9
+shot 5-second-check-shows-changes
+
+xdotool windowmove "$window" 40 40
+xdotool windowsize "$window" 700 350
+shot 6-wider-window
+
+# A baseline that cannot be written: the error box, and the old baseline left alone.
+mv "$work/bin/default/c.vnh" "$work/c.vnh.kept"
+mkdir "$work/bin/default/c.vnh"
+read -r flag_x flag_y <<<"$(flag_button)"
+xdotool mousemove "$flag_x" "$flag_y" click 1
+focus "$(find_window '^Confirm$')"
+xdotool key Return
+error=$(find_window '^Varnhold$')
+shot 7-error-box-for-a-failed-save
+focus "$error"
+xdotool key Return
