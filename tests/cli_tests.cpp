@@ -1,11 +1,12 @@
 // The command-line companion as a user runs it: a real process from its own program folder.
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 

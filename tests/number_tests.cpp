@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <limits>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "database/NumberReader.h"
 

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/AtomicFileWriter.h"

@@ -2,7 +2,6 @@
 // database commands with their states, the busy rule, failures, help and the maker link. The
 // core is real: drives are links beside a temporary program folder, as the program finds them.
 
-#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "FakeParts.h"
 #include "TestSupport.h"

@@ -1,9 +1,8 @@
 // The Qt window tests need an application object before any widget exists; without a display
 // they run on the offscreen platform unless the caller chose another.
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

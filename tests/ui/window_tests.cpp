@@ -3,8 +3,6 @@
 // through the list's model. Dialogs and boxes are never opened here: they would wait for a
 // person.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -18,6 +16,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/Platform.h"
