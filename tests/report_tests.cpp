@@ -167,3 +167,38 @@ TEST(Report, ChangeTexts) {
 }
 
 } // namespace
+
+#include "platform/Platform.h"
+#include "report/FoldedKey.h"
+
+namespace {
+
+// The table's hash and equality must agree with the folded forms themselves, for every length
+// of text (the last bytes of a path are read differently from the rest).
+TEST(FoldedKey, AgreesWithTheFoldedFormsAtEveryLength) {
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> letter(0, 51), coin(0, 1);
+    const report::FoldedHash hash;
+    const report::FoldedEqual equal;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            const int pick = letter(random);
+            text += static_cast<char>(pick < 26 ? 'a' + pick : 'A' + pick - 26);
+        }
+        std::string flipped = text; // the same folder, its letters in other cases
+        for (char& c : flipped)
+            c = static_cast<char>(coin(random) ? std::toupper(c) : std::tolower(c));
+        EXPECT_TRUE(equal(text, flipped)) << text;
+        EXPECT_EQ(hash(text), hash(flipped)) << text;
+        EXPECT_EQ(hash(text), hash(platform::FoldCase(text))) << text;
+        for (std::size_t at = 0; at < length; ++at) { // one other letter anywhere
+            std::string other = text;
+            other[at] = other[at] == 'q' || other[at] == 'Q' ? 'r' : 'q';
+            EXPECT_FALSE(equal(text, other)) << text << " ~ " << other;
+        }
+        EXPECT_FALSE(equal(text, text + "a"));
+    }
+}
+
+} // namespace

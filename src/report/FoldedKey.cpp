@@ -11,9 +11,24 @@ namespace {
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
-std::uint64_t Load(const char* bytes, std::size_t count) {
-    std::uint64_t word = 0; // the bytes past `count` stay 0
-    std::memcpy(&word, bytes, count);
+std::uint64_t Load8(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The bytes of `text` from `at` to its end (fewer than eight), the bytes above them 0. A text of
+// eight bytes or more gives them by one load of its last eight bytes: a copy of a variable
+// length through memory would stall the loads that follow it.
+std::uint64_t LoadRest(std::string_view text, std::size_t at) {
+    const std::size_t rest = text.size() - at;
+    if (rest == 0)
+        return 0;
+    if (text.size() >= 8)
+        return Load8(text.data() + text.size() - 8) >> (8 * (8 - rest));
+    std::uint64_t word = 0;
+    for (std::size_t k = rest; k-- > 0;)
+        word = (word << 8) | static_cast<unsigned char>(text[at + k]);
     return word;
 }
 
@@ -29,8 +44,8 @@ bool IsAscii(std::string_view text) {
     std::size_t i = 0;
     std::uint64_t high = 0;
     for (; i + 8 <= text.size(); i += 8)
-        high |= Load(text.data() + i, 8);
-    high |= Load(text.data() + i, text.size() - i);
+        high |= Load8(text.data() + i);
+    high |= LoadRest(text, i);
     return (high & kHighBits) == 0;
 }
 
@@ -41,9 +56,9 @@ template <bool lower, class Take> void ForEachWord(std::string_view text, Take&&
     };
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8)
-        take(fold(Load(text.data() + i, 8)));
+        take(fold(Load8(text.data() + i)));
     if (i < text.size())
-        take(fold(Load(text.data() + i, text.size() - i)));
+        take(fold(LoadRest(text, i)));
 }
 
 // Hash steps over the eight-byte words of a folded form.
@@ -75,11 +90,10 @@ bool EqualFoldedAscii(std::string_view a, std::string_view b) {
         return false;
     std::size_t i = 0;
     for (; i + 8 <= a.size(); i += 8) {
-        if (LowerAsciiWord(Load(a.data() + i, 8)) != LowerAsciiWord(Load(b.data() + i, 8)))
+        if (LowerAsciiWord(Load8(a.data() + i)) != LowerAsciiWord(Load8(b.data() + i)))
             return false;
     }
-    const std::size_t rest = a.size() - i;
-    return LowerAsciiWord(Load(a.data() + i, rest)) == LowerAsciiWord(Load(b.data() + i, rest));
+    return LowerAsciiWord(LoadRest(a, i)) == LowerAsciiWord(LoadRest(b, i));
 }
 } // namespace
 
