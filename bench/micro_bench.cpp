@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Rng.h"
 #include "database/NumberReader.h"
 #include "database/TDataBase.h"
 #include "platform/AtomicFileWriter.h"
@@ -30,23 +31,6 @@
 namespace {
 
 constexpr std::size_t kFolders = 1'000'000;
-
-// splitmix64: a fixed, portable stream, so every run measures the same data.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t Below(std::uint64_t n) { return n == 0 ? 0 : Next() % n; }
-    template <class T, std::size_t N> const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
-
-private:
-    std::uint64_t state_;
-};
 
 // ---- Synthetic bases ----------------------------------------------------------------------------
 
