@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -17,6 +18,8 @@ std::function<void()>& MessageHandler() {
 }
 
 struct Faults {
+    // Set while any fault is installed, so that the walk's threads pass by without the lock.
+    std::atomic<bool> any{false};
     std::mutex mutex;
     std::function<int(std::string_view)> openFolder;
     std::function<int(std::uint64_t)> write;
@@ -58,23 +61,29 @@ void SetProgramFolder(std::string folder) {
 void SetOpenFolderFault(std::function<int(std::string_view)> fault) {
     std::lock_guard lock(TestFaults().mutex);
     TestFaults().openFolder = std::move(fault);
+    TestFaults().any = TestFaults().openFolder || TestFaults().write;
 }
 
 void SetWriteFault(std::function<int(std::uint64_t)> fault) {
     std::lock_guard lock(TestFaults().mutex);
     TestFaults().write = std::move(fault);
+    TestFaults().any = TestFaults().openFolder || TestFaults().write;
 }
 } // namespace testing
 
 namespace internal {
 int OpenFolderFault(std::string_view name) {
     Faults& faults = TestFaults();
+    if (!faults.any)
+        return 0;
     std::lock_guard lock(faults.mutex);
     return faults.openFolder ? faults.openFolder(name) : 0;
 }
 
 int WriteFault(std::uint64_t written) {
     Faults& faults = TestFaults();
+    if (!faults.any)
+        return 0;
     std::lock_guard lock(faults.mutex);
     return faults.write ? faults.write(written) : 0;
 }
