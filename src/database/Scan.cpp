@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "database/ParallelWalk.h"
 #include "database/TDataBase.h"
+#include "database/Walk.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
 

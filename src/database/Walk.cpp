@@ -2,6 +2,8 @@
 // sub-folder relative to its parent, and apply the same rules; they differ only in who does the
 // work and when the entries are handed on.
 
+#include "database/Walk.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -12,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "database/ParallelWalk.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
 
