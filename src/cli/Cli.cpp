@@ -72,10 +72,6 @@ std::string RootOf(char letter) {
     return std::string(1, letter) + ":";
 }
 
-std::string BaselinePath(char letter) {
-    return platform::ProgramFolder() + "default/" + letter + ".vnh";
-}
-
 std::unique_ptr<TDataBase> ScanDrive(char letter) {
     if (!platform::DriveRoot(platform::ProgramFolder(), letter))
         throw Failure(std::string("drive ") + letter + " is not present");
@@ -146,7 +142,7 @@ void Check(const std::vector<std::string>& args, Output& out, std::FILE* err) {
     Expect(args, 1, 1);
     const char letter = DriveLetter(args[1]);
     const auto current = ScanDrive(letter);
-    const std::string baselinePath = BaselinePath(letter);
+    const std::string baselinePath = TDataBase::BaselinePath(letter);
     const auto baseline = TDataBase::CreateLoad(baselinePath);
     if (platform::Probe(baselinePath).kind != platform::EntryKind::File)
         std::fprintf(err,
@@ -160,7 +156,7 @@ void SaveDefault(const std::vector<std::string>& args, Output& out) {
     Expect(args, 1, 2);
     const char letter = DriveLetter(args[1]);
     const auto base = args.size() == 3 ? LoadNamedFile(args[2]) : ScanDrive(letter);
-    const std::string target = BaselinePath(letter);
+    const std::string target = TDataBase::BaselinePath(letter);
     base->SaveToFile(target);
     out.Write("baseline of drive " + std::string(1, letter) + " saved to " + target + " (" +
               std::to_string(base->size()) + " folders)\n");

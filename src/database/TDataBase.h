@@ -35,6 +35,9 @@ public:
                                                  const std::vector<std::string>& folders,
                                                  const std::vector<Count>& sizes);
 
+    // The file of drive `letter`'s baseline: default/<letter>.vnh in the program's folder.
+    static std::string BaselinePath(char letter);
+
     // Writes the base to `fileName` (a full path), creating missing folders first, and replaces
     // the file atomically. Throws std::runtime_error("Unable to create directory") for a name
     // without any folder part, and platform::FileError naming the file and reason otherwise.

@@ -24,10 +24,6 @@ std::string FolderOf(const std::string& file) {
 
 namespace {
 
-std::string BaselinePath(char letter) {
-    return platform::ProgramFolder() + "default/" + letter + ".vnh";
-}
-
 std::string HelpPath() {
     return platform::ProgramFolder() + "ReadMe.txt";
 }
@@ -146,7 +142,7 @@ std::optional<char> Tfrm_Space::ChosenLetter() const {
 // comparisons never meet a released or missing baseline.
 void Tfrm_Space::ReadBaseline(char letter) {
     DB_Default = EmptyBase();
-    DB_Default = TDataBase::CreateLoad(BaselinePath(letter));
+    DB_Default = TDataBase::CreateLoad(TDataBase::BaselinePath(letter));
 }
 
 void Tfrm_Space::Create() {
@@ -229,7 +225,7 @@ void Tfrm_Space::SaveAsDefault() {
     if (!parts_.Confirm(form::kSetAsDefault))
         return;
     SetStatus(form::kSaving);
-    DB_Current->SaveToFile(BaselinePath(*letter));
+    DB_Current->SaveToFile(TDataBase::BaselinePath(*letter));
     ReadBaseline(*letter);
 }
 
