@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,29 +10,87 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace testsupport {
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "varnhold-test-XXXXXX").string();
+TempFolder::TempFolder(const fs::path& parent) {
+    const fs::path in = parent.empty() ? fs::temp_directory_path() : parent;
+    std::string pattern = (in / "varnhold-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
     path_ = pattern;
 }
 
 TempFolder::~TempFolder() {
-    std::error_code ignored;
-    // Tests may leave folders without permissions; give them back so everything can go.
-    for (auto it = fs::recursive_directory_iterator(
-             path_, fs::directory_options::skip_permission_denied, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    RemoveTree(path_);
+}
+
+namespace {
+// Removes what `folder` holds but sub-folders; gives the name of one sub-folder, or "" when
+// none is left.
+std::string EmptyButOneFolder(int folder) {
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (listing == nullptr)
+        return {};
+    std::string sub;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode)) {
+            sub = name;
+            break;
+        }
+        ::unlinkat(folder, name.c_str(), 0);
     }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    ::closedir(listing);
+    return sub;
+}
+} // namespace
+
+// Goes down one folder at a time and back up through "..", so one handle is open whatever the
+// depth; folders without permissions (some tests make them) get them back on the way.
+void RemoveTree(const fs::path& top) {
+    ::chmod(top.c_str(), 0700);
+    int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    std::vector<std::string> names; // of the folders entered below `top`
+    for (;;) {
+        const std::string sub = EmptyButOneFolder(folder);
+        if (!sub.empty()) {
+            ::fchmodat(folder, sub.c_str(), 0700, 0);
+            const int child =
+                ::openat(folder, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                ::close(folder);
+                folder = child;
+                names.push_back(sub);
+                continue;
+            }
+            // Cannot enter it: remove it if it is empty, else give up rather than loop.
+            if (::unlinkat(folder, sub.c_str(), AT_REMOVEDIR) == 0)
+                continue;
+            ::close(folder);
+            return;
+        }
+        if (names.empty())
+            break;
+        const int parent = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        if (parent < 0)
+            return;
+        folder = parent;
+        ::unlinkat(folder, names.back().c_str(), AT_REMOVEDIR);
+        names.pop_back();
+    }
+    ::close(folder);
+    ::rmdir(top.c_str());
 }
 
 std::string TempFolder::operator/(std::string_view relative) const {

@@ -2,13 +2,18 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "cli/Cli.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -26,11 +31,13 @@ class Cli : public ::testing::Test {
 protected:
     Cli() : program_(VARNHOLD_CLI_BINARY) { program_.LinkDrive('t', tree_.path()); }
 
-    Result Run(const std::string& arguments, std::string out = "") {
+    // Runs the program with `arguments`; its input comes from `feed` (a command) when given.
+    Result Run(const std::string& arguments, std::string out = "", const std::string& feed = "") {
         if (out.empty())
             out = scratch_ / "out";
         const std::string err = scratch_ / "err";
-        const std::string command = "cd '" + scratch_.path().string() + "' && LC_ALL=C '" +
+        const std::string command = "cd '" + scratch_.path().string() + "' && " +
+                                    (feed.empty() ? "" : feed + " | ") + "LC_ALL=C '" +
                                     program_.Binary().string() + "' " + arguments + " >'" + out +
                                     "' 2>'" + err + "'";
         const int raw = std::system(command.c_str());
@@ -49,8 +56,10 @@ TEST_F(Cli, ScanWritesTheDatabaseOfADrive) {
     EXPECT_TRUE(result.out.starts_with("Time=")) << result.out;
     EXPECT_TRUE(result.out.ends_with("\r\nt:\\docs=5\r\nt:=0\r\n")) << result.out;
 
+    // Two walks may start in different seconds: their time lines may differ.
     ASSERT_EQ(Run("scan T -o sub/x.vnh").status, 0);
-    EXPECT_EQ(ReadFile(scratch_.path() / "sub/x.vnh"), result.out.substr(0, result.out.size()))
+    const std::string saved = ReadFile(scratch_.path() / "sub/x.vnh");
+    EXPECT_EQ(saved.substr(saved.find("\r\n")), result.out.substr(result.out.find("\r\n")))
         << "relative names are taken from the working folder";
 }
 
@@ -107,12 +116,22 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {"check", 2, "varnhold-cli: check: missing argument\nusage:"},
         {"check tt", 2, "varnhold-cli: not a drive: tt\nusage:"},
         {"diff a.vnh", 2, "varnhold-cli: diff: missing argument\nusage:"},
-        {"check q", 1, "varnhold-cli: drive q is not present\n"},
+        {"check q", 1, "varnhold-cli: drive q: is not present\n"},
+        {"drives extra", 2, "varnhold-cli: drives: too many arguments\nusage:"},
+        {"scan t -o ''", 2, "varnhold-cli: scan: -o needs a file name\nusage:"},
+        {"scan t -o .", 1,
+         "varnhold-cli: cannot write " + scratch_.path().string() + "/.: Is a directory\n"},
+        {"scan t -o /dev/null", 1, "varnhold-cli: cannot write /dev/null: not a regular file\n"},
+        {"diff /proc/self/exe old.vnh", 1,
+         "varnhold-cli: cannot read /proc/self/exe: not a database file\n"},
+        {"diff /dev/zero old.vnh", 1,
+         "varnhold-cli: /dev/zero: line 1 is longer than 1 MiB: not a database file\n"},
         {"diff missing.vnh missing.vnh", 1,
          "varnhold-cli: cannot read " + (scratch_ / "missing.vnh") +
              ": No such file or directory\n"},
         {"scan t -o /proc/x/y.vnh", 1, "varnhold-cli: cannot create folder /proc/x: "},
     };
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments;
@@ -127,6 +146,83 @@ TEST_F(Cli, HelpVersionAndAFullOutput) {
     const Result full = Run("scan t", "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "varnhold-cli: cannot write standard output: No space left on device\n");
+}
+
+} // namespace
+
+namespace {
+
+// A pipe is read to its end: `diff <(...) file`, `cat x | save-default c /dev/stdin`.
+TEST_F(Cli, FilesComeThroughPipesWhole) {
+    std::string text = "Time=then\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "t:\\folder" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    WriteFile(scratch_.path() / "big.vnh", text);
+    const Result same = Run("diff /dev/stdin big.vnh", "", "cat big.vnh");
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out,
+              "------    Changes since then    ------\n" + std::string(73, '-') + "\nTotal:\t0\n");
+    ASSERT_EQ(Run("save-default t /dev/stdin", "", "cat big.vnh").status, 0);
+    EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), text);
+}
+
+// A folder name is no way to forge report lines or terminal escapes in another user's terminal.
+TEST_F(Cli, ControlBytesOfFolderNamesAreWrittenAsQuestionMarks) {
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:\\a\tb\x1b[2J\x7f=1\r\n");
+    WriteFile(scratch_.path() / "new.vnh", "Time=now\r\nt:\\a\tb\x1b[2J\x7f=2\r\n");
+    const Result result = Run("diff old.vnh new.vnh");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "------    Changes since then    ------\nt:\\a?b?[2J?\t+1\n" +
+                              std::string(73, '-') + "\nTotal:\t+1\n");
+}
+
+// The baseline is saved; the line that says so is lost; the user learns both.
+TEST_F(Cli, SaveDefaultWithAFullOutputSavesAndSaysSo) {
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
+    const Result result = Run("save-default t old.vnh", "/dev/full");
+    EXPECT_EQ(result.status, 1);
+    const std::string target = (program_.path() / "default/t.vnh").string();
+    EXPECT_EQ(result.err, "varnhold-cli: baseline of drive t saved to " + target +
+                              " (1 folders), but cannot write standard output: No space left "
+                              "on device\n");
+    EXPECT_EQ(ReadFile(target), "Time=then\r\nt:=5\r\n");
+}
+
+// Folders that could not be read: the output is complete, they count 0, and stderr names each
+// (at most twenty) with the exit status 3.
+TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
+    TempFolder tree, program;
+    for (int i = 0; i < 23; ++i)
+        WriteFile(tree.path() / ("locked" + std::to_string(i)) / "f", "1");
+    WriteFile(tree.path() / "open/f", "12");
+    const testsupport::FailingFolders locked(
+        [](std::string_view name) { return name.starts_with("locked") ? EACCES : 0; });
+    cli::Context context;
+    context.places = platform::PortablePlaces(program.path().string() + "/");
+    context.drives = std::make_shared<platform::FixedDrives>(
+        std::map<char, std::string>{{'t', tree.path().string()}});
+    context.folders = &locked;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(cli::Run({"scan", "t"}, context, out, err), cli::kIncomplete);
+    const auto text = [](std::FILE* file) {
+        std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
+        std::fclose(file);
+        return all;
+    };
+    const std::string written = text(out), said = text(err);
+    EXPECT_NE(written.find("t:\\locked7=0\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("t:\\open=2\r\n"), std::string::npos) << written;
+    std::size_t lines = 0;
+    for (std::size_t at = said.find('\n'); at != std::string::npos; at = said.find('\n', at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 21u) << said;
+    EXPECT_NE(said.find("varnhold-cli: cannot read t:\\locked"), std::string::npos) << said;
+    EXPECT_NE(said.find("(" + tree.path().string() + "/locked"), std::string::npos) << said;
+    EXPECT_NE(said.find("): Permission denied\n"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("varnhold-cli: 3 more folders could not be read\n")) << said;
 }
 
 } // namespace

@@ -8,5 +8,5 @@
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return cli::Run(args, stdout, stderr);
+    return cli::Run(args, cli::Context::System(), stdout, stderr);
 }

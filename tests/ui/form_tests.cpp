@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,10 +102,21 @@ const std::string kHeadingPrefix = "------    Changes since ";
 
 } // namespace
 
+// Drives whose roots a test sets; like the machine's, a letter whose folder is not there is
+// not present.
+struct TestDrives final : platform::Drives {
+    std::map<char, std::string> roots;
+    [[nodiscard]] std::optional<std::string> Root(char letter) const override {
+        const auto found = roots.find(letter);
+        if (found == roots.end() || !fs::is_directory(found->second))
+            return std::nullopt;
+        return found->second;
+    }
+};
+
 class FormTest : public ::testing::Test {
 protected:
     FormTest() {
-        platform::testing::SetProgramFolder(ProgramFolder());
         LinkDrive('c', tree_.path());
         WriteFile(tree_.path() / "docs" / "a.txt", std::string(100, 'x'));
         WriteFile(tree_.path() / "music" / "b.mp3", std::string(40, 'y'));
@@ -111,8 +124,6 @@ protected:
     ~FormTest() override {
         form_.reset();
         platform::SetMessageHandler({});
-        platform::testing::SetWriteFault(nullptr);
-        platform::testing::SetProgramFolder({});
     }
 
     [[nodiscard]] std::string ProgramFolder() const { return program_.path().string() + "/"; }
@@ -121,25 +132,25 @@ protected:
         return ProgramFolder() + "default/" + letter + ".vnh";
     }
     void LinkDrive(char letter, const fs::path& target) const {
-        fs::create_directories(program_.path() / "drives");
-        fs::create_symlink(target, program_.path() / "drives" / std::string(1, letter));
+        drives_->roots[letter] = target.string();
     }
-    // Drive c would fall back to "/" without a link; a link that leads nowhere makes it absent.
-    void MakeDriveCAbsent() const {
-        fs::remove(program_.path() / "drives" / "c");
-        LinkDrive('c', program_.path() / "no such folder");
-    }
+    void MakeDriveCAbsent() const { drives_->roots.erase('c'); }
     // The baseline that most tests start from: docs has grown by 10 since, music is unchanged.
     void WriteUsualBaseline() const {
         WriteFile(BaselineFile('c'),
                   DatabaseText("base time", {{"c:\\docs", 90}, {"c:\\music", 40}, {"c:", 0}}));
     }
     Tfrm_Space& Start() {
-        form_ = std::make_unique<Tfrm_Space>(parts_, [this](const std::string& file,
-                                                            const std::string& parameters,
-                                                            const std::string& folder, int show) {
+        TFormServices services;
+        services.places = platform::PortablePlaces(ProgramFolder());
+        services.drives = drives_;
+        services.runFile = [this](const std::string& file, const std::string& parameters,
+                                  const std::string& folder, int show) {
             shell_.push_back({file, parameters, folder, show});
-        });
+        };
+        services.writeFaults = &writeFaults_;
+        services.folders = &folders_;
+        form_ = std::make_unique<Tfrm_Space>(parts_, std::move(services));
         form_->FormCreate();
         return *form_;
     }
@@ -160,6 +171,15 @@ protected:
     TempFolder program_;
     TempFolder tree_;
     TempFolder elsewhere_;
+    std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
+    int writeError_ = 0;     // what every write fails with; 0: writes go through
+    std::string lockedName_; // a folder the walks may not read
+    testsupport::FailingWrites writeFaults_{[this](std::uint64_t) {
+        return writeError_;
+    }};
+    testsupport::FailingFolders folders_{[this](std::string_view name) {
+        return name == lockedName_ ? EACCES : 0;
+    }};
     FakeParts parts_;
     std::vector<ShellCall> shell_;
     std::unique_ptr<Tfrm_Space> form_;
@@ -345,7 +365,7 @@ protected:
     }
 };
 
-TEST_P(CommandState, LeavesDatabasesFolderStatusAndCheckAsTheStateTableSays) {
+TEST_P(CommandState, LeavesDatabasesFolderStatusAndCheckInTheirExpectedStates) {
     const CommandCase& test = GetParam();
     WriteUsualBaseline();
     const std::string savedFile = Elsewhere() + "saved.vnh";
@@ -522,18 +542,22 @@ TEST_F(FormTest, TheFirstBaselineIsWrittenAndTheNextCheckComparesWithIt) {
                                                   {"Total:", "+2,000"}}));
 }
 
-TEST_F(FormTest, LoadingANameWithoutFileShowsEveryBaselineFolderAsGone) {
+// A typed name without a file is no empty database: taken as one, it would show every folder
+// of the baseline as gone.
+TEST_F(FormTest, LoadingANameWithoutFileIsRefusedAndTheListStays) {
     WriteUsualBaseline();
     Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    const BaseContent current = Content(*form.CurrentBase());
+    ForgetShown();
     parts_.loadAnswer = Elsewhere() + "typed name.vnh";
     form.Act_LoadExecute();
+    ASSERT_EQ(parts_.shown.size(), 2U);
+    EXPECT_EQ(parts_.shown[1],
+              "error: cannot read " + Elsewhere() + "typed name.vnh: No such file or directory.");
     ASSERT_NE(form.CurrentBase(), nullptr);
-    EXPECT_EQ(form.CurrentBase()->size(), 0U);
-    EXPECT_EQ(parts_.rows, (std::vector<TListRow>{{kHeadingPrefix + "base time    ------", ""},
-                                                  {"c:\\docs", "-90"},
-                                                  {"c:\\music", "-40"},
-                                                  {report::kSeparator, ""},
-                                                  {"Total:", "-130"}}));
+    EXPECT_EQ(Content(*form.CurrentBase()), current);
+    EXPECT_EQ(parts_.rows, UsualRows());
 }
 
 // ---- Busy rule ------------------------------------------------------------------------------
@@ -627,7 +651,7 @@ TEST_F(FormTest, FailedSavesAreReportedAndLoseNothing) {
     const BaseContent baseline = Content(form.DefaultBase());
     const std::string baselineFile = ReadFile(BaselineFile('c'));
     ForgetShown();
-    platform::testing::SetWriteFault([](std::uint64_t) { return ENOSPC; });
+    writeError_ = ENOSPC;
 
     form.Act_SaveAsDefaultExecute();
     ASSERT_EQ(parts_.shown.size(), 2U);
@@ -683,7 +707,7 @@ TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheShownReportStays
     EXPECT_TRUE(parts_.drivesEnabled);
 }
 
-TEST_F(FormTest, UnreadableFileInLoadIsReportedAndNoReleasedBaseIsKept) {
+TEST_F(FormTest, UnreadableFileInLoadIsReportedAndTheCurrentBaseStays) {
     WriteUsualBaseline();
     const fs::path unreadable = elsewhere_.path() / "socket.vnh";
     MakeUnreadableFile(unreadable);
@@ -695,13 +719,10 @@ TEST_F(FormTest, UnreadableFileInLoadIsReportedAndNoReleasedBaseIsKept) {
     form.Act_LoadExecute();
     ASSERT_EQ(parts_.shown.size(), 2U);
     EXPECT_EQ(parts_.shown[1].rfind("error: cannot read " + unreadable.string(), 0), 0U);
-    EXPECT_EQ(form.CurrentBase(), nullptr);
+    ASSERT_NE(form.CurrentBase(), nullptr) << "the base the list shows stays";
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kLoad, ""}));
     EXPECT_TRUE(parts_.goEnabled);
-
-    form.Act_SaveAsExecute();
-    EXPECT_EQ(parts_.shown.back(), kNothing);
 }
 
 // ---- Help and the maker link ----------------------------------------------------------------
@@ -795,4 +816,46 @@ TEST(FormTexts, DialogFilterBecomesNameFiltersInOrder) {
     };
     for (const auto& [filter, names] : cases)
         EXPECT_EQ(form::NameFilters(filter), names) << filter;
+}
+
+// ---- Walks that cannot be trusted -----------------------------------------------------------
+
+// A drive that is gone must not pass for a drive whose folders were all deleted: the Check fails,
+// and the list and the current base stay, so a Save as default cannot wipe the baseline.
+TEST_F(FormTest, ACheckOfADriveThatIsGoneFailsAndReplacesNothing) {
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    const BaseContent current = Content(*form.CurrentBase());
+    const std::string baselineFile = ReadFile(BaselineFile('c'));
+    fs::rename(tree_.path(), elsewhere_.path() / "moved"); // the drive box still offers c
+    ForgetShown();
+
+    form.Act_GoExecute();
+    ASSERT_EQ(parts_.shown.size(), 1U);
+    EXPECT_TRUE(parts_.shown[0].starts_with("error: drive c: is not present")) << parts_.shown[0];
+    EXPECT_EQ(Content(*form.CurrentBase()), current);
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(ReadFile(BaselineFile('c')), baselineFile);
+    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
+}
+
+// The file has no room for folders that could not be read; the window marks their rows and
+// tells how many there were beside the list.
+TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    lockedName_ = "docs";
+    form.Act_GoExecute();
+    EXPECT_EQ(parts_.rows, (std::vector<TListRow>{{kHeadingPrefix + "base time    ------", ""},
+                                                  {"c:\\docs", "-90", true},
+                                                  {report::kSeparator, ""},
+                                                  {"Total:", "-90"}}));
+    EXPECT_EQ(parts_.unreadableNote,
+              "1 folder could not be read; it counts 0 bytes (marked in the list).");
+
+    lockedName_.clear();
+    form.Act_GoExecute();
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(parts_.unreadableNote, "");
 }

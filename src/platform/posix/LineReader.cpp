@@ -29,8 +29,8 @@ const char* FindLineEnd(const char* first, const char* last) {
 
 LineReader::LineReader(const std::string& path, std::size_t blockSize)
     : path_(path), block_(blockSize) {
-    // Non-blocking so that a fifo without a writer reads as empty instead of hanging.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Blocking reads: a pipe or a fifo is read to its end, however slowly it is fed.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         throw FileError(FileFailure("read", path, errno));
 }
@@ -48,11 +48,15 @@ bool LineReader::Refill() {
             end_ = static_cast<std::size_t>(got);
             return got > 0;
         }
-        if (errno == EAGAIN)
-            return false;
         if (errno != EINTR)
             throw FileError(FileFailure("read", path_, errno));
     }
+}
+
+void LineReader::CheckLength(std::size_t length) const {
+    if (length > kLongestLine)
+        throw FileError(path_ + ": line " + std::to_string(lines_ + 1) +
+                        " is longer than 1 MiB: not a database file");
 }
 
 bool LineReader::Next(std::string_view& line) {
@@ -73,6 +77,7 @@ bool LineReader::Next(std::string_view& line) {
         const char* stop = FindLineEnd(first, last);
         if (stop == last) { // the line goes on in the next block
             carry_.append(first, last);
+            CheckLength(carry_.size());
             haveText = true;
             begin_ = end_;
             continue;
@@ -88,12 +93,19 @@ bool LineReader::Next(std::string_view& line) {
             carry_.append(first, stop);
             line = carry_;
         }
+        CheckLength(line.size());
         // Text cut off by the end-of-file byte is a line only when there is text.
-        return *stop == kCarriageReturn || !line.empty();
+        if (*stop != kCarriageReturn && line.empty())
+            return false;
+        ++lines_;
+        return true;
     }
     // A last line without a line end.
     line = carry_;
-    return haveText && !carry_.empty();
+    if (!haveText || carry_.empty())
+        return false;
+    ++lines_;
+    return true;
 }
 
 } // namespace platform

@@ -13,14 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Internal.h"
 #include "platform/Platform.h"
 
 extern char** environ;
 
 namespace platform {
 
-namespace internal {
 std::string SystemProgramFolder() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -31,12 +29,11 @@ std::string SystemProgramFolder() {
         folder += '/';
     return folder;
 }
-} // namespace internal
 
-std::optional<std::string> DriveRoot(const std::string& programFolder, char letter) {
+std::optional<std::string> SystemDrives::Root(char letter) const {
     if (letter < 'a' || letter > 'z')
         return std::nullopt;
-    const std::string link = programFolder + "drives/" + letter;
+    const std::string link = linkFolder_ + letter;
     struct stat linkInfo {};
     if (::lstat(link.c_str(), &linkInfo) != 0)
         return letter == 'c' ? std::optional<std::string>("/") : std::nullopt;
@@ -44,15 +41,6 @@ std::optional<std::string> DriveRoot(const std::string& programFolder, char lett
     if (::stat(link.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
         return std::nullopt;
     return link;
-}
-
-std::uint32_t LogicalDriveMask(const std::string& programFolder) {
-    std::uint32_t mask = 0;
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-        if (DriveRoot(programFolder, letter))
-            mask |= 1u << (letter - 'a');
-    }
-    return mask;
 }
 
 std::tm LocalNow() {
