@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, those of the packages Varnhold needs that are missing.
-# Usage: scripts/install-deps.sh [core|window|look|bench]...   (default: core window)
+# Usage: scripts/install-deps.sh [core|window|look|bench|clang]...   (default: core window)
 set -euo pipefail
 
 declare -A groups=(
@@ -8,6 +8,7 @@ declare -A groups=(
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu libboost1.81-dev"
+    [clang]="clang"
 )
 
 wanted=()
