@@ -283,10 +283,18 @@ void Tfrm_Space::AddRow(std::string text, std::int64_t n) {
     newRows_.push_back({std::move(text), report::ChangeText(n), unreadable});
 }
 
+// A folder below one that could not be read was not read either: it is marked too.
 bool Tfrm_Space::UnreadableNow(const std::string& caption) const {
-    return !unreadableKeys_.empty() && unreadableKeys_.contains(platform::FoldCase(caption));
+    if (unreadableKeys_.empty())
+        return false;
+    const std::string folded = platform::FoldCase(caption);
+    for (std::size_t end = folded.find('\\'); end != std::string::npos;
+         end = folded.find('\\', end + 1)) {
+        if (unreadableKeys_.contains(folded.substr(0, end)))
+            return true;
+    }
+    return unreadableKeys_.contains(folded);
 }
-
 // The file format has no room for folders that could not be read, so the window tells how many
 // there were beside the list, and the list marks their rows.
 void Tfrm_Space::ShowUnreadableNote() {

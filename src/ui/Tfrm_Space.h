@@ -105,7 +105,8 @@ private:
 
     void ShowChanges();
     void AddRow(std::string text, std::int64_t n);
-    // Whether the folder of row caption `caption` could not be read by the walk of DB_Current.
+    // Whether the folder of row caption `caption`, or one above it, could not be read by the
+    // walk of DB_Current.
     [[nodiscard]] bool UnreadableNow(const std::string& caption) const;
 
     void SetStatus(const char* text);

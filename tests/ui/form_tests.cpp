@@ -843,18 +843,23 @@ TEST_F(FormTest, ACheckOfADriveThatIsGoneFailsAndReplacesNothing) {
 // The file has no room for folders that could not be read; the window marks their rows and
 // tells how many there were beside the list.
 TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
-    WriteUsualBaseline();
+    WriteFile(BaselineFile('c'),
+              DatabaseText("base time",
+                           {{"c:\\docs\\old", 5}, {"c:\\docs", 90}, {"c:\\music", 40}, {"c:", 0}}));
     Tfrm_Space& form = Start();
     lockedName_ = "docs";
     form.Act_GoExecute();
     EXPECT_EQ(parts_.rows, (std::vector<TListRow>{{kHeadingPrefix + "base time    ------", ""},
+                                                  {"c:\\docs\\old", "-5", true},
                                                   {"c:\\docs", "-90", true},
                                                   {report::kSeparator, ""},
-                                                  {"Total:", "-90"}}));
+                                                  {"Total:", "-95"}}));
     EXPECT_EQ(parts_.unreadableNote,
               "1 folder could not be read; it counts 0 bytes (marked in the list).");
 
     lockedName_.clear();
+    WriteUsualBaseline();
+    form.CBx_DrivesChange(); // reads the baseline again
     form.Act_GoExecute();
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(parts_.unreadableNote, "");
