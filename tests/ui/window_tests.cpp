@@ -162,11 +162,13 @@ TEST_F(WindowTest, FileDialogsOfferDatabaseFilesFirst) {
         EXPECT_EQ(dialog->defaultSuffix(), "vnh");
         EXPECT_EQ(dialog->nameFilters(),
                   QStringList({"Varnhold database (*.vnh)", "Any file (*)"}));
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
         EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
     }
     EXPECT_EQ(w.OpD->windowTitle(), "Load database");
     EXPECT_EQ(w.OpD->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(w.OpD->fileMode(), QFileDialog::ExistingFile)
+        << "a load takes only a file that is there";
+    EXPECT_EQ(w.SvD->fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(w.SvD->windowTitle(), "Save database");
     EXPECT_EQ(w.SvD->acceptMode(), QFileDialog::AcceptSave);
 }

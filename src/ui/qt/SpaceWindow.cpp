@@ -108,7 +108,7 @@ void TSpaceWindow::MakeDialogs() {
         filters.append(Text(filter));
     OpD = new QFileDialog(this, form::kLoadTitle);
     OpD->setAcceptMode(QFileDialog::AcceptOpen);
-    OpD->setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    OpD->setFileMode(QFileDialog::ExistingFile); // a typed name must be a file that is there
     SvD = new QFileDialog(this, form::kSaveTitle);
     SvD->setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
     SvD->setFileMode(QFileDialog::AnyFile);
