@@ -1,32 +1,65 @@
 #pragma once
-// The folder paths of a base, stored compactly: all paths in one byte arena, indexed by their
-// end offsets. A million folders cost one allocation pattern, not a million heap strings.
+// The folder paths of a base, stored as a tree of folder names. Paths of one drive share long
+// prefixes (c:\users\anna\projects\...), so each folder keeps only its own name and its parent,
+// which takes a fraction of the memory of whole paths and lets two bases be compared level by
+// level. A path is split at every '\' into its names, empty ones included, so that joining the
+// names again gives back its text exactly, whatever it holds.
+//
+// Nodes are numbered in the order they are made, and a node is made only as a child of the last
+// path's chain of nodes: so every node's descendants follow it, numbered without a gap. A path
+// that comes back after another part of the tree was entered gets nodes of its own again; the
+// comparison tells such twins apart from nothing, as it does for equal paths.
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TFolderList {
 public:
-    [[nodiscard]] std::size_t size() const { return ends_.size(); }
-    [[nodiscard]] bool empty() const { return ends_.empty(); }
-    [[nodiscard]] std::string_view operator[](std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return {bytes_.data() + begin, ends_[i] - begin};
+    using Node = std::uint32_t;
+    static constexpr Node kNoNode = std::numeric_limits<Node>::max();
+
+    // ---- Entries: one path per entry, in the order they were added -----------------------------
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
+    // The path of entry `i`, exactly as it was added.
+    [[nodiscard]] std::string operator[](std::size_t i) const;
+    // Appends the path of entry `i` to `out`.
+    void AppendPath(std::size_t i, std::string& out) const;
+    // Adds an entry for `path`. Throws std::length_error beyond 2^32 - 1 nodes.
+    void push_back(std::string_view path);
+    // Room for about `folders` entries whose paths hold `bytes` in all.
+    void reserve(std::size_t folders, std::size_t bytes);
+
+    // ---- The tree -------------------------------------------------------------------------------
+    [[nodiscard]] Node NodeOf(std::size_t entry) const { return entries_[entry]; }
+    [[nodiscard]] std::size_t NodeCount() const { return parents_.size(); }
+    // The node whose name comes before this one in the path, or kNoNode for the first name.
+    [[nodiscard]] Node Parent(Node node) const { return parents_[node]; }
+    [[nodiscard]] std::string_view Name(Node node) const {
+        const std::size_t begin = node == 0 ? 0 : nameEnds_[node - 1];
+        return {names_.data() + begin, nameEnds_[node] - begin};
     }
-    void push_back(std::string_view path) {
-        bytes_.append(path);
-        ends_.push_back(bytes_.size());
+    // One past the last descendant of `node`: its subtree is [node, SubtreeEnd(node)). The
+    // children of `node` are node + 1, then each next one at the subtree end of the one before,
+    // up to SubtreeEnd(node); the first names of paths are 0, SubtreeEnd(0), ... likewise.
+    [[nodiscard]] Node SubtreeEnd(Node node) const {
+        return ends_[node] == kOpen ? static_cast<Node>(NodeCount()) : ends_[node];
     }
-    void reserve(std::size_t folders, std::size_t bytes) {
-        ends_.reserve(folders);
-        bytes_.reserve(bytes);
-    }
-    [[nodiscard]] std::size_t ByteSize() const { return bytes_.size(); }
 
 private:
-    std::string bytes_;
-    std::vector<std::size_t> ends_;
+    // The subtree end of a node on the last path's chain: its subtree may still grow.
+    static constexpr Node kOpen = kNoNode;
+    Node MakeNode(Node parent, std::string_view name);
+    void CloseChainFrom(std::size_t depth);
+
+    std::string names_;                   // every node's name, one after the other
+    std::vector<std::uint64_t> nameEnds_; // where each node's name ends in names_
+    std::vector<Node> parents_;
+    std::vector<Node> ends_;
+    std::vector<Node> entries_;
+    std::vector<Node> chain_; // the nodes of the last path, from its first name
 };
