@@ -1,5 +1,7 @@
 #include "database/FolderList.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,22 +36,51 @@ void TFolderList::AppendPath(std::size_t i, std::string& out) const {
     }
 }
 
-// Walks the names of `path` down the last path's chain while they are the same; from the first
-// name that differs on, the rest of the path is new nodes.
-void TFolderList::push_back(std::string_view path) {
-    std::size_t depth = 0;
-    for (std::size_t at = 0;; ++depth) {
-        const std::size_t separator = path.find(kSeparator, at);
-        const std::string_view name = path.substr(at, separator - at);
-        if (depth >= chain_.size() || Name(chain_[depth]) != name) {
-            CloseChainFrom(depth);
-            chain_.push_back(MakeNode(depth == 0 ? kNoNode : chain_[depth - 1], name));
+namespace {
+// How many bytes `a` and `b` have in common at their start, compared eight at a time.
+std::size_t CommonPrefix(std::string_view a, std::string_view b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= shorter; i += 8) {
+            std::uint64_t x = 0, y = 0;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y)
+                return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
         }
-        if (separator == std::string_view::npos)
+    }
+    while (i < shorter && a[i] == b[i])
+        ++i;
+    return i;
+}
+} // namespace
+
+// Paths come mostly in the order of a walk, so a path shares most of its names with the one
+// before: the chain's names that lie wholly in the text the two have in common are kept, and
+// only the names after them become new nodes.
+void TFolderList::push_back(std::string_view path) {
+    const std::size_t same = CommonPrefix(path, chainText_);
+    std::size_t depth = 0;
+    while (depth < chain_.size() && chainEnds_[depth] <= same &&
+           (chainEnds_[depth] == path.size() || path[chainEnds_[depth]] == kSeparator))
+        ++depth;
+    if (depth > 0 && chainEnds_[depth - 1] == path.size()) { // a folder of the chain itself
+        entries_.push_back(chain_[depth - 1]);
+        return;
+    }
+    CloseChainFrom(depth);
+    chainText_.assign(path);
+    for (std::size_t at = depth == 0 ? 0 : chainEnds_[depth - 1] + 1;;) {
+        const std::size_t separator = std::min(path.find(kSeparator, at), path.size());
+        chain_.push_back(
+            MakeNode(chain_.empty() ? kNoNode : chain_.back(), path.substr(at, separator - at)));
+        chainEnds_.push_back(separator);
+        if (separator == path.size())
             break;
         at = separator + 1;
     }
-    entries_.push_back(chain_[depth]);
+    entries_.push_back(chain_.back());
 }
 
 void TFolderList::reserve(std::size_t folders, std::size_t bytes) {
@@ -63,7 +94,7 @@ void TFolderList::reserve(std::size_t folders, std::size_t bytes) {
 TFolderList::Node TFolderList::MakeNode(Node parent, std::string_view name) {
     if (parents_.size() >= kNoNode)
         throw std::length_error("too many folders");
-    names_.append(name);
+    names_.insert(names_.end(), name.begin(), name.end());
     nameEnds_.push_back(names_.size());
     parents_.push_back(parent);
     ends_.push_back(kOpen);
@@ -75,4 +106,5 @@ void TFolderList::CloseChainFrom(std::size_t depth) {
     for (std::size_t k = depth; k < chain_.size(); ++k)
         ends_[chain_[k]] = static_cast<Node>(NodeCount());
     chain_.resize(std::min(depth, chain_.size()));
+    chainEnds_.resize(chain_.size());
 }

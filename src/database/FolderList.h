@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LargeMemory.h"
+
 class TFolderList {
 public:
     using Node = std::uint32_t;
@@ -56,10 +58,14 @@ private:
     Node MakeNode(Node parent, std::string_view name);
     void CloseChainFrom(std::size_t depth);
 
-    std::string names_;                   // every node's name, one after the other
-    std::vector<std::uint64_t> nameEnds_; // where each node's name ends in names_
-    std::vector<Node> parents_;
-    std::vector<Node> ends_;
-    std::vector<Node> entries_;
-    std::vector<Node> chain_; // the nodes of the last path, from its first name
+    platform::LargeVector<char> names_;             // every node's name, one after the other
+    platform::LargeVector<std::uint64_t> nameEnds_; // where each node's name ends in names_
+    platform::LargeVector<Node> parents_;
+    platform::LargeVector<Node> ends_;
+    platform::LargeVector<Node> entries_;
+    // The nodes of the last path, from its first name, kept beyond it when a later path was a
+    // folder of the chain: the text of their names joined, and where each name ends in it.
+    std::vector<Node> chain_;
+    std::string chainText_;
+    std::vector<std::size_t> chainEnds_;
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "database/TDataBase.h"
+#include "platform/LargeMemory.h"
 #include "platform/Platform.h"
 #include "report/FoldedKey.h"
 
@@ -72,7 +73,7 @@ public:
     [[nodiscard]] Key Count() const { return count_; }
     [[nodiscard]] Key Of(Side side, Node node) const { return keys_[side][node]; }
     // The current base's keys, handed over when they are no longer needed here.
-    [[nodiscard]] std::vector<Key> ReleaseCurrent() { return std::move(keys_[kCurrent]); }
+    [[nodiscard]] platform::LargeVector<Key> ReleaseCurrent() { return std::move(keys_[kCurrent]); }
 
 private:
     [[nodiscard]] std::string_view NameOf(Member member) const {
@@ -149,7 +150,7 @@ private:
     }
 
     std::array<const TFolderList*, 2> lists_;
-    std::array<std::vector<Key>, 2> keys_;
+    std::array<platform::LargeVector<Key>, 2> keys_;
     Key count_ = 0;
     std::vector<Member> kids_;           // siblings to be grouped
     std::vector<std::uint32_t> groupOf_; // each kid's group
@@ -173,7 +174,7 @@ public:
         : heads_(keys.Count(), kNoIndex), next_(current.size()) {
         if (current.size() >= kTaken)
             throw std::length_error("too many folders to compare");
-        const std::vector<Key> nodeKeys = keys.ReleaseCurrent();
+        const platform::LargeVector<Key> nodeKeys = keys.ReleaseCurrent();
         for (auto i = static_cast<Index>(current.size()); i-- > 0;) {
             Index& head = heads_[nodeKeys[current.NodeOf(i)]];
             next_[i] = head;
@@ -193,8 +194,8 @@ public:
     [[nodiscard]] bool Paired(std::size_t entry) const { return next_[entry] == kTaken; }
 
 private:
-    std::vector<Index> heads_;
-    std::vector<Index> next_;
+    platform::LargeVector<Index> heads_;
+    platform::LargeVector<Index> next_;
 };
 } // namespace
 
