@@ -95,10 +95,13 @@ TFolderList::Node TFolderList::MakeNode(Node parent, std::string_view name) {
     if (parents_.size() >= kNoNode)
         throw std::length_error("too many folders");
     names_.insert(names_.end(), name.begin(), name.end());
-    nameEnds_.push_back(names_.size());
+    const auto node = static_cast<Node>(parents_.size());
+    while ((names_.size() >> 32) > steps_.size())
+        steps_.push_back(node);
+    nameEnds_.push_back(static_cast<std::uint32_t>(names_.size()));
     parents_.push_back(parent);
     ends_.push_back(kOpen);
-    return static_cast<Node>(parents_.size() - 1);
+    return node;
 }
 
 // The nodes of the chain from `depth` on are left: nothing more can be made below them.

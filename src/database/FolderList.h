@@ -10,6 +10,7 @@
 // that comes back after another part of the tree was entered gets nodes of its own again; the
 // comparison tells such twins apart from nothing, as it does for equal paths.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -42,8 +43,8 @@ public:
     // The node whose name comes before this one in the path, or kNoNode for the first name.
     [[nodiscard]] Node Parent(Node node) const { return parents_[node]; }
     [[nodiscard]] std::string_view Name(Node node) const {
-        const std::size_t begin = node == 0 ? 0 : nameEnds_[node - 1];
-        return {names_.data() + begin, nameEnds_[node] - begin};
+        const std::uint64_t begin = node == 0 ? 0 : NameEnd(node - 1);
+        return {names_.data() + begin, static_cast<std::size_t>(NameEnd(node) - begin)};
     }
     // One past the last descendant of `node`: its subtree is [node, SubtreeEnd(node)). The
     // children of `node` are node + 1, then each next one at the subtree end of the one before,
@@ -56,10 +57,20 @@ private:
     // The subtree end of a node on the last path's chain: its subtree may still grow.
     static constexpr Node kOpen = kNoNode;
     Node MakeNode(Node parent, std::string_view name);
+    // Where the name of `node` ends in names_: its low 32 bits are kept per node, the rest is
+    // the number of 4 GiB steps that names_ had passed when the node was made.
+    [[nodiscard]] std::uint64_t NameEnd(Node node) const {
+        std::uint64_t steps = 0;
+        if (!steps_.empty()) // only for bases of far more than 4 GiB of names
+            steps = static_cast<std::uint64_t>(
+                std::upper_bound(steps_.begin(), steps_.end(), node) - steps_.begin());
+        return (steps << 32) | nameEnds_[node];
+    }
     void CloseChainFrom(std::size_t depth);
 
     platform::LargeVector<char> names_;             // every node's name, one after the other
-    platform::LargeVector<std::uint64_t> nameEnds_; // where each node's name ends in names_
+    platform::LargeVector<std::uint32_t> nameEnds_; // where each node's name ends in names_
+    std::vector<Node> steps_; // the first node made after names_ passed each 4 GiB step
     platform::LargeVector<Node> parents_;
     platform::LargeVector<Node> ends_;
     platform::LargeVector<Node> entries_;

@@ -96,24 +96,26 @@ private:
     }
 
     // Gives each kid the key of its folded name, and queues each group of equal names, so that
-    // the group's children are grouped in their turn.
+    // the group's children are grouped in their turn. The first group goes last in members_ and
+    // is thus taken first: the keys then follow the order of the nodes, and the pairing reads
+    // its tables in order rather than all over.
     void GroupKids() {
         if (kids_.empty())
             return;
         const std::size_t groups = FindGroups();
-        std::vector<std::size_t>& starts = groupStarts_;
+        std::vector<std::size_t>& starts = groupStarts_; // by group, the last group first
         starts.assign(groups + 1, 0);
         for (const std::uint32_t group : groupOf_)
-            ++starts[group + 1];
-        for (std::size_t g = 0; g < groups; ++g) {
-            starts[g + 1] += starts[g];
-            pending_.push_back(members_.size() + starts[g]);
+            ++starts[groups - group];
+        const std::size_t base = members_.size();
+        for (std::size_t r = 0; r < groups; ++r) {
+            starts[r + 1] += starts[r];
+            pending_.push_back(base + starts[r]);
         }
-        members_.resize(members_.size() + kids_.size());
-        const std::size_t base = members_.size() - kids_.size();
+        members_.resize(base + kids_.size());
         for (std::size_t i = 0; i < kids_.size(); ++i) {
             const std::uint32_t group = groupOf_[i];
-            members_[base + starts[group]++] = kids_[i];
+            members_[base + starts[groups - 1 - group]++] = kids_[i];
             keys_[kids_[i].side][kids_[i].node] = count_ + group;
         }
         count_ += static_cast<Key>(groups);
