@@ -43,6 +43,17 @@ private:
     std::uint32_t steps_ = 0;
 };
 
+// `values` made `size` elements of `value` a few million at a time, letting the window breathe
+// in between: memory touched for the first time takes long enough to be felt.
+template <class T> void FillInSteps(platform::LargeVector<T>& values, std::size_t size, T value) {
+    constexpr std::size_t kStep = std::size_t{1} << 21;
+    values.reserve(size);
+    while (values.size() < size) {
+        values.resize(std::min(size, values.size() + kStep), value);
+        platform::ProcessMessages();
+    }
+}
+
 // Numbers every folded path of the two bases: two nodes get the same key exactly when their
 // paths are equal with case ignored. Since no character folds to or from '\', that is when the
 // paths have as many names and each name is equal to the other's with case ignored. So the keys
@@ -56,7 +67,7 @@ public:
         if (baseline.NodeCount() + current.NodeCount() >= std::numeric_limits<Key>::max())
             throw std::length_error("too many folders to compare");
         for (const Side side : {kBaseline, kCurrent}) {
-            keys_[side].resize(lists_[side]->NodeCount());
+            FillInSteps(keys_[side], lists_[side]->NodeCount(), Key{0});
             for (Node root = 0; root < lists_[side]->NodeCount();
                  root = lists_[side]->SubtreeEnd(root))
                 kids_.push_back({root, side});
@@ -172,12 +183,15 @@ constexpr Index kTaken = kNoIndex - 1;
 // ignored", as a linear search of what is left would, in constant time.
 class PairingIndex {
 public:
-    PairingIndex(FolderKeys& keys, const TFolderList& current)
-        : heads_(keys.Count(), kNoIndex), next_(current.size()) {
+    PairingIndex(FolderKeys& keys, const TFolderList& current) {
         if (current.size() >= kTaken)
             throw std::length_error("too many folders to compare");
+        FillInSteps(heads_, keys.Count(), kNoIndex);
+        FillInSteps(next_, current.size(), kNoIndex);
         const platform::LargeVector<Key> nodeKeys = keys.ReleaseCurrent();
+        Breather breather;
         for (auto i = static_cast<Index>(current.size()); i-- > 0;) {
+            breather.Step();
             Index& head = heads_[nodeKeys[current.NodeOf(i)]];
             next_[i] = head;
             head = i;
