@@ -61,10 +61,14 @@ std::size_t CommonPrefix(std::string_view a, std::string_view b) {
 // only the names after them become new nodes.
 void TFolderList::push_back(std::string_view path) {
     const std::size_t same = CommonPrefix(path, chainText_);
-    std::size_t depth = 0;
-    while (depth < chain_.size() && chainEnds_[depth] <= same &&
-           (chainEnds_[depth] == path.size() || path[chainEnds_[depth]] == kSeparator))
-        ++depth;
+    // The chain's names that end within the common text. Each but the last is followed there
+    // by a '\' of both texts; the last one is a name of `path` only if `path` ends there or
+    // goes on with a '\' too.
+    auto depth = static_cast<std::size_t>(
+        std::upper_bound(chainEnds_.begin(), chainEnds_.end(), same) - chainEnds_.begin());
+    if (depth > 0 && chainEnds_[depth - 1] == same && same < path.size() &&
+        path[same] != kSeparator)
+        --depth;
     if (depth > 0 && chainEnds_[depth - 1] == path.size()) { // a folder of the chain itself
         entries_.push_back(chain_[depth - 1]);
         return;
