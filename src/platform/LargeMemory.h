@@ -12,7 +12,7 @@
 namespace platform {
 
 // Blocks at least this large take the large-page way; smaller ones come from operator new.
-inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+inline constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
 
 // A block of `bytes` (at least kLargeBlock); throws std::bad_alloc when there is no memory.
 [[nodiscard]] void* AllocateLarge(std::size_t bytes);
