@@ -59,8 +59,11 @@ TEST(FolderList, GivesBackEveryPathExactly) {
     for (const std::string& path : paths)
         list.push_back(path);
     ASSERT_EQ(list.size(), paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i)
+    TFolderList::PathWriter writer(list);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_EQ(list[i], paths[i]) << i;
+        EXPECT_EQ(writer.Path(i), paths[i]) << i;
+    }
     ExpectAConsistentTree(list);
 
     std::string joined = "x";
@@ -90,8 +93,11 @@ TEST(FolderList, RandomPathsInAnyOrder) {
             paths.push_back(path);
             list.push_back(path);
         }
-        for (std::size_t i = 0; i < paths.size(); ++i)
+        TFolderList::PathWriter writer(list);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
             ASSERT_EQ(list[i], paths[i]) << round << " " << i;
+            ASSERT_EQ(writer.Path(i), paths[i]) << round << " " << i;
+        }
         ExpectAConsistentTree(list);
     }
 }

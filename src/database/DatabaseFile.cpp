@@ -111,10 +111,11 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
     std::string chunk;
     chunk.reserve(kChunk + 4096);
     chunk.append(kTimePrefix).append(timeText_).append("\r\n");
+    TFolderList::PathWriter paths(folders_);
     for (std::size_t i = 0; i < size(); ++i) {
         platform::ProcessMessages();
         const std::size_t start = chunk.size();
-        folders_.AppendPath(i, chunk);
+        chunk.append(paths.Path(i));
         EndEntryLine(chunk, start, sizes_[i]);
         if (chunk.size() >= kChunk) {
             sink(chunk);

@@ -36,6 +36,32 @@ void TFolderList::AppendPath(std::size_t i, std::string& out) const {
     }
 }
 
+// A node's descendants have higher numbers than the node, so the chain of the last path is in
+// rising order and the deepest node it shares with the new path is found by a binary search.
+std::string_view TFolderList::PathWriter::Path(std::size_t i) {
+    std::size_t kept = 0;
+    newNodes_.clear();
+    for (Node node = list_.entries_[i]; node != kNoNode; node = list_.parents_[node]) {
+        const auto shared = std::lower_bound(chain_.begin(), chain_.end(), node,
+                                             [](const std::pair<Node, std::size_t>& link,
+                                                Node wanted) { return link.first < wanted; });
+        if (shared != chain_.end() && shared->first == node) {
+            kept = static_cast<std::size_t>(shared - chain_.begin()) + 1;
+            break;
+        }
+        newNodes_.push_back(node);
+    }
+    chain_.resize(kept);
+    text_.resize(kept == 0 ? 0 : chain_.back().second);
+    for (auto node = newNodes_.rbegin(); node != newNodes_.rend(); ++node) {
+        if (!chain_.empty())
+            text_.push_back(kSeparator);
+        text_.append(list_.Name(*node));
+        chain_.emplace_back(*node, text_.size());
+    }
+    return text_;
+}
+
 namespace {
 // How many bytes `a` and `b` have in common at their start, compared eight at a time.
 std::size_t CommonPrefix(std::string_view a, std::string_view b) {

@@ -16,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/LargeMemory.h"
@@ -36,6 +37,23 @@ public:
     void push_back(std::string_view path);
     // Room for about `folders` entries whose paths hold `bytes` in all.
     void reserve(std::size_t folders, std::size_t bytes);
+
+    // Builds the paths of entries one after another, reusing the names that a path shares with
+    // the one before: in the order of a walk, most paths differ from the last in a name or two.
+    class PathWriter {
+    public:
+        explicit PathWriter(const TFolderList& list) : list_(list) {}
+        // The path of entry `i`, valid until the next call.
+        [[nodiscard]] std::string_view Path(std::size_t i);
+
+    private:
+        const TFolderList& list_;
+        std::string text_;
+        // The nodes of the last path from its first name (so in rising order), each with where
+        // its name ends in text_.
+        std::vector<std::pair<Node, std::size_t>> chain_;
+        std::vector<Node> newNodes_;
+    };
 
     // ---- The tree -------------------------------------------------------------------------------
     [[nodiscard]] Node NodeOf(std::size_t entry) const { return entries_[entry]; }
