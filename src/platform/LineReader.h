@@ -34,9 +34,10 @@ private:
     std::string path_;
     int fd_ = -1;
     std::vector<char> block_;
-    std::size_t begin_ = 0; // first unread byte in block_
-    std::size_t end_ = 0;   // bytes in block_
-    std::string carry_;     // a line that crosses blocks
+    std::size_t begin_ = 0;     // first unread byte in block_
+    std::size_t end_ = 0;       // bytes in block_
+    std::string carry_;         // a line that crosses blocks
+    std::size_t endOfFile_ = 0; // the first byte 26 in block_, or end_
     bool skipLineFeed_ = false;
     bool atEnd_ = false;
     std::uint64_t lines_ = 0; // lines handed out so far
