@@ -8,7 +8,7 @@
 // Nodes are numbered in the order they are made, and a node is made only as a child of the last
 // path's chain of nodes: so every node's descendants follow it, numbered without a gap. A path
 // that comes back after another part of the tree was entered gets nodes of its own again; the
-// comparison tells such twins apart from nothing, as it does for equal paths.
+// comparison finds such twins by their names, as it finds any two equal paths.
 
 #include <algorithm>
 #include <cstddef>
