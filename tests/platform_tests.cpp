@@ -6,6 +6,7 @@
 #include <chrono>
 #include <clocale>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,11 +16,13 @@
 
 #include "TestSupport.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/FindOnDisk.h"
 #include "platform/LineReader.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -294,3 +297,37 @@ TEST_F(AtomicWriter, ASaveKilledAnywhereLeavesOneWholeFile) {
 }
 
 } // namespace
+
+TEST(Platform, FindFolderOnDiskGoesBackFromALoweredPathToTheRealFolder) {
+    const TempFolder root;
+    for (const char* folder : {"Home/Anna/Videos", "Home/anna", "Home/ANNA", "Média/Été", "x"})
+        fs::create_directories(root.path() / folder);
+    WriteFile(root.path() / "Home" / "notes", "a file, not a folder");
+    const std::string top = fs::canonical(root.path()).string();
+    const struct {
+        const char* stored;
+        std::optional<std::string> found; // relative to the root
+    } cases[] = {
+        {"", ""},
+        {"\\x", "x"},
+        {"\\home\\anna\\videos", "Home/Anna/Videos"}, // only Anna holds videos
+        {"\\home\\anna", "Home/anna"},                // the exact name comes first
+        {"\\HOME\\ANNA", "Home/ANNA"},
+        {"\\média\\été", "Média/Été"},   // letters outside ASCII fold too
+        {"\\home\\notes", std::nullopt}, // a file is no folder
+        {"\\home\\gone", std::nullopt},
+        {"\\x\\..\\home", std::nullopt}, // never leads out of the drive
+    };
+    std::setlocale(LC_ALL, "C.UTF-8");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::optional<std::string> found = platform::FindFolderOnDisk(top, c.stored);
+        if (!c.found) {
+            EXPECT_EQ(found, std::nullopt);
+            continue;
+        }
+        const std::string expected = c.found->empty() ? top : top + "/" + *c.found;
+        EXPECT_EQ(found, expected);
+    }
+    std::setlocale(LC_ALL, "C");
+}

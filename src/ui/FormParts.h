@@ -37,6 +37,13 @@ public:
     // The line beside the list that tells how many folders the last walk could not read;
     // an empty text hides it.
     virtual void SetUnreadableNote(const std::string& text) = 0;
+    // Marks column `column` (-1: none) in the list's header as the one the rows are sorted by,
+    // its arrow pointing down for `descending`.
+    virtual void SetSortIndicator(int column, bool descending) = 0;
+    // What the list shows while it has no rows; empty: nothing.
+    virtual void SetPlaceholder(const std::string& text) = 0;
+    // Puts `text` on the clipboard.
+    virtual void CopyToClipboard(const std::string& text) = 0;
 
     // The open dialog OpD, started in `folder`: the chosen file's full path, or none when the
     // user cancelled. The file need not exist.

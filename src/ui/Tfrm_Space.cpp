@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
+#include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
 #include "util/TCFile.h"
@@ -14,6 +16,13 @@ std::string ErrorText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + ".";
     return message;
+}
+
+std::string NoBaselineText(char letter) {
+    return std::string("Drive ") + letter +
+           " has no baseline yet.\n\nPress F9 to check it, then \"Save database as default\" "
+           "(the red flag) to keep what the check found as the drive's baseline. Later checks "
+           "list the folders that changed since.";
 }
 
 std::string FolderOf(const std::string& file) {
@@ -69,10 +78,40 @@ void Tfrm_Space::Act_SaveAsDefaultExecute() {
 }
 // Help and the maker link touch no database, so they work also while a command runs.
 void Tfrm_Space::Act_HelpExecute() {
-    RunAnyTime(&Tfrm_Space::Help);
+    RunAnyTime([this] { Help(); });
 }
 void Tfrm_Space::pnl_MornatClick() {
-    RunAnyTime(&Tfrm_Space::OpenMakersPage);
+    RunAnyTime([this] { OpenMakersPage(); });
+}
+
+// Sorting and copying change no database, so they too work while a command runs.
+void Tfrm_Space::ListView_ColumnClick(int column) {
+    RunAnyTime([this, column] {
+        list_.ClickHeader(column);
+        ShowListRows();
+    });
+}
+void Tfrm_Space::ListView_OpenFolder(int row) {
+    RunAnyTime([this, row] {
+        if (IsFolderRow(row))
+            services_.runFile(HostFolderOfRow(row), {}, {}, form::kShowNormal);
+    });
+}
+void Tfrm_Space::ListView_CopyPath(int row) {
+    RunAnyTime([this, row] {
+        if (IsFolderRow(row))
+            parts_.CopyToClipboard(HostFolderOfRow(row));
+    });
+}
+void Tfrm_Space::ListView_CopyRow(int row) {
+    RunAnyTime([this, row] {
+        if (const report::Row* shown = list_.RowAt(row)) {
+            std::string text = shown->caption;
+            if (shown->change)
+                text.append("\t").append(report::ChangeText(*shown->change));
+            parts_.CopyToClipboard(text);
+        }
+    });
 }
 
 bool Tfrm_Space::FormCloseQuery() {
@@ -92,7 +131,7 @@ void Tfrm_Space::RunCommand(Body body) {
         return;
     busy_ = true;
     parts_.SetDrivesEnabled(false);
-    const std::optional<std::string> failure = Attempt(body);
+    const std::optional<std::string> failure = Attempt([this, body] { (this->*body)(); });
     // The closing steps, on every way out: normal end, cancel, early stop and failure alike.
     if (statusSet_)
         parts_.SetStatusText({});
@@ -107,16 +146,16 @@ void Tfrm_Space::RunCommand(Body body) {
         parts_.CloseWindow();
 }
 
-void Tfrm_Space::RunAnyTime(Body body) {
+void Tfrm_Space::RunAnyTime(const std::function<void()>& body) {
     if (const std::optional<std::string> failure = Attempt(body))
         parts_.ShowError(*failure);
 }
 
 // The one place where failures that leave a handler are caught; everything the handler did
 // before the failure stays as it is.
-std::optional<std::string> Tfrm_Space::Attempt(Body body) {
+std::optional<std::string> Tfrm_Space::Attempt(const std::function<void()>& body) {
     try {
-        (this->*body)();
+        body();
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         return form::ErrorText("out of memory");
@@ -152,6 +191,7 @@ std::optional<char> Tfrm_Space::ChosenLetter() const {
 void Tfrm_Space::ReadBaseline(char letter) {
     DB_Default = EmptyBase();
     DB_Default = TDataBase::CreateLoad(services_.places.BaselinePath(letter));
+    parts_.SetPlaceholder(DB_Default->size() == 0 ? form::NoBaselineText(letter) : "");
 }
 
 void Tfrm_Space::Create() {
@@ -178,6 +218,7 @@ void Tfrm_Space::ChangeDrive() {
         return;
     ReadBaseline(*letter);
     DB_Current.reset();
+    list_.Clear();
     parts_.ClearRows();
     parts_.SetUnreadableNote({});
 }
@@ -262,25 +303,23 @@ void Tfrm_Space::OpenMakersPage() {
 // folders appears at once; the list fits its "Folder" column to what is left beside "Change".
 void Tfrm_Space::ShowChanges() {
     parts_.ClearRows();
-    std::vector<report::Row> rows = report::CompareBases(*DB_Default, *DB_Current);
     unreadableKeys_.clear();
     for (const database::UnreadableFolder& folder : DB_Current->Unreadable())
         unreadableKeys_.insert(platform::FoldCase(folder.path));
-    newRows_.clear();
-    newRows_.reserve(rows.size());
-    for (report::Row& row : rows) {
-        if (row.change)
-            AddRow(std::move(row.caption), *row.change);
-        else
-            newRows_.push_back({std::move(row.caption), {}});
-    }
-    parts_.AppendRows(std::exchange(newRows_, {}));
+    list_.SetRows(report::CompareBases(*DB_Default, *DB_Current));
+    ShowListRows();
     ShowUnreadableNote();
 }
 
-void Tfrm_Space::AddRow(std::string text, std::int64_t n) {
-    const bool unreadable = UnreadableNow(text);
-    newRows_.push_back({std::move(text), report::ChangeText(n), unreadable});
+void Tfrm_Space::ShowListRows() {
+    parts_.ClearRows();
+    parts_.AppendRows(
+        list_.ShownRows([this](const std::string& caption) { return UnreadableNow(caption); }));
+    const bool sorted = list_.SortOrder() != TResultList::Order::Report;
+    // Folders sort A to Z first (arrow up), changes largest first (arrow down).
+    const bool descending =
+        (list_.SortOrder() == TResultList::Order::Reversed) == (list_.SortColumn() == 0);
+    parts_.SetSortIndicator(sorted ? list_.SortColumn() : -1, descending);
 }
 
 // A folder below one that could not be read was not read either: it is marked too.
@@ -308,4 +347,21 @@ void Tfrm_Space::ShowUnreadableNote() {
         parts_.SetUnreadableNote(
             std::to_string(count) +
             " folders could not be read; they count 0 bytes (marked in the list).");
+}
+
+// ---- Folders of the rows --------------------------------------------------------------------
+
+std::string Tfrm_Space::HostFolderOfRow(int row) const {
+    const std::string& caption = list_.RowAt(row)->caption;
+    // C: names drive c as well: a loaded file may write its letters in either case.
+    const char letter =
+        caption.size() >= 2 && caption[1] == ':' ? static_cast<char>(caption[0] | 0x20) : '?';
+    const std::optional<std::string> root = services_.drives->Root(letter);
+    if (!root)
+        throw std::runtime_error("cannot find " + caption + ": its drive is not present");
+    const std::optional<std::string> folder =
+        platform::FindFolderOnDisk(*root, std::string_view(caption).substr(2));
+    if (!folder)
+        throw std::runtime_error("cannot find " + caption + ": the folder is not there any more");
+    return *folder;
 }

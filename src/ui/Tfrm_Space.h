@@ -14,6 +14,7 @@
 #include "database/TDataBase.h"
 #include "platform/Places.h"
 #include "ui/FormParts.h"
+#include "ui/ResultList.h"
 
 namespace form {
 inline constexpr const char* kApplicationTitle = "Varnhold";
@@ -27,6 +28,8 @@ inline constexpr const char* kLoading = "Loading database...";
 inline constexpr const char* kSaving = "Saving database...";
 inline constexpr const char* kNothingToSave = "There is nothing to save!";
 inline constexpr const char* kSetAsDefault = "The current database will be set as default!";
+// What the empty list says while the chosen drive has no baseline.
+[[nodiscard]] std::string NoBaselineText(char letter);
 
 // Show commands handed to the shell with a file or address.
 inline constexpr int kShowNormal = 1;
@@ -75,6 +78,13 @@ public:
     void Act_SaveAsDefaultExecute();
     void Act_HelpExecute();
     void pnl_MornatClick();
+    // The result list: a click on a column's header, and the commands on a row (the row's
+    // index as shown). Opening and copying work on changed folders only.
+    void ListView_ColumnClick(int column);
+    void ListView_OpenFolder(int row);
+    void ListView_CopyPath(int row);
+    void ListView_CopyRow(int row);
+    [[nodiscard]] bool IsFolderRow(int row) const { return list_.IsFolderRow(row); }
     // Whether the window may close now. A close asked for while a command runs is kept and
     // carried out (through TFormParts::CloseWindow) when that command has ended.
     [[nodiscard]] bool FormCloseQuery();
@@ -100,14 +110,16 @@ private:
     void OpenMakersPage();
 
     void RunCommand(Body body);
-    void RunAnyTime(Body body);
-    [[nodiscard]] std::optional<std::string> Attempt(Body body);
+    void RunAnyTime(const std::function<void()>& body);
+    [[nodiscard]] std::optional<std::string> Attempt(const std::function<void()>& body);
 
     void ShowChanges();
-    void AddRow(std::string text, std::int64_t n);
+    void ShowListRows();
     // Whether the folder of row caption `caption`, or one above it, could not be read by the
     // walk of DB_Current.
     [[nodiscard]] bool UnreadableNow(const std::string& caption) const;
+    // The folder on this machine that the changed folder of shown row `row` stands for.
+    [[nodiscard]] std::string HostFolderOfRow(int row) const;
 
     void SetStatus(const char* text);
     void DisableGo();
@@ -128,8 +140,8 @@ private:
     // What the running command changed that its closing steps must put back.
     bool statusSet_ = false;
     bool goDisabled_ = false;
-    // Rows collected by ShowChanges and AddRow, handed to the list in one step.
-    std::vector<TListRow> newRows_;
+    // The rows of the last report, in the order the user sorted them.
+    TResultList list_;
     // The folded paths of the folders the walk of DB_Current could not read.
     std::unordered_set<std::string> unreadableKeys_;
 };

@@ -29,6 +29,10 @@ public:
     bool drivesEnabled = true;
     std::vector<TListRow> rows;
     std::string unreadableNote;
+    int sortColumn = -1;
+    bool sortDescending = false;
+    std::string placeholder;
+    std::string clipboard;
     // Every dialog and box, as "<kind>: <text or folder>", in order.
     std::vector<std::string> shown;
     // The status text and the state of Act_Go while each dialog or box was open.
@@ -67,6 +71,12 @@ public:
         rows.insert(rows.end(), more.begin(), more.end());
     }
     void SetUnreadableNote(const std::string& text) override { unreadableNote = text; }
+    void SetSortIndicator(int column, bool descending) override {
+        sortColumn = column;
+        sortDescending = descending;
+    }
+    void SetPlaceholder(const std::string& text) override { placeholder = text; }
+    void CopyToClipboard(const std::string& text) override { clipboard = text; }
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override {
         Open("open: " + folder);
         return loadAnswer;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -21,6 +22,7 @@
 #include "ui/Tfrm_Space.h"
 #include "ui/qt/ClickPanel.h"
 #include "ui/qt/ResultModel.h"
+#include "ui/qt/ResultView.h"
 
 namespace qtwindow {
 // The program icon, from the compiled-in resources.
@@ -43,10 +45,13 @@ public:
     [[nodiscard]] Tfrm_Space& Form() { return form_; }
     [[nodiscard]] TResultModel& Model() { return model_; }
     [[nodiscard]] TFormParts& Parts() { return *this; }
+    // The context menu of the list's row `row` (Open folder, Copy path, Copy row), owned by the
+    // caller; the view shows it where the user asked for it.
+    [[nodiscard]] QMenu* MakeRowMenu(int row);
 
     // The parts, by the names the window's behaviour was designed with. Owned by Qt's parent
     // chain; public like a form designer's fields, so that tests can look at them.
-    QTreeView* ListView = nullptr;
+    TResultView* ListView = nullptr;
     QList<QIcon> ImageList;
     QList<QAction*> ActionList;
     QAction* Act_Go = nullptr;
@@ -72,6 +77,8 @@ public:
     QToolButton* ToolButton5 = nullptr;
     QAction* Act_Help = nullptr;
     QLabel* lbl_Unreadable = nullptr; // how many folders the last walk could not read
+    // Ctrl+Q: closes the window, as the window's close button does.
+    QAction* Act_Close = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +95,7 @@ private:
     void MakeToolBar(QWidget* strip);
     [[nodiscard]] QToolButton* MakeButton(QAction* action);
     void MakeList();
+    void ConnectList();
     void MakeStatusBar();
 
     // TFormParts
@@ -99,6 +107,9 @@ private:
     void ClearRows() override;
     void AppendRows(std::vector<TListRow> rows) override;
     void SetUnreadableNote(const std::string& text) override;
+    void SetSortIndicator(int column, bool descending) override;
+    void SetPlaceholder(const std::string& text) override;
+    void CopyToClipboard(const std::string& text) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
     void ShowInformation(const std::string& text) override;
@@ -114,4 +125,5 @@ private:
     TResultModel model_;
     Tfrm_Space form_;
     bool shown_ = false;
+    bool drivesHadFocus_ = false;
 };
