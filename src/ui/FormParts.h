@@ -29,6 +29,8 @@ public:
     virtual void SetDriveItems(const std::vector<std::string>& items, int chosen) = 0;
     // The text of the chosen drive item; empty when none is chosen.
     [[nodiscard]] virtual std::string DriveText() const = 0;
+    // The drive box's tool tip.
+    virtual void SetDriveHint(const std::string& text) = 0;
     virtual void SetDrivesEnabled(bool enabled) = 0;
 
     virtual void ClearRows() = 0;

@@ -1,8 +1,10 @@
 #include "ui/Tfrm_Space.h"
 
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "platform/FindOnDisk.h"
@@ -16,6 +18,10 @@ std::string ErrorText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + ".";
     return message;
+}
+
+std::string DriveHintText(char letter, const std::string& folder) {
+    return std::string(kDriveHint) + "\n-" + letter + "- is " + folder;
 }
 
 std::string NoBaselineText(char letter) {
@@ -194,6 +200,19 @@ void Tfrm_Space::ReadBaseline(char letter) {
     parts_.SetPlaceholder(DB_Default->size() == 0 ? form::NoBaselineText(letter) : "");
 }
 
+// The tool tip names the folder the chosen drive stands for, with its links resolved, so that a
+// user can tell drives that are links to folders apart.
+void Tfrm_Space::ShowDriveFolder(std::optional<char> letter) {
+    const std::optional<std::string> root = letter ? services_.drives->Root(*letter) : std::nullopt;
+    if (!root) {
+        parts_.SetDriveHint(form::kDriveHint);
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(*root, error);
+    parts_.SetDriveHint(form::DriveHintText(*letter, error ? *root : real.string()));
+}
+
 void Tfrm_Space::Create() {
     const std::string letters = TCFile::GetDrives(*services_.drives);
     std::vector<std::string> items;
@@ -206,6 +225,7 @@ void Tfrm_Space::Create() {
             chosen = static_cast<int>(i);
     }
     parts_.SetDriveItems(items, chosen);
+    ShowDriveFolder(ChosenLetter());
     if (const std::optional<char> letter = ChosenLetter())
         ReadBaseline(*letter);
     DB_Current.reset();
@@ -216,6 +236,7 @@ void Tfrm_Space::ChangeDrive() {
     const std::optional<char> letter = ChosenLetter();
     if (!letter)
         return;
+    ShowDriveFolder(letter);
     ReadBaseline(*letter);
     DB_Current.reset();
     list_.Clear();

@@ -28,6 +28,9 @@ inline constexpr const char* kLoading = "Loading database...";
 inline constexpr const char* kSaving = "Saving database...";
 inline constexpr const char* kNothingToSave = "There is nothing to save!";
 inline constexpr const char* kSetAsDefault = "The current database will be set as default!";
+inline constexpr const char* kDriveHint = "Choose a drive for checking";
+// The drive box's tool tip while drive `letter`, standing for `folder`, is chosen.
+[[nodiscard]] std::string DriveHintText(char letter, const std::string& folder);
 // What the empty list says while the chosen drive has no baseline.
 [[nodiscard]] std::string NoBaselineText(char letter);
 
@@ -125,6 +128,7 @@ private:
     void DisableGo();
     [[nodiscard]] std::optional<char> ChosenLetter() const;
     void ReadBaseline(char letter);
+    void ShowDriveFolder(std::optional<char> letter);
 
     void ShowUnreadableNote();
 

@@ -27,6 +27,7 @@ public:
     std::vector<std::string> driveItems;
     int chosen = -1;
     bool drivesEnabled = true;
+    std::string driveHint;
     std::vector<TListRow> rows;
     std::string unreadableNote;
     int sortColumn = -1;
@@ -65,6 +66,7 @@ public:
     [[nodiscard]] std::string DriveText() const override {
         return chosen < 0 ? std::string{} : driveItems.at(static_cast<std::size_t>(chosen));
     }
+    void SetDriveHint(const std::string& text) override { driveHint = text; }
     void SetDrivesEnabled(bool enabled) override { drivesEnabled = enabled; }
     void ClearRows() override { rows.clear(); }
     void AppendRows(std::vector<TListRow> more) override {

@@ -865,6 +865,16 @@ TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
     EXPECT_EQ(parts_.unreadableNote, "");
 }
 
+TEST_F(FormTest, DriveBoxHintNamesTheFolderTheChosenDriveStandsFor) {
+    LinkDrive('d', elsewhere_.path());
+    Start();
+    EXPECT_EQ(parts_.driveHint,
+              "Choose a drive for checking\n-c- is " + fs::canonical(tree_.path()).string());
+    parts_.ChooseDrive(*form_, 1);
+    EXPECT_EQ(parts_.driveHint,
+              "Choose a drive for checking\n-d- is " + fs::canonical(elsewhere_.path()).string());
+}
+
 // ---- The result list: sorting, opening and copying ------------------------------------------
 
 class ResultList : public FormTest {

@@ -149,7 +149,9 @@ TEST_F(WindowTest, ToolBarHoldsItsItemsInOrderBesideTheMakerPanel) {
     EXPECT_GE(w.CBx_Drives->width(), w.CBx_Drives->sizeHint().width()); // "-c-" is not cut
     EXPECT_TRUE(w.CBx_Drives->font().bold());
     EXPECT_EQ(w.CBx_Drives->maxVisibleItems(), 10);
-    EXPECT_EQ(w.CBx_Drives->toolTip(), "Choose a drive for checking");
+    EXPECT_EQ(w.CBx_Drives->toolTip(),
+              QString::fromStdString("Choose a drive for checking\n-c- is " +
+                                     fs::canonical(tree_.path()).string()));
     EXPECT_EQ(w.CBx_Drives->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(w.CBx_Drives->count(), 2);
     EXPECT_EQ(w.CBx_Drives->currentText(), "-c-");

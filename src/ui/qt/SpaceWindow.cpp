@@ -182,7 +182,7 @@ void TSpaceWindow::MakeToolBar(QWidget* strip) {
     // than 40 allows for, and a box cut to "-c" would hide the letter's end.
     CBx_Drives->setMinimumWidth(40);
     CBx_Drives->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    CBx_Drives->setToolTip(QStringLiteral("Choose a drive for checking"));
+    CBx_Drives->setToolTip(form::kDriveHint);
     CBx_Drives->setCursor(Qt::PointingHandCursor);
     // Only a choice by the user: choosing from code raises no change event.
     connect(CBx_Drives, &QComboBox::activated, this, [this] { form_.CBx_DrivesChange(); });
@@ -323,6 +323,10 @@ void TSpaceWindow::SetDriveItems(const std::vector<std::string>& items, int chos
 
 std::string TSpaceWindow::DriveText() const {
     return CBx_Drives->currentIndex() < 0 ? std::string{} : CBx_Drives->currentText().toStdString();
+}
+
+void TSpaceWindow::SetDriveHint(const std::string& text) {
+    CBx_Drives->setToolTip(PathText(text));
 }
 
 // A disabled box hands its focus on to the next part; a user who walks the drives with the

@@ -103,6 +103,7 @@ private:
     void SetGoEnabled(bool enabled) override;
     void SetDriveItems(const std::vector<std::string>& items, int chosen) override;
     [[nodiscard]] std::string DriveText() const override;
+    void SetDriveHint(const std::string& text) override;
     void SetDrivesEnabled(bool enabled) override;
     void ClearRows() override;
     void AppendRows(std::vector<TListRow> rows) override;
