@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "cli/DriveLinks.h"
 #include "database/TDataBase.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
@@ -22,6 +23,8 @@ constexpr const char* kUsageText =
     "usage: varnhold-cli COMMAND [ARGUMENTS]\n"
     "\n"
     "  drives                       present drives: letter, tab, root folder\n"
+    "  drives add DRIVE FOLDER      make DRIVE stand for FOLDER (c: in place of /)\n"
+    "  drives remove DRIVE          forget what DRIVE stands for\n"
     "  scan DRIVE [-o FILE]         walk the drive; write its database to FILE (or stdout)\n"
     "  diff BASELINE CURRENT        the report rows comparing two database files\n"
     "  check DRIVE                  walk the drive; its changes since its baseline\n"
@@ -163,6 +166,22 @@ private:
     }
 
     void Drives(const std::vector<std::string>& args) {
+        const std::string& drivesFolder = context_.places.drivesFolder;
+        if (args.size() == 4 && args[1] == "add") {
+            const char letter = DriveLetter(args[2]);
+            const std::string folder = platform::AbsolutePath(args[3]);
+            AddDriveLink(drivesFolder, letter, folder);
+            return out_.Write("drive " + std::string(1, letter) + " is " + Printable(folder) +
+                              "\n");
+        }
+        if (args.size() == 3 && args[1] == "remove") {
+            const char letter = DriveLetter(args[2]);
+            RemoveDriveLink(drivesFolder, letter);
+            return out_.Write("drive " + std::string(1, letter) +
+                              (letter == 'c' ? " is / again\n" : " is removed\n"));
+        }
+        if (args.size() > 1 && (args[1] == "add" || args[1] == "remove"))
+            throw UsageError("drives: expected add DRIVE FOLDER or remove DRIVE");
         Expect(args, 0, 0);
         for (char letter : TCFile::GetDrives(*context_.drives)) {
             const auto root = context_.drives->Root(letter);
