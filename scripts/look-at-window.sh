@@ -101,6 +101,22 @@ xdotool windowmove "$window" 40 40
 xdotool windowsize "$window" 700 350
 shot 6-wider-window
 
+# The list's headers sort: by folder (A to Z), then by change (largest growth first).
+header_click() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove "$((X + $1))" "$((Y + 40))" click 1
+    xdotool mousemove "$((X + 200))" "$((Y + 200))" # away from the header: no tool tip
+}
+header_click 60
+shot 7-sorted-by-folder
+header_click 650
+shot 8-sorted-by-change-largest-first
+# The context menu of the first changed folder.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
+shot 9-row-context-menu
+xdotool key Escape
+
 # A baseline that cannot be written: the error box, and the old baseline left alone.
 mv "$work/bin/default/c.vnh" "$work/c.vnh.kept"
 mkdir "$work/bin/default/c.vnh"
@@ -109,6 +125,6 @@ xdotool mousemove "$flag_x" "$flag_y" click 1
 focus "$(find_window '^Confirm$')"
 xdotool key Return
 error=$(find_window '^Varnhold$')
-shot 7-error-box-for-a-failed-save
+shot 10-error-box-for-a-failed-save
 focus "$error"
 xdotool key Return
