@@ -3,6 +3,7 @@
 // implements this; the tests implement it with a fake that answers dialogs and boxes, so the
 // behaviour runs without a display and without a person.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +17,23 @@ struct TListRow {
     bool operator==(const TListRow&) const = default;
 };
 
+// How far a walk has come: folders walked so far, and the folders it is expected to walk (the
+// baseline's count; 0 when there is none to go by).
+struct TWalkProgress {
+    std::uint64_t folders = 0;
+    std::uint64_t expected = 0;
+    bool operator==(const TWalkProgress&) const = default;
+};
+
 class TFormParts {
 public:
     virtual ~TFormParts() = default;
 
     // The one text of the status line.
     virtual void SetStatusText(const std::string& text) = 0;
+    // The progress shown beside the status text; none hides it. While it shows, the window asks
+    // Tfrm_Space::PollProgress now and then for the latest figures.
+    virtual void SetProgress(std::optional<TWalkProgress> progress) = 0;
     // Enables or disables Act_Go, and with it F9 and the first tool button.
     virtual void SetGoEnabled(bool enabled) = 0;
 

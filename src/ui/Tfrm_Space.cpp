@@ -71,6 +71,8 @@ void Tfrm_Space::CBx_DrivesChange() {
     RunCommand(&Tfrm_Space::ChangeDrive);
 }
 void Tfrm_Space::Act_GoExecute() {
+    if (checking_) // Check again while a Check walks: the user wants it stopped
+        return Act_CancelExecute();
     RunCommand(&Tfrm_Space::Check);
 }
 void Tfrm_Space::Act_LoadExecute() {
@@ -120,10 +122,23 @@ void Tfrm_Space::ListView_CopyRow(int row) {
     });
 }
 
+void Tfrm_Space::Act_CancelExecute() {
+    if (checking_)
+        progress_.cancel = true;
+}
+
+void Tfrm_Space::PollProgress() {
+    if (checking_)
+        parts_.SetProgress(TWalkProgress{progress_.folders.load(), expectedFolders_});
+}
+
+// A walk writes nothing and its result would be thrown away on the way out, so a close stops it
+// and goes at once; Load and the saves run to their end first, so no file is cut short.
 bool Tfrm_Space::FormCloseQuery() {
     if (!busy_)
         return true;
     closePending_ = true;
+    Act_CancelExecute();
     return false;
 }
 
@@ -252,12 +267,38 @@ void Tfrm_Space::Check() {
         return;
     SetStatus(form::kCalculating);
     // The fresh base replaces the current one only when the walk has succeeded: a drive that
-    // is gone fails the command and leaves the list as it was.
-    TDataBase::ScanOptions options;
-    options.source = services_.folders;
-    auto scanned = TDataBase::CreateScan(std::string{*letter, ':'}, *services_.drives, options);
+    // is gone fails the command, and a walk the user stopped ends it, with the list as it was.
+    auto scanned = ScanWithProgress(*letter);
+    if (!scanned)
+        return;
     DB_Current = std::move(scanned);
     ShowChanges();
+}
+
+std::unique_ptr<TDataBase> Tfrm_Space::ScanWithProgress(char letter) {
+    progress_.folders = 0;
+    progress_.cancel = false;
+    expectedFolders_ = DB_Default->size();
+    checking_ = true;
+    parts_.SetProgress(TWalkProgress{0, expectedFolders_});
+    // On every way out, failures included, the progress goes.
+    struct EndOfWalk {
+        Tfrm_Space& form;
+        ~EndOfWalk() {
+            form.checking_ = false;
+            form.parts_.SetProgress(std::nullopt);
+        }
+    } end{*this};
+    TDataBase::ScanOptions options;
+    options.source = services_.folders;
+    options.progress = &progress_;
+    try {
+        auto scanned = TDataBase::CreateScan(std::string{letter, ':'}, *services_.drives, options);
+        // A stop that came while the walk handed on its last entries counts all the same.
+        return progress_.cancel ? nullptr : std::move(scanned);
+    } catch (const database::WalkCancelled&) {
+        return nullptr;
+    }
 }
 
 void Tfrm_Space::Load() {

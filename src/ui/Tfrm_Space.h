@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/TDataBase.h"
+#include "database/Walk.h"
 #include "platform/Places.h"
 #include "ui/FormParts.h"
 #include "ui/ResultList.h"
@@ -81,6 +82,12 @@ public:
     void Act_SaveAsDefaultExecute();
     void Act_HelpExecute();
     void pnl_MornatClick();
+    // Esc: stops a running Check. The walk stops, DB_Current and the list stay as they were and
+    // nothing is written. Check pressed again during a Check does the same.
+    void Act_CancelExecute();
+    // Shows how far a running Check has come; the window calls it now and then while the
+    // progress shows, so the walk never has to report itself.
+    void PollProgress();
     // The result list: a click on a column's header, and the commands on a row (the row's
     // index as shown). Opening and copying work on changed folders only.
     void ListView_ColumnClick(int column);
@@ -97,6 +104,7 @@ public:
     [[nodiscard]] const TDataBase& DefaultBase() const { return *DB_Default; }
     [[nodiscard]] const std::string& LastFolder() const { return LastDir; }
     [[nodiscard]] bool Busy() const { return busy_; }
+    [[nodiscard]] bool Checking() const { return checking_; }
     [[nodiscard]] const platform::Places& Places() const { return services_.places; }
 
 private:
@@ -128,6 +136,8 @@ private:
     void DisableGo();
     [[nodiscard]] std::optional<char> ChosenLetter() const;
     void ReadBaseline(char letter);
+    // A walk of drive `letter` that shows its progress; none when the user stopped it.
+    [[nodiscard]] std::unique_ptr<TDataBase> ScanWithProgress(char letter);
     void ShowDriveFolder(std::optional<char> letter);
 
     void ShowUnreadableNote();
@@ -140,6 +150,10 @@ private:
     std::string LastDir;
 
     bool busy_ = false;
+    // While a Check walks: its counters and stop flag, and the folders it is expected to walk.
+    bool checking_ = false;
+    database::WalkProgress progress_;
+    std::uint64_t expectedFolders_ = 0;
     bool closePending_ = false;
     // What the running command changed that its closing steps must put back.
     bool statusSet_ = false;

@@ -23,6 +23,8 @@ public:
     // ---- What the window shows ----
     std::string status;
     std::vector<std::string> statusHistory; // every text set, in order
+    std::optional<TWalkProgress> progress;
+    std::vector<std::optional<TWalkProgress>> progressHistory;
     bool goEnabled = true;
     std::vector<std::string> driveItems;
     int chosen = -1;
@@ -57,6 +59,10 @@ public:
     void SetStatusText(const std::string& text) override {
         status = text;
         statusHistory.push_back(text);
+    }
+    void SetProgress(std::optional<TWalkProgress> now) override {
+        progress = now;
+        progressHistory.push_back(now);
     }
     void SetGoEnabled(bool enabled) override { goEnabled = enabled; }
     void SetDriveItems(const std::vector<std::string>& items, int index) override {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -562,7 +563,7 @@ TEST_F(FormTest, LoadingANameWithoutFileIsRefusedAndTheListStays) {
 
 // ---- Busy rule ------------------------------------------------------------------------------
 
-TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredHelpWorksAndACloseWaitsForTheEnd) {
+TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredAndHelpWorks) {
     WriteUsualBaseline();
     WriteFile(ProgramFolder() + "ReadMe.txt", "help");
     LinkDrive('d', tree_.path());
@@ -571,21 +572,16 @@ TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredHelpWorksAndACloseWaitsForTh
     parts_.saveAnswer = Elsewhere() + "out.vnh";
     int pumps = 0;
     bool drivesDuring = true;
-    bool closeAllowed = true;
     platform::SetMessageHandler([&] {
         if (pumps++ != 0)
             return;
         drivesDuring = parts_.drivesEnabled;
-        parts_.PressF9(form);
-        form.Act_GoExecute();
         form.Act_LoadExecute();
         form.Act_SaveAsExecute();
         form.Act_SaveAsDefaultExecute();
         parts_.ChooseDrive(form, 2);
         form.CBx_DrivesChange();
         form.Act_HelpExecute();
-        closeAllowed = form.FormCloseQuery();
-        EXPECT_EQ(parts_.closes, 0);
     });
 
     form.Act_GoExecute();
@@ -593,16 +589,89 @@ TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredHelpWorksAndACloseWaitsForTh
 
     ASSERT_GT(pumps, 0);
     EXPECT_FALSE(drivesDuring);
-    EXPECT_FALSE(closeAllowed);
     EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
     EXPECT_TRUE(parts_.shown.empty());
     EXPECT_EQ(shell_.size(), 1U);
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(Content(form.DefaultBase()).time, "base time");
-    EXPECT_EQ(parts_.closes, 1);
     EXPECT_TRUE(parts_.drivesEnabled);
     EXPECT_TRUE(form.FormCloseQuery()); // idle: the window may close at once
-    EXPECT_EQ(parts_.closes, 1);
+    EXPECT_EQ(parts_.closes, 0);
+}
+
+// Esc, Check pressed again, or closing the window stop a running Check: the walk ends, the
+// current base and the list stay as they were and nothing is written; a close then goes at once.
+TEST_F(FormTest, ACheckStopsOnEscCheckAgainOrCloseAndKeepsWhatWasShown) {
+    const struct {
+        const char* name;
+        std::function<void(Tfrm_Space&, FakeParts&)> press;
+        int closes;
+    } cases[] = {
+        {"Esc", [](Tfrm_Space& form, FakeParts&) { form.Act_CancelExecute(); }, 0},
+        {"F9 again", [](Tfrm_Space& form, FakeParts& parts) { parts.PressF9(form); }, 0},
+        {"close", [](Tfrm_Space& form, FakeParts&) { EXPECT_FALSE(form.FormCloseQuery()); }, 1},
+    };
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    const BaseContent before = Content(*form.CurrentBase());
+    WriteFile(tree_.path() / "music" / "more.mp3", std::string(7, 'z'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetShown();
+        parts_.closes = 0;
+        bool checkingWhenPressed = false;
+        platform::SetMessageHandler([&] {
+            checkingWhenPressed = form.Checking();
+            c.press(form, parts_);
+        });
+        form.Act_GoExecute();
+        platform::SetMessageHandler({});
+
+        EXPECT_TRUE(checkingWhenPressed);
+        EXPECT_EQ(Content(*form.CurrentBase()), before);
+        EXPECT_EQ(parts_.rows, UsualRows());
+        EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
+        EXPECT_TRUE(parts_.shown.empty());
+        EXPECT_EQ(parts_.progress, std::nullopt);
+        EXPECT_FALSE(form.Checking());
+        EXPECT_FALSE(form.Busy());
+        EXPECT_EQ(parts_.closes, c.closes);
+    }
+    EXPECT_FALSE(fs::exists(Elsewhere() + "out.vnh"));
+    // Esc with no Check running changes nothing, and the next Check runs to its end.
+    form.Act_CancelExecute();
+    form.Act_GoExecute();
+    EXPECT_EQ(parts_.rows[2], (TListRow{"c:\\music", "+7"}));
+}
+
+TEST_F(FormTest, ACheckShowsTheFoldersWalkedAgainstTheBaselinesCount) {
+    WriteUsualBaseline(); // three folders
+    for (int i = 0; i < 40; ++i)
+        fs::create_directories(tree_.path() / "many" / std::to_string(i));
+    Tfrm_Space& form = Start();
+    std::vector<TWalkProgress> polled;
+    platform::SetMessageHandler([&] {
+        form.PollProgress();
+        if (parts_.progress)
+            polled.push_back(*parts_.progress);
+    });
+    form.Act_GoExecute();
+    platform::SetMessageHandler({});
+
+    ASSERT_FALSE(parts_.progressHistory.empty());
+    EXPECT_EQ(parts_.progressHistory.front(), (TWalkProgress{0, 3}));
+    EXPECT_EQ(parts_.progressHistory.back(), std::nullopt);
+    ASSERT_FALSE(polled.empty());
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+        EXPECT_EQ(polled[i].expected, 3U);
+        EXPECT_LE(polled[i].folders, 44U); // c:, docs, music, many and its 40
+        if (i > 0) {
+            EXPECT_GE(polled[i].folders, polled[i - 1].folders);
+        }
+    }
+    form.PollProgress(); // no Check running: nothing to show
+    EXPECT_EQ(parts_.progress, std::nullopt);
 }
 
 std::string CommandName(const ::testing::TestParamInfo<Command>& info) {

@@ -401,6 +401,60 @@ TEST_F(WindowTest, TheViewDrawsThePlaceholderOnlyWhileTheListIsEmpty) {
     EXPECT_EQ(withRow, picture());
 }
 
+TEST_F(WindowTest, EscStopsACheckWhoseProgressShowsBesideTheStatusText) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    ASSERT_EQ(w.Model().rowCount(), 4);
+    const TDataBase* before = w.Form().CurrentBase();
+    WriteFile(tree_.path() / "new" / "b.txt", "more");
+    bool barShown = false;
+    QString status;
+    platform::SetMessageHandler([&] {
+        barShown = w.ProgressBar->isVisible() && w.ProgressText->isVisible();
+        status = w.StatusText->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    platform::SetMessageHandler({});
+
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(status, "Calculating spaces...");
+    EXPECT_EQ(w.Form().CurrentBase(), before);
+    EXPECT_EQ(w.Model().rowCount(), 4);
+    EXPECT_FALSE(w.ProgressBar->isVisible());
+    EXPECT_EQ(w.StatusText->text(), "");
+}
+
+TEST_F(WindowTest, ProgressShowsFoldersWalkedAndTheShareOfTheBaseline) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    const struct {
+        TWalkProgress progress;
+        const char* text;
+        int maximum; // 0: no share known, the bar only shows that the walk is alive
+        int value;
+    } cases[] = {
+        {{1, 0}, "1 folder", 0, -1},
+        {{1234567, 0}, "1,234,567 folders", 0, -1},
+        {{50, 200}, "50 folders", 1000, 250},
+        {{300, 200}, "300 folders", 1000, 999}, // the drive grew: never full before the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        w.Parts().SetProgress(c.progress);
+        EXPECT_TRUE(w.ProgressBar->isVisible());
+        EXPECT_EQ(w.ProgressText->text(), c.text);
+        EXPECT_EQ(w.ProgressBar->maximum(), c.maximum);
+        if (c.value >= 0) {
+            EXPECT_EQ(w.ProgressBar->value(), c.value);
+        }
+    }
+    w.Parts().SetProgress(std::nullopt);
+    EXPECT_FALSE(w.ProgressBar->isVisible());
+    EXPECT_FALSE(w.ProgressText->isVisible());
+}
+
 TEST_F(WindowTest, CtrlQClosesTheWindow) {
     ShowActive();
     QTest::keyClick(window_->ListView, Qt::Key_Q, Qt::ControlModifier);

@@ -1,5 +1,7 @@
 #include "ui/qt/SpaceWindow.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "report/Report.h"
 #include "ui/FileFilter.h"
 
 namespace {
@@ -96,6 +99,11 @@ void TSpaceWindow::MakeActions() {
     Act_Close->setShortcutContext(Qt::WindowShortcut);
     connect(Act_Close, &QAction::triggered, this, &QWidget::close);
     addAction(Act_Close);
+    Act_Cancel = new QAction(QStringLiteral("Stop"), this);
+    Act_Cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    Act_Cancel->setShortcutContext(Qt::WindowShortcut);
+    connect(Act_Cancel, &QAction::triggered, this, [this] { form_.Act_CancelExecute(); });
+    addAction(Act_Cancel);
 }
 
 // Each action is made once and belongs to the window, so that its short-cut works whichever
@@ -283,6 +291,18 @@ void TSpaceWindow::MakeStatusBar() {
     StatusText = new QLabel;
     StatusText->setContentsMargins(2, 0, 2, 0);
     StatusBar->addPermanentWidget(StatusText, 1);
+    ProgressText = new QLabel;
+    ProgressText->setContentsMargins(2, 0, 2, 0);
+    ProgressBar = new QProgressBar;
+    ProgressBar->setMaximumHeight(14);
+    ProgressBar->setFixedWidth(120);
+    StatusBar->addPermanentWidget(ProgressText);
+    StatusBar->addPermanentWidget(ProgressBar);
+    ProgressText->hide();
+    ProgressBar->hide();
+    // Ten looks a second are plenty for a person, and cost the walk nothing.
+    progressPoll_.setInterval(100);
+    connect(&progressPoll_, &QTimer::timeout, this, [this] { form_.PollProgress(); });
 }
 
 // ---- Window events --------------------------------------------------------------------------
@@ -307,6 +327,34 @@ void TSpaceWindow::showEvent(QShowEvent* event) {
 
 void TSpaceWindow::SetStatusText(const std::string& text) {
     StatusText->setText(Text(text));
+}
+
+// With a baseline to go by the bar shows its share (never full before the end: a drive may have
+// grown); without one it only shows that the walk is alive.
+void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
+    if (!progress) {
+        progressPoll_.stop();
+        ProgressText->hide();
+        ProgressBar->hide();
+        return;
+    }
+    std::string folders = report::ChangeText(static_cast<std::int64_t>(progress->folders));
+    if (folders.front() == '+')
+        folders.erase(0, 1);
+    ProgressText->setText(Text(folders + (progress->folders == 1 ? " folder" : " folders")));
+    if (progress->expected == 0) {
+        ProgressBar->setRange(0, 0);
+    } else {
+        constexpr int kSteps = 1000;
+        const auto share =
+            std::min<std::uint64_t>(progress->folders * kSteps / progress->expected, kSteps - 1);
+        ProgressBar->setRange(0, kSteps);
+        ProgressBar->setValue(static_cast<int>(share));
+    }
+    ProgressText->show();
+    ProgressBar->show();
+    if (!progressPoll_.isActive())
+        progressPoll_.start();
 }
 
 void TSpaceWindow::SetGoEnabled(bool enabled) {

@@ -13,7 +13,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -62,6 +64,10 @@ public:
     QFileDialog* SvD = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusText = nullptr;
+    // Beside the status text while a Check walks: the folders walked and the share of the
+    // baseline's folders.
+    QLabel* ProgressText = nullptr;
+    QProgressBar* ProgressBar = nullptr;
     QFrame* pnl_Top = nullptr;
     QToolBar* ToolBar = nullptr;
     QAction* ToolButton3 = nullptr;
@@ -79,6 +85,8 @@ public:
     QLabel* lbl_Unreadable = nullptr; // how many folders the last walk could not read
     // Ctrl+Q: closes the window, as the window's close button does.
     QAction* Act_Close = nullptr;
+    // Esc: stops a running Check.
+    QAction* Act_Cancel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +108,7 @@ private:
 
     // TFormParts
     void SetStatusText(const std::string& text) override;
+    void SetProgress(std::optional<TWalkProgress> progress) override;
     void SetGoEnabled(bool enabled) override;
     void SetDriveItems(const std::vector<std::string>& items, int chosen) override;
     [[nodiscard]] std::string DriveText() const override;
@@ -127,4 +136,6 @@ private:
     Tfrm_Space form_;
     bool shown_ = false;
     bool drivesHadFocus_ = false;
+    // Asks for the walk's figures while the progress shows.
+    QTimer progressPoll_;
 };
