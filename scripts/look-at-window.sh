@@ -35,11 +35,15 @@ head -c 3000 /dev/zero >"$work/tree/docs/letters/to-anna.txt"
 head -c 4500000 /dev/zero >"$work/tree/music/song.ogg"
 head -c 250000 /dev/zero >"$work/tree/photos/lake.jpg"
 ln -s "$work/tree" "$work/bin/drives/c"
+# Drive r is the whole system, with a baseline, so a Check of it runs long enough to be seen.
+ln -s / "$work/bin/drives/r"
+cp "$(dirname "$program")/varnhold-cli" "$work/bin/"
+"$work/bin/varnhold-cli" scan r -o "$work/bin/default/r.vnh" 2>/dev/null || [ $? -eq 3 ]
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
 shot() {
-    sleep 0.5 # let the window repaint
+    sleep "${2:-0.5}" # let the window repaint
     import -window root "$shots/$1.png"
     echo "saved $shots/$1.png"
 }
@@ -128,3 +132,13 @@ error=$(find_window '^Varnhold$')
 shot 10-error-box-for-a-failed-save
 focus "$error"
 xdotool key Return
+
+# A Check of the whole system: its progress beside the status text, then Esc stops it and the
+# list stays as it was.
+focus "$window"
+xdotool key Tab Down # the drive box, then the next drive: r
+shot 11-drive-r-chosen
+xdotool key F9
+shot 12-progress-of-a-long-check 0.15
+xdotool key Escape
+shot 13-stopped-with-esc
