@@ -74,19 +74,41 @@ std::optional<std::int64_t> ParseSize(std::string_view text) {
                           : std::optional<std::int64_t>(static_cast<std::int64_t>(bytes));
 }
 
-std::string ReportText(const std::vector<report::Row>& rows, const ReportOptions& options) {
+std::string Printable(std::string_view text) {
+    std::string printable(text);
+    for (char& c : printable) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127)
+            c = '?';
+    }
+    return printable;
+}
+
+void WriteReportText(const std::vector<report::Row>& rows, const ReportOptions& options,
+                     const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t kChunk = 1 << 20;
     std::string text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!Shown(rows, i, options))
             continue;
-        text += rows[i].caption;
+        text += Printable(rows[i].caption);
         if (rows[i].change) {
             text += '\t';
             text +=
                 options.bytes ? PlainChange(*rows[i].change) : report::ChangeText(*rows[i].change);
         }
         text += '\n';
+        if (text.size() >= kChunk) {
+            sink(text);
+            text.clear();
+        }
     }
+    sink(text);
+}
+
+std::string ReportText(const std::vector<report::Row>& rows, const ReportOptions& options) {
+    std::string text;
+    WriteReportText(rows, options, [&text](std::string_view chunk) { text += chunk; });
     return text;
 }
 

@@ -29,7 +29,14 @@ struct ReportOptions {
 // 1024, either case, an optional trailing B or iB). None when `text` is no such size or too big.
 [[nodiscard]] std::optional<std::int64_t> ParseSize(std::string_view text);
 
+// A folder name as the companion writes it to a terminal or a pipe: a control byte would let a
+// folder name forge report lines or terminal escapes, so it is written as '?'.
+[[nodiscard]] std::string Printable(std::string_view text);
+
 // The report rows one a line: the caption, and for rows with a change a tab and the change.
+// Handed to `sink` in chunks, so that a report of millions of rows is not held twice.
+void WriteReportText(const std::vector<report::Row>& rows, const ReportOptions& options,
+                     const std::function<void(std::string_view)>& sink);
 [[nodiscard]] std::string ReportText(const std::vector<report::Row>& rows,
                                      const ReportOptions& options);
 
