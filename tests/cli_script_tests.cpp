@@ -74,7 +74,7 @@ TEST_F(ScriptUse, JsonDocumentParsesBackWithUnreadableFolders) {
         [](std::string_view name) { return name == "locked" ? EACCES : 0; });
     context_.folders = &locked;
     WriteFile(program_.path() / "default/t.vnh",
-              "Time=then\r\nt:\\docs=500\r\nt:\\locked=9\r\nt:=0\r\n");
+              "Time=then\r\nt:\\docs=500\r\nt:\\locked\\inner=4\r\nt:\\locked=9\r\nt:=0\r\n");
     const Result result = Run({"check", "--json", "t:"});
     EXPECT_EQ(result.status, cli::kIncomplete);
     const nlohmann::json document = nlohmann::json::parse(result.out);
@@ -82,8 +82,9 @@ TEST_F(ScriptUse, JsonDocumentParsesBackWithUnreadableFolders) {
     EXPECT_FALSE(document["current_time"].get<std::string>().empty());
     EXPECT_EQ(document["rows"], nlohmann::json::parse(R"([
         {"folder": "t:\\docs", "change": 1500, "unreadable": false},
+        {"folder": "t:\\locked\\inner", "change": -4, "unreadable": true},
         {"folder": "t:\\locked", "change": -9, "unreadable": true}])"));
-    EXPECT_EQ(document["total"], 1491);
+    EXPECT_EQ(document["total"], 1487);
     EXPECT_EQ(document["folders_read"], 2); // t: and docs
     EXPECT_EQ(document["folders_unreadable"], 1);
 }

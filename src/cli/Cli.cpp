@@ -8,12 +8,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_set>
 
 #include "cli/DriveLinks.h"
 #include "cli/ReportOutput.h"
 #include "cli/WalkWatch.h"
 #include "database/TDataBase.h"
+#include "database/UnreadableIndex.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
@@ -315,14 +315,9 @@ private:
         if (!options.json)
             return WriteReportText(rows, options,
                                    [this](std::string_view text) { out_.Write(text); });
-        std::unordered_set<std::string> unreadable;
-        for (const database::UnreadableFolder& folder : current.Unreadable())
-            unreadable.insert(platform::FoldCase(folder.path));
+        const database::UnreadableIndex unreadable(current.Unreadable());
         out_.Write(ReportJson(baseline, current, rows, options, current.Unreadable().size(),
-                              [&](std::string_view folder) {
-                                  return !unreadable.empty() &&
-                                         unreadable.contains(platform::FoldCase(folder));
-                              }));
+                              [&](std::string_view folder) { return unreadable.Covers(folder); }));
     }
 
     // The baseline is the command's work; should its report line then fail to go out, the

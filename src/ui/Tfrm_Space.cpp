@@ -365,9 +365,7 @@ void Tfrm_Space::OpenMakersPage() {
 // folders appears at once; the list fits its "Folder" column to what is left beside "Change".
 void Tfrm_Space::ShowChanges() {
     parts_.ClearRows();
-    unreadableKeys_.clear();
-    for (const database::UnreadableFolder& folder : DB_Current->Unreadable())
-        unreadableKeys_.insert(platform::FoldCase(folder.path));
+    unreadable_ = database::UnreadableIndex(DB_Current->Unreadable());
     list_.SetRows(report::CompareBases(*DB_Default, *DB_Current));
     ShowListRows();
     ShowUnreadableNote();
@@ -375,8 +373,8 @@ void Tfrm_Space::ShowChanges() {
 
 void Tfrm_Space::ShowListRows() {
     parts_.ClearRows();
-    parts_.AppendRows(
-        list_.ShownRows([this](const std::string& caption) { return UnreadableNow(caption); }));
+    parts_.AppendRows(list_.ShownRows(
+        [this](const std::string& caption) { return unreadable_.Covers(caption); }));
     const bool sorted = list_.SortOrder() != TResultList::Order::Report;
     // Folders sort A to Z first (arrow up), changes largest first (arrow down).
     const bool descending =
@@ -384,18 +382,6 @@ void Tfrm_Space::ShowListRows() {
     parts_.SetSortIndicator(sorted ? list_.SortColumn() : -1, descending);
 }
 
-// A folder below one that could not be read was not read either: it is marked too.
-bool Tfrm_Space::UnreadableNow(const std::string& caption) const {
-    if (unreadableKeys_.empty())
-        return false;
-    const std::string folded = platform::FoldCase(caption);
-    for (std::size_t end = folded.find('\\'); end != std::string::npos;
-         end = folded.find('\\', end + 1)) {
-        if (unreadableKeys_.contains(folded.substr(0, end)))
-            return true;
-    }
-    return unreadableKeys_.contains(folded);
-}
 // The file format has no room for folders that could not be read, so the window tells how many
 // there were beside the list, and the list marks their rows.
 void Tfrm_Space::ShowUnreadableNote() {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "database/TDataBase.h"
+#include "database/UnreadableIndex.h"
 #include "database/Walk.h"
 #include "platform/Places.h"
 #include "ui/FormParts.h"
@@ -126,9 +126,6 @@ private:
 
     void ShowChanges();
     void ShowListRows();
-    // Whether the folder of row caption `caption`, or one above it, could not be read by the
-    // walk of DB_Current.
-    [[nodiscard]] bool UnreadableNow(const std::string& caption) const;
     // The folder on this machine that the changed folder of shown row `row` stands for.
     [[nodiscard]] std::string HostFolderOfRow(int row) const;
 
@@ -161,5 +158,5 @@ private:
     // The rows of the last report, in the order the user sorted them.
     TResultList list_;
     // The folded paths of the folders the walk of DB_Current could not read.
-    std::unordered_set<std::string> unreadableKeys_;
+    database::UnreadableIndex unreadable_;
 };
