@@ -270,7 +270,9 @@ TEST_F(AtomicWriter, TargetsThatAreNoRegularFileAreRefusedUpFront) {
     }
 }
 
-// A save killed at any moment leaves the whole old file or the whole new one, and nothing else.
+// A save killed at any moment leaves the whole old file or the whole new one. Its temporary has
+// no name until the instant before the rename; a kill in that instant leaves it, whole, for the
+// next save to remove once it is old.
 TEST_F(AtomicWriter, ASaveKilledAnywhereLeavesOneWholeFile) {
     const std::string target = folder_ / "x.vnh";
     const std::string before(1 << 20, 'o');
@@ -292,8 +294,32 @@ TEST_F(AtomicWriter, ASaveKilledAnywhereLeavesOneWholeFile) {
         ::waitpid(child, nullptr, 0);
         const std::string now = testsupport::ReadFile(target);
         ASSERT_TRUE(now == before || now == after) << "round " << round << ": " << now.size();
-        EXPECT_EQ(FilesIn(folder_.path()), 1u) << "round " << round;
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+            if (entry.path() == target)
+                continue;
+            EXPECT_TRUE(entry.path().filename().string().starts_with(".vnh-")) << entry.path();
+            const std::string left = testsupport::ReadFile(entry.path());
+            EXPECT_TRUE(left == before || left == after) << "round " << round;
+            fs::remove(entry.path());
+        }
     }
+}
+
+TEST_F(AtomicWriter, TemporariesLeftByKilledSavesGoOnceTheyAreOld) {
+    const std::string old = folder_ / ".vnh-0123456789";
+    const std::string fresh = folder_ / ".vnh-abcdefghij";
+    const std::string mine = folder_ / ".vnh-old-but-not-ours";
+    for (const std::string& file : {old, fresh, mine})
+        testsupport::WriteFile(file, "left");
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(old, hourAgo);
+    fs::last_write_time(mine, hourAgo);
+    platform::AtomicFileWriter writer(folder_ / "x.vnh");
+    writer.Write("x");
+    writer.Commit();
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(fresh)) << "a save may be writing it now";
+    EXPECT_TRUE(fs::exists(mine)) << "not a name the writer gives";
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #include "platform/AtomicFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -45,6 +48,37 @@ void RefuseOtherThanRegularFile(const std::string& target, const std::string& re
         throw FileError(FileFailure("write", target, "not a regular file"));
 }
 
+// A temporary of this writer that nobody has written for this long belongs to a save that was
+// killed; a live save writes its temporary far more often.
+constexpr std::time_t kLeftTemporaryAge = 10 * 60;
+constexpr std::size_t kTemporaryNameLength = 15; // the prefix and ten letters
+
+bool IsTemporaryName(std::string_view name) {
+    return name.size() == kTemporaryNameLength && name.starts_with(kTemporaryPrefix);
+}
+
+// A save killed in the instant between naming its temporary and renaming it leaves that file;
+// the next save in the folder removes it once it is surely nobody's.
+void RemoveLeftTemporaries(int folder) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat info {};
+        if (IsTemporaryName(entry->d_name) &&
+            ::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            now - info.st_mtime > kLeftTemporaryAge)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
 std::string TemporaryName(std::mt19937_64& random) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string name = kTemporaryPrefix;
@@ -70,6 +104,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, const WriteFaults*
     if (folder_ < 0)
         throw FileError(FileFailure("write", target_, errno));
     try {
+        RemoveLeftTemporaries(folder_);
         OpenTemporary();
         KeepAccessOfReplacedFile();
         buffer_.reserve(kBufferSize);
