@@ -8,7 +8,9 @@
 
 #include "TestSupport.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#else
 #include <sys/wait.h>
 #endif
 
@@ -69,7 +71,7 @@ protected:
         const std::string command = "\"cd /d \"" + scratch_.path().string() + "\" && \"" +
                                     program_.Binary().string() + "\" " + arguments + " >\"" + out +
                                     "\" 2>\"" + err + "\"\"";
-        const int status = std::system(command.c_str());
+        const int status = _wsystem(platform::win32::Widen(command).c_str());
 #else
         const std::string command = "cd '" + scratch_.path().string() + "' && LC_ALL=C '" +
                                     program_.Binary().string() + "' " + arguments + " >'" + out +
@@ -184,5 +186,20 @@ TEST_F(Cli, HelpVersionAndAFullOutput) {
     EXPECT_EQ(full.err, "varnhold-cli: cannot write standard output: No space left on device\n");
 #endif
 }
+
+#ifdef _WIN32
+// The arguments reach the program whole, as UTF-16: a name outside the ANSI code page (Cyrillic
+// and Japanese here) is found, and its rows come out in UTF-8.
+TEST_F(Cli, FileNamesOutsideTheAnsiCodePage) {
+    const std::string name = "\xD0\x96\xE6\x97\xA5\xE6\x9C\xAC.vnh";
+    WriteFile(scratch_.path() / fs::path(std::u8string(name.begin(), name.end())),
+              "Time=then\r\nt:\\\xD0\x96=10\r\n");
+    WriteFile(scratch_.path() / "now.vnh", "Time=now\r\nt:\\\xD0\x96=25\r\n");
+    const Result diff = Run("diff " + name + " now.vnh");
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(diff.out, "------    Changes since then    ------\nt:\\\xD0\x96\t+15\n" +
+                            std::string(73, '-') + "\nTotal:\t+15\n");
+}
+#endif
 
 } // namespace
