@@ -1,14 +1,21 @@
 #include "TestSupport.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/Wide.h"
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -19,16 +26,52 @@ namespace testsupport {
 
 TempFolder::TempFolder(const fs::path& parent) {
     const fs::path in = parent.empty() ? fs::temp_directory_path() : parent;
-    std::string pattern = (in / "varnhold-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
+    // A random name, made only if nobody has it yet: tests of several processes run at once.
+    static std::mt19937_64 names{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = in / ("varnhold-test-" + std::to_string(names() % 1000000000));
+        if (fs::create_directory(path_))
+            return;
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + in.string());
 }
 
 TempFolder::~TempFolder() {
     RemoveTree(path_);
 }
 
+#ifdef _WIN32
+namespace {
+// Removes `folder` (a \\?\ path, so that no length limit applies) with everything in it. A
+// reparse point is removed as itself, never entered.
+void RemoveWideTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE listing = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (listing != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            const DWORD attributes = entry.dwFileAttributes;
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                ::DeleteFileW(path.c_str());
+            else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                ::RemoveDirectoryW(path.c_str());
+            else
+                RemoveWideTree(path);
+        } while (::FindNextFileW(listing, &entry));
+        ::FindClose(listing);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+} // namespace
+
+void RemoveTree(const fs::path& top) {
+    RemoveWideTree(platform::win32::LongPath(platform::win32::Narrow(top.wstring())));
+}
+#else
 namespace {
 // Removes what `folder` holds but sub-folders; gives the name of one sub-folder, or "" when
 // none is left.
@@ -93,6 +136,7 @@ void RemoveTree(const fs::path& top) {
     ::close(folder);
     ::rmdir(top.c_str());
 }
+#endif
 
 std::string TempFolder::operator/(std::string_view relative) const {
     return (path_ / relative).string();
@@ -108,11 +152,9 @@ void WriteFile(const fs::path& file, std::string_view bytes) {
 }
 
 void WriteSparseFile(const fs::path& file, std::int64_t length) {
-    fs::create_directories(file.parent_path());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::ftruncate(fd, length) != 0)
-        throw std::system_error(errno, std::generic_category(), "sparse file " + file.string());
-    ::close(fd);
+    WriteFile(file, "");
+    // Growing a file writes no bytes: the new length is a hole that takes next to no disk.
+    fs::resize_file(file, static_cast<std::uintmax_t>(length));
 }
 
 std::string ReadFile(const fs::path& file) {

@@ -1,7 +1,5 @@
 // The command-line companion as a user runs it: a real process from its own program folder.
 
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +7,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "cli/Cli.h"
+
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#else
+#include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -22,6 +27,34 @@ using testsupport::WriteFile;
 
 namespace {
 
+#ifdef _WIN32
+// Drive T: of the Wine prefix the tests run in (the test runner makes it; on Windows itself,
+// `subst T: <an empty folder>`). A real process finds its drives as the system gives them, so
+// the tests that need one share this drive, one at a time, and empty it before and after.
+class TestDrive {
+public:
+    TestDrive() { Empty(); }
+    ~TestDrive() { Empty(); }
+    TestDrive(const TestDrive&) = delete;
+    TestDrive& operator=(const TestDrive&) = delete;
+    [[nodiscard]] const fs::path& path() const { return root_; }
+
+private:
+    void Empty() const {
+        if (!fs::is_directory(root_))
+            throw std::runtime_error("these tests need a drive T: of their own");
+        std::error_code empty; // an empty drive root lists nothing, not even "." and ".."
+        for (auto entry = fs::directory_iterator(root_, empty); entry != fs::directory_iterator();
+             ++entry)
+            fs::remove_all(entry->path());
+    }
+    const fs::path root_{"T:\\"};
+};
+#else
+// A folder linked as drive t beside the program.
+class TestDrive : public TempFolder {};
+#endif
+
 struct Result {
     int status;
     std::string out, err;
@@ -29,23 +62,41 @@ struct Result {
 
 class Cli : public ::testing::Test {
 protected:
-    Cli() : program_(VARNHOLD_CLI_BINARY) { program_.LinkDrive('t', tree_.path()); }
+    Cli() : program_(VARNHOLD_CLI_BINARY) {
+#ifdef _WIN32
+        // Drive t is the system's; the copy keeps its baselines beside it all the same.
+        WriteFile(program_.path() / "portable", "");
+#else
+        program_.LinkDrive('t', tree_.path());
+#endif
+    }
 
     // Runs the program with `arguments`; its input comes from `feed` (a command) when given.
     Result Run(const std::string& arguments, std::string out = "", const std::string& feed = "") {
         if (out.empty())
             out = scratch_ / "out";
         const std::string err = scratch_ / "err";
+#ifdef _WIN32
+        // cmd.exe takes off the outermost quotes of a command that begins with one; the wide
+        // call keeps names outside the ANSI code page.
+        const std::string command = "\"cd /d \"" + scratch_.path().string() + "\" && " +
+                                    (feed.empty() ? "" : feed + " | ") + "\"" +
+                                    program_.Binary().string() + "\" " + arguments + " >\"" + out +
+                                    "\" 2>\"" + err + "\"\"";
+        const int status = _wsystem(platform::win32::Widen(command).c_str());
+#else
         const std::string command = "cd '" + scratch_.path().string() + "' && " +
                                     (feed.empty() ? "" : feed + " | ") + "LC_ALL=C '" +
                                     program_.Binary().string() + "' " + arguments + " >'" + out +
                                     "' 2>'" + err + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-                fs::is_regular_file(out) ? ReadFile(out) : "", ReadFile(err)};
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+        return {status, fs::is_regular_file(out) ? ReadFile(out) : "", ReadFile(err)};
     }
 
-    TempFolder tree_, scratch_;
+    TestDrive tree_;
+    TempFolder scratch_;
     testsupport::ProgramFolder program_;
 };
 
@@ -102,7 +153,12 @@ TEST_F(Cli, DiffComparesTwoFilesAndSaveDefaultTakesAFile) {
 TEST_F(Cli, DrivesListsLettersAndRoots) {
     const Result result = Run("drives");
     EXPECT_EQ(result.status, 0);
+#ifdef _WIN32
+    EXPECT_NE(result.out.find("c\tC:\\\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("t\tT:\\\n"), std::string::npos) << result.out;
+#else
     EXPECT_EQ(result.out, "c\t/\nt\t" + fs::canonical(tree_.path()).string() + "\n");
+#endif
 }
 
 TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
@@ -155,11 +211,12 @@ TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
 }
 
 TEST_F(Cli, FailuresAndUsageErrors) {
-    const struct {
+    struct Case {
         std::string arguments;
         int status;
         std::string message; // the start of stderr
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"", 2, "varnhold-cli: no command given\nusage:"},
         {"frobnicate", 2, "varnhold-cli: unknown command: frobnicate\nusage:"},
         {"check", 2, "varnhold-cli: check: missing argument\nusage:"},
@@ -167,20 +224,32 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {"diff a.vnh", 2, "varnhold-cli: diff: missing argument\nusage:"},
         {"check q", 1, "varnhold-cli: drive q: is not present\n"},
         {"drives extra", 2, "varnhold-cli: drives: too many arguments\nusage:"},
-        {"scan t -o ''", 2, "varnhold-cli: scan: -o needs a file name\nusage:"},
-        {"scan t -o .", 1,
-         "varnhold-cli: cannot write " + scratch_.path().string() + "/.: Is a directory\n"},
-        {"scan t -o /dev/null", 1, "varnhold-cli: cannot write /dev/null: not a regular file\n"},
-        {"diff /proc/self/exe old.vnh", 1,
-         "varnhold-cli: cannot read /proc/self/exe: not a database file\n"},
-        {"diff /dev/zero old.vnh", 1,
-         "varnhold-cli: /dev/zero: line 1 is longer than 1 MiB: not a database file\n"},
         {"diff missing.vnh missing.vnh", 1,
          "varnhold-cli: cannot read " + (scratch_ / "missing.vnh") +
              ": No such file or directory\n"},
-        {"scan t -o /proc/x/y.vnh", 1, "varnhold-cli: cannot create folder /proc/x: "},
+        {"scan t -o file/x/y.vnh", 1,
+         "varnhold-cli: cannot create folder " + (scratch_ / "file") + ": "},
     };
+#ifdef _WIN32
+    cases.push_back({"scan t -o \"\"", 2, "varnhold-cli: scan: -o needs a file name\nusage:"});
+    cases.push_back(
+        {"scan t -o .", 1,
+         "varnhold-cli: cannot write " + scratch_.path().string() + ": Is a directory\n"});
+#else
+    cases.push_back({"scan t -o ''", 2, "varnhold-cli: scan: -o needs a file name\nusage:"});
+    cases.push_back(
+        {"scan t -o .", 1,
+         "varnhold-cli: cannot write " + scratch_.path().string() + "/.: Is a directory\n"});
+    cases.push_back(
+        {"scan t -o /dev/null", 1, "varnhold-cli: cannot write /dev/null: not a regular file\n"});
+    cases.push_back({"diff /proc/self/exe old.vnh", 1,
+                     "varnhold-cli: cannot read /proc/self/exe: not a database file\n"});
+    cases.push_back(
+        {"diff /dev/zero old.vnh", 1,
+         "varnhold-cli: /dev/zero: line 1 is longer than 1 MiB: not a database file\n"});
+#endif
     WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
+    WriteFile(scratch_.path() / "file", "a file where a folder would be");
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments;
@@ -192,15 +261,33 @@ TEST_F(Cli, FailuresAndUsageErrors) {
 TEST_F(Cli, HelpVersionAndAFullOutput) {
     EXPECT_EQ(Run("--version").out, "varnhold-cli 1.0.3.11\n");
     EXPECT_NE(Run("--help").out.find("save-default DRIVE [FILE]"), std::string::npos);
+#ifndef _WIN32 // a full device to write to
     const Result full = Run("scan t", "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "varnhold-cli: cannot write standard output: No space left on device\n");
+#endif
 }
+
+#ifdef _WIN32
+// The arguments reach the program whole, as UTF-16: a name outside the ANSI code page (Cyrillic
+// and Japanese here) is found, and its rows come out in UTF-8.
+TEST_F(Cli, FileNamesOutsideTheAnsiCodePage) {
+    const std::string name = "\xD0\x96\xE6\x97\xA5\xE6\x9C\xAC.vnh";
+    WriteFile(scratch_.path() / fs::path(std::u8string(name.begin(), name.end())),
+              "Time=then\r\nt:\\\xD0\x96=10\r\n");
+    WriteFile(scratch_.path() / "now.vnh", "Time=now\r\nt:\\\xD0\x96=25\r\n");
+    const Result diff = Run("diff " + name + " now.vnh");
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(diff.out, "------    Changes since then    ------\nt:\\\xD0\x96\t+15\n" +
+                            std::string(73, '-') + "\nTotal:\t+15\n");
+}
+#endif
 
 } // namespace
 
 namespace {
 
+#ifndef _WIN32 // /dev/stdin
 // A pipe is read to its end: `diff <(...) file`, `cat x | save-default c /dev/stdin`.
 TEST_F(Cli, FilesComeThroughPipesWhole) {
     std::string text = "Time=then\r\n";
@@ -215,6 +302,8 @@ TEST_F(Cli, FilesComeThroughPipesWhole) {
     EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), text);
 }
 
+#endif
+
 // A folder name is no way to forge report lines or terminal escapes in another user's terminal.
 TEST_F(Cli, ControlBytesOfFolderNamesAreWrittenAsQuestionMarks) {
     WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:\\a\tb\x1b[2J\x7f=1\r\n");
@@ -225,6 +314,7 @@ TEST_F(Cli, ControlBytesOfFolderNamesAreWrittenAsQuestionMarks) {
                               std::string(73, '-') + "\nTotal:\t+1\n");
 }
 
+#ifndef _WIN32 // a full device to write to
 // The baseline is saved; the line that says so is lost; the user learns both.
 TEST_F(Cli, SaveDefaultWithAFullOutputSavesAndSaysSo) {
     WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
@@ -236,6 +326,8 @@ TEST_F(Cli, SaveDefaultWithAFullOutputSavesAndSaysSo) {
                               "on device\n");
     EXPECT_EQ(ReadFile(target), "Time=then\r\nt:=5\r\n");
 }
+
+#endif
 
 // Folders that could not be read: the output is complete, they count 0, and stderr names each
 // (at most twenty) with the exit status 3.
@@ -269,7 +361,7 @@ TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
         ++lines;
     EXPECT_EQ(lines, 21u) << said;
     EXPECT_NE(said.find("varnhold-cli: cannot read t:\\locked"), std::string::npos) << said;
-    EXPECT_NE(said.find("(" + tree.path().string() + "/locked"), std::string::npos) << said;
+    EXPECT_NE(said.find("(" + (tree.path() / "locked").string()), std::string::npos) << said;
     EXPECT_NE(said.find("): Permission denied\n"), std::string::npos) << said;
     EXPECT_TRUE(said.ends_with("varnhold-cli: 3 more folders could not be read\n")) << said;
 }

@@ -44,10 +44,15 @@ constexpr const char* kUsageText =
     "SIZE is a number of bytes, or with K, M, G or T (powers of 1024): 500M, 1.5G.\n"
     "\n"
     "DRIVE is a letter, with or without a colon (c or c:).\n"
+#ifdef _WIN32
+    "Drives are the machine's drive letters. Baselines live in default\\ beside the program\n"
+    "when it is a portable copy, else in %LOCALAPPDATA%\\Varnhold\\default\\.\n"
+#else
     "Drive c is the root folder /; \"drives add\" adds drives or moves c. A portable copy (one\n"
     "beside a file named portable, as a build is) keeps baselines in default/ and drive links\n"
     "in drives/ beside the program; an installed copy keeps them per user, in\n"
     "$XDG_DATA_HOME/varnhold/default/ and $XDG_CONFIG_HOME/varnhold/drives/.\n"
+#endif
     "\n"
     "Exit status: 0 done; 1 failed; 2 usage error; 3 done, but some folders could not be\n"
     "read (each named on stderr; they count 0 bytes); 4 the total grew by more than\n"

@@ -29,7 +29,9 @@ bool IsUnreadableFolderError(int error) {
     case ENOTDIR:      // replaced by something else since it was listed
     case ELOOP:        // replaced by a link since it was listed
     case ENAMETOOLONG: // a name the system cannot take back
-    case ESTALE:       // a network file handle gone stale
+#ifdef ESTALE
+    case ESTALE: // a network file handle gone stale
+#endif
         return true;
     default:
         return false;
@@ -332,7 +334,7 @@ private:
         const std::vector<const Node*> lineage = Lineage(node);
         for (std::size_t i = 1; i < lineage.size(); ++i) {
             if (path.empty() || !platform::IsPathSeparator(path.back()))
-                path += '/';
+                path += platform::kPathSeparator;
             path += lineage[i]->name;
         }
         return path;

@@ -38,27 +38,39 @@ public:
     void Commit();
 
 private:
-    void OpenTemporary();
-    void KeepAccessOfReplacedFile();
-    void GiveTemporaryAName();
+    static constexpr std::size_t kBufferSize = 1 << 20;
+
     void Flush();
+    // Writes some of the `size` bytes at `data` to the temporary file, at least one, or fails
+    // with the reason. One implementation per system, as are opening, Commit and Discard.
+    std::size_t WriteSome(const char* data, std::size_t size);
     void Discard() noexcept;
+    // Removes the temporary file and throws FileError naming the target and the reason.
     [[noreturn]] void Fail(int error);
+    [[noreturn]] void Fail(const std::string& message);
 
     std::string target_;    // as the caller named it, for messages
     std::string real_;      // the file replaced: a link of the user's own as target is followed
-    std::string name_;      // real_'s last part
-    std::string temporary_; // the temporary's name in the folder; empty while it has none
+    std::string temporary_; // the temporary's name; empty while it has none
     const WriteFaults* faults_;
+    bool sync_;
+    std::string buffer_;
+    std::uint64_t written_ = 0;
+#ifdef _WIN32
+    void* file_ = nullptr; // the temporary file's HANDLE
+#else
+    void OpenTemporary();
+    void KeepAccessOfReplacedFile();
+    void GiveTemporaryAName();
+
+    std::string name_; // real_'s last part
     int folder_ = -1;
     int fd_ = -1;
-    bool sync_;
     bool replacing_ = false;
     unsigned mode_ = 0600;
     unsigned owner_ = 0;
     unsigned group_ = 0;
-    std::string buffer_;
-    std::uint64_t written_ = 0;
+#endif
 };
 
 } // namespace platform

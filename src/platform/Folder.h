@@ -19,15 +19,23 @@ struct FolderEntry {
 // An open folder. Move-only; closes itself.
 class OpenFolder {
 public:
+#ifdef _WIN32
+    using Handle = void*; // a HANDLE; null when closed
+    static constexpr Handle kClosed = nullptr;
+#else
+    using Handle = int; // a file descriptor
+    static constexpr Handle kClosed = -1;
+#endif
+
     OpenFolder() = default;
-    OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFolder(OpenFolder&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
     OpenFolder& operator=(OpenFolder&& other) noexcept;
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
     ~OpenFolder();
 
     // Opens a folder by its host path (links followed: a drive root may be a link).
-    // On failure the result is not valid() and `error` holds the errno.
+    // On failure the result is not valid() and `error` holds the reason as an errno value.
     static OpenFolder Open(const std::string& hostPath, int& error);
     // Opens the sub-folder `name` of this folder without following links.
     [[nodiscard]] OpenFolder OpenChild(std::string_view name, int& error) const;
@@ -35,7 +43,9 @@ public:
     // Lets this process hold as many open handles as the system allows; returns that number.
     static std::size_t RaiseHandleLimit();
 
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
+    [[nodiscard]] bool valid() const {
+        return handle_ != kClosed;
+    }
     // The device that holds this folder (changes where another file system is mounted).
     [[nodiscard]] std::uint64_t Device() const;
     // The device and the file number of this folder: equal identities are the same folder.
@@ -55,9 +65,9 @@ public:
     }
 
 private:
-    explicit OpenFolder(int fd) : fd_(fd) {}
+    explicit OpenFolder(Handle handle) : handle_(handle) {}
     int ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const;
-    int fd_ = -1;
+    Handle handle_ = kClosed;
 };
 
 // Where a walk gets its folders: the file system itself, or a stand-in that a test hands in to

@@ -28,11 +28,24 @@ public:
     bool Next(std::string_view& line);
 
 private:
+    // Reads the next block and finds its first end-of-file byte; false at the end of the file.
+    bool ReadBlock();
+    // Reads the next block into block_; false at the end of the file. One implementation per
+    // system.
     bool Refill();
     void CheckLength(std::size_t length) const;
+    // The line in the program's encoding (UTF-8): on Windows a file of an older 8-bit program
+    // is in the ANSI code page and is converted; elsewhere the bytes are the names.
+    std::string_view Decoded(std::string_view line);
 
     std::string path_;
+#ifdef _WIN32
+    void* file_ = nullptr; // a HANDLE
+    enum class Encoding { Unknown, Utf8, Ansi } encoding_ = Encoding::Unknown;
+    std::string decoded_;
+#else
     int fd_ = -1;
+#endif
     std::vector<char> block_;
     std::size_t begin_ = 0;     // first unread byte in block_
     std::size_t end_ = 0;       // bytes in block_
@@ -42,5 +55,11 @@ private:
     bool atEnd_ = false;
     std::uint64_t lines_ = 0; // lines handed out so far
 };
+
+#ifndef _WIN32
+inline std::string_view LineReader::Decoded(std::string_view line) {
+    return line;
+}
+#endif
 
 } // namespace platform

@@ -65,6 +65,12 @@ private:
 
 // ---- Paths ------------------------------------------------------------------------------------
 
+// The separator the system writes between the folders of a host path.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
 // Whether `c` separates the folders of a host path ('/' everywhere, '\\' too on Windows).
 [[nodiscard]] bool IsPathSeparator(char c);
 // The folder part of a host path, up to and including its last separator; empty when the path
@@ -103,9 +109,12 @@ void CreateFolder(const std::string& path);
 
 // ---- Shell ------------------------------------------------------------------------------------
 
-// Hands `target` to the desktop's opener (xdg-open) without a shell and without waiting.
-// Returns false when the opener could not be started; callers may ignore it.
-bool OpenWithDesktop(const std::string& target, const std::string& workingFolder);
+// Hands `target` to the desktop's opener without waiting: on Linux xdg-open, without a shell
+// (`parameters` and `showCommand` mean nothing to it); on Windows the shell's default action
+// with `parameters` and the show-window value `showCommand`. Returns false when the opener
+// could not be started; callers may ignore it.
+bool OpenWithDesktop(const std::string& target, const std::string& parameters,
+                     const std::string& workingFolder, int showCommand);
 
 // ---- Message processing -----------------------------------------------------------------------
 

@@ -23,8 +23,8 @@ public:
     // ("c", "C:"); none for any other text.
     static std::optional<char> DriveLetterOf(std::string_view text);
     // Asks the desktop to open `file` (a path or an address). Reports nothing. The whole text is
-    // handed over, however long. `parameters` and `showCommand` have no meaning to the desktop
-    // opener and are not passed on.
+    // handed over, however long. `parameters` and `showCommand` (a show-window value) are passed
+    // on where the system's opener takes them (Windows).
     static void RunFile(const std::string& file, const std::string& parameters,
                         const std::string& folder, int showCommand);
 };

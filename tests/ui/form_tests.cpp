@@ -2,9 +2,15 @@
 // database commands with their states, the busy rule, failures, help and the maker link. The
 // core is real: drives are links beside a temporary program folder, as the program finds them.
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/Wide.h"
+#else
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -74,8 +80,36 @@ std::string DatabaseText(const std::string& time, const std::vector<Entry>& entr
     return text;
 }
 
+#ifdef _WIN32
+// A file that exists but cannot be opened: another program holds it open without sharing.
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const fs::path& file) {
+        WriteFile(file, "Time=t\r\n");
+        handle_ = ::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << file;
+    }
+    ~UnreadableFile() { ::CloseHandle(handle_); }
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+private:
+    HANDLE handle_;
+};
+const std::string kUnreadableReason = platform::win32::ErrorText(ERROR_SHARING_VIOLATION);
+#else
 // A file that exists but cannot be opened for reading, also by root: a socket.
-void MakeUnreadableFile(const fs::path& file) {
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const fs::path& file) { Make(file); }
+
+private:
+    static void Make(const fs::path& file);
+};
+const std::string kUnreadableReason = std::strerror(ENXIO);
+
+void UnreadableFile::Make(const fs::path& file) {
     fs::create_directories(file.parent_path());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -86,6 +120,7 @@ void MakeUnreadableFile(const fs::path& file) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ::close(fd);
 }
+#endif
 
 struct ShellCall {
     std::string file;
@@ -127,10 +162,14 @@ protected:
         platform::SetMessageHandler({});
     }
 
-    [[nodiscard]] std::string ProgramFolder() const { return program_.path().string() + "/"; }
-    [[nodiscard]] std::string Elsewhere() const { return elsewhere_.path().string() + "/"; }
+    [[nodiscard]] std::string ProgramFolder() const {
+        return program_.path().string() + platform::kPathSeparator;
+    }
+    [[nodiscard]] std::string Elsewhere() const {
+        return elsewhere_.path().string() + platform::kPathSeparator;
+    }
     [[nodiscard]] std::string BaselineFile(char letter) const {
-        return ProgramFolder() + "default/" + letter + ".vnh";
+        return ProgramFolder() + "default" + platform::kPathSeparator + letter + ".vnh";
     }
     void LinkDrive(char letter, const fs::path& target) const {
         drives_->roots[letter] = target.string();
@@ -744,11 +783,11 @@ TEST_F(FormTest, FailedSavesAreReportedAndLoseNothing) {
 }
 
 TEST_F(FormTest, UnreadableBaselineAtStartUpIsReportedAndAnEmptyBaselineStandsIn) {
-    MakeUnreadableFile(BaselineFile('c'));
+    const UnreadableFile unreadable(BaselineFile('c'));
     Tfrm_Space& form = Start();
     ASSERT_EQ(parts_.shown.size(), 1U);
     EXPECT_EQ(parts_.shown[0],
-              "error: cannot read " + BaselineFile('c') + ": " + std::strerror(ENXIO) + ".");
+              "error: cannot read " + BaselineFile('c') + ": " + kUnreadableReason + ".");
     EXPECT_EQ(form.DefaultBase().size(), 0U);
     EXPECT_EQ(form.CurrentBase(), nullptr);
     EXPECT_TRUE(parts_.drivesEnabled);
@@ -762,7 +801,7 @@ TEST_F(FormTest, UnreadableBaselineAtStartUpIsReportedAndAnEmptyBaselineStandsIn
 TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheShownReportStays) {
     WriteUsualBaseline();
     LinkDrive('d', tree_.path());
-    MakeUnreadableFile(BaselineFile('d'));
+    const UnreadableFile unreadable(BaselineFile('d'));
     Tfrm_Space& form = Start();
     form.Act_GoExecute();
     ForgetShown();
@@ -779,7 +818,7 @@ TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheShownReportStays
 TEST_F(FormTest, UnreadableFileInLoadIsReportedAndTheCurrentBaseStays) {
     WriteUsualBaseline();
     const fs::path unreadable = elsewhere_.path() / "socket.vnh";
-    MakeUnreadableFile(unreadable);
+    const UnreadableFile held(unreadable);
     Tfrm_Space& form = Start();
     form.Act_GoExecute();
     ForgetShown();

@@ -18,7 +18,6 @@
 namespace platform {
 
 namespace {
-constexpr std::size_t kBufferSize = 1 << 20;
 // A short name, so that the temporary fits beside a target whose name is as long as the file
 // system allows; the dot keeps it out of sight in most listings.
 constexpr const char* kTemporaryPrefix = ".vnh-";
@@ -156,27 +155,15 @@ AtomicFileWriter::~AtomicFileWriter() {
         ::close(folder_);
 }
 
-void AtomicFileWriter::Write(std::string_view text) {
-    if (buffer_.size() + text.size() > kBufferSize)
-        Flush();
-    buffer_.append(text);
-}
-
-void AtomicFileWriter::Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const int fault = faults_ != nullptr ? faults_->BeforeWrite(written_) : 0;
-        if (fault != 0)
-            Fail(fault);
-        const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+std::size_t AtomicFileWriter::WriteSome(const char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t put = ::write(fd_, data, size);
+        if (put > 0)
+            return static_cast<std::size_t>(put);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
-            Fail(put < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(put);
-        written_ += static_cast<std::uint64_t>(put);
+        Fail(put < 0 ? errno : ENOSPC);
     }
-    buffer_.clear();
 }
 
 // An unnamed file gets its name only now, just before it replaces the target.
@@ -221,11 +208,6 @@ void AtomicFileWriter::Discard() noexcept {
     if (!temporary_.empty())
         ::unlinkat(folder_, temporary_.c_str(), 0);
     temporary_.clear();
-}
-
-void AtomicFileWriter::Fail(int error) {
-    Discard();
-    throw FileError(FileFailure("write", target_, error));
 }
 
 } // namespace platform

@@ -21,16 +21,16 @@ namespace platform {
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        if (handle_ >= 0)
+            ::close(handle_);
+        handle_ = std::exchange(other.handle_, kClosed);
     }
     return *this;
 }
 
 OpenFolder::~OpenFolder() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ >= 0)
+        ::close(handle_);
 }
 
 OpenFolder OpenFolder::Open(const std::string& hostPath, int& error) {
@@ -41,7 +41,8 @@ OpenFolder OpenFolder::Open(const std::string& hostPath, int& error) {
 
 OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
     const std::string child(name);
-    const int fd = ::openat(fd_, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(handle_, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     error = fd < 0 ? errno : 0;
     return OpenFolder(fd);
 }
@@ -66,7 +67,7 @@ std::uint64_t OpenFolder::Device() const {
 
 std::pair<std::uint64_t, std::uint64_t> OpenFolder::Identity() const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0)
+    if (::fstat(handle_, &info) != 0)
         return {0, 0};
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
@@ -138,13 +139,13 @@ bool OpenFolder::OnDiskFileSystem() const {
     if (!type.empty())
         return IsDiskFileSystemType(type);
     struct statfs info {};
-    return ::fstatfs(fd_, &info) == 0 && IsDiskMagic(static_cast<unsigned long>(info.f_type));
+    return ::fstatfs(handle_, &info) == 0 && IsDiskMagic(static_cast<unsigned long>(info.f_type));
 }
 
 int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
     alignas(dirent64) std::array<char, 64 * 1024> buffer;
     for (;;) {
-        const ssize_t got = ::getdents64(fd_, buffer.data(), buffer.size());
+        const ssize_t got = ::getdents64(handle_, buffer.data(), buffer.size());
         if (got == 0)
             return 0;
         if (got < 0 && errno == EINTR)
@@ -159,7 +160,7 @@ int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context)
             FolderEntry entry{raw->d_name, raw->d_type == DT_DIR, 0};
             if (raw->d_type != DT_DIR) {
                 struct stat info {};
-                if (::fstatat(fd_, raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (::fstatat(handle_, raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno == ENOENT)
                         continue; // gone since the listing: nothing to count
                     return errno; // a folder that may be listed but not searched
