@@ -1,22 +1,8 @@
-# What a Windows build needs beyond the portable one: the wide API, Boost's headers taken from
-# the host, GoogleTest built for the target, Wine to run the tests, and the zip.
+# What a Windows build needs beyond the portable one: the wide API, GoogleTest built for the
+# target, Wine to run the tests, and the zip.
 
 # Unicode (wide) entry points of the API; Windows 10 or later.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-
-# Boost's containers are headers only and the same for every target. Only the boost folder of
-# the host is put on the path: the host's other headers must never meet the target's.
-if(NOT TARGET Boost::headers)
-    set(VARNHOLD_HOST_BOOST "/usr/include/boost" CACHE PATH "Boost's headers (host copy)")
-    if(NOT EXISTS ${VARNHOLD_HOST_BOOST}/unordered/unordered_flat_map.hpp)
-        message(FATAL_ERROR "Boost 1.81 or later headers not found at ${VARNHOLD_HOST_BOOST}")
-    endif()
-    set(boost_include ${CMAKE_BINARY_DIR}/boost-headers)
-    file(MAKE_DIRECTORY ${boost_include})
-    file(CREATE_LINK ${VARNHOLD_HOST_BOOST} ${boost_include}/boost SYMBOLIC)
-    add_library(Boost::headers INTERFACE IMPORTED)
-    set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${boost_include})
-endif()
 
 if(VARNHOLD_TESTS)
     # Tests run under Wine when the build is a cross build.

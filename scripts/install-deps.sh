@@ -4,10 +4,10 @@
 set -euo pipefail
 
 declare -A groups=(
-    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev boost"
+    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev"
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
-    [bench]="libbenchmark-dev hyperfine ncdu libboost1.81-dev"
+    [bench]="libbenchmark-dev hyperfine ncdu"
     [clang]="clang"
     # The Windows programs: cross-compilers, GoogleTest's sources, Wine to run the tests, and a
     # virtual X server for the window's tests.
@@ -30,19 +30,8 @@ update_once() {
     updated=yes
 }
 
-# The open-addressing hash table needs Boost 1.81 or later, whose package name has its version.
-boost_package() {
-    [[ -f /usr/include/boost/unordered/unordered_flat_map.hpp ]] && return 0
-    update_once
-    apt-cache pkgnames libboost1. | grep -E '^libboost1\.(8[1-9]|9[0-9])-dev$' | sort -V | tail -n 1
-}
-
 missing=()
 for package in "${wanted[@]}"; do
-    if [[ "$package" == boost ]]; then
-        package=$(boost_package)
-        [[ -n "$package" ]] || continue
-    fi
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
