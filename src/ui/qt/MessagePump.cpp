@@ -7,14 +7,8 @@
 namespace qtwindow {
 
 void InstallMessagePump(std::chrono::milliseconds interval) {
-    using Clock = std::chrono::steady_clock;
-    platform::SetMessageHandler([interval, last = Clock::now()]() mutable {
-        const Clock::time_point now = Clock::now();
-        if (now - last < interval)
-            return;
-        QCoreApplication::processEvents();
-        last = Clock::now();
-    });
+    platform::SetMessageHandler(
+        form::Throttled(interval, [] { QCoreApplication::processEvents(); }));
 }
 
 void RemoveMessagePump() {

@@ -5,9 +5,11 @@
 
 #include <chrono>
 
+#include "ui/MessageThrottle.h"
+
 namespace qtwindow {
 
-inline constexpr std::chrono::milliseconds kPumpInterval{20};
+inline constexpr std::chrono::milliseconds kPumpInterval = form::kMessagePassInterval;
 
 void InstallMessagePump(std::chrono::milliseconds interval = kPumpInterval);
 void RemoveMessagePump();

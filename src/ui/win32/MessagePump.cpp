@@ -1,0 +1,44 @@
+#include "ui/win32/MessagePump.h"
+
+#include "platform/Platform.h"
+
+namespace win32ui {
+namespace {
+
+void Dispatch(TSpaceWindow& window, MSG& message) {
+    if (window.PreTranslate(message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+} // namespace
+
+void DispatchPending(TSpaceWindow& window) {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        Dispatch(window, message);
+    }
+}
+
+int RunMessageLoop(TSpaceWindow& window) {
+    MSG message{};
+    BOOL got = FALSE;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0)
+        Dispatch(window, message);
+    return got == 0 ? static_cast<int>(message.wParam) : 1;
+}
+
+void InstallMessagePump(TSpaceWindow& window, std::chrono::milliseconds interval) {
+    platform::SetMessageHandler(form::Throttled(interval, [&window] { DispatchPending(window); }));
+}
+
+void RemoveMessagePump() {
+    platform::SetMessageHandler({});
+}
+
+} // namespace win32ui
