@@ -4,10 +4,16 @@
 # file, checks again, and saves a screenshot of each step. Look at the pictures afterwards.
 #
 #   scripts/look-at-window.sh [program] [folder for the screenshots]
+#   scripts/look-at-window.sh windows [program] [folder]   (the Win32 window under Wine)
 #
 # Defaults: build/default/bin/varnhold and build/screenshots. Needs xvfb-run, xdotool and
 # ImageMagick's import.
 set -euo pipefail
+
+if [ "${1:-}" = windows ]; then
+    shift
+    exec "$(dirname "$0")/look-at-window-win32.sh" "$@"
+fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/default/bin/varnhold}")
