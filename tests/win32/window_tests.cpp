@@ -369,6 +369,32 @@ TEST_F(Win32WindowTest, ShortCutsReachTheirHandlersFromEveryPartOnlyWhileEnabled
     EXPECT_EQ(shell_.back(), std::string(form::kMakersAddress) + " 0");
 }
 
+TEST_F(Win32WindowTest, OnlyTheUsersDriveChoiceRunsTheDriveChange) {
+    TSpaceWindow& w = *window_;
+    PressKey(w.ListView, VK_F9);
+    ASSERT_NE(w.Form().CurrentBase(), nullptr);
+
+    w.Parts().SetDriveItems({"-c-", "-d-"}, 1); // from code: no change event
+    EXPECT_NE(w.Form().CurrentBase(), nullptr);
+    EXPECT_GT(ListView_GetItemCount(w.ListView), 0);
+
+    w.Parts().SetDriveItems({"-c-", "-d-"}, 0);
+    PressKey(w.CBx_Drives, VK_DOWN); // the user picks -d-
+    EXPECT_EQ(w.Parts().DriveText(), "-d-");
+    EXPECT_EQ(w.Form().CurrentBase(), nullptr);
+    EXPECT_EQ(ListView_GetItemCount(w.ListView), 0);
+}
+
+TEST_F(Win32WindowTest, TheKeyboardGoesFromTheListToTheDriveBox) {
+    TSpaceWindow& w = *window_;
+    w.Show(SW_SHOW);
+    SetForegroundWindow(w.frm_Space);
+    win32ui::DispatchPending(w);
+    ASSERT_EQ(GetFocus(), w.ListView);
+    PressKey(w.ListView, VK_TAB);
+    EXPECT_EQ(GetFocus(), w.CBx_Drives);
+}
+
 TEST_F(Win32WindowTest, BoxesShowTheirTextsCaptionsAndButtons) {
     TSpaceWindow& w = *window_;
     {
