@@ -1,11 +1,9 @@
 #include "TestSupport.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -14,10 +12,16 @@ namespace fs = std::filesystem;
 namespace testsupport {
 
 TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "varnhold-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
+    // A random name, made only if nobody has it yet: tests of several processes run at once.
+    static std::mt19937_64 names{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ =
+            fs::temp_directory_path() / ("varnhold-test-" + std::to_string(names() % 1000000000));
+        if (fs::create_directory(path_))
+            return;
+    }
+    throw std::runtime_error("cannot make a temporary folder in " +
+                             fs::temp_directory_path().string());
 }
 
 TempFolder::~TempFolder() {
@@ -47,11 +51,9 @@ void WriteFile(const fs::path& file, std::string_view bytes) {
 }
 
 void WriteSparseFile(const fs::path& file, std::int64_t length) {
-    fs::create_directories(file.parent_path());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::ftruncate(fd, length) != 0)
-        throw std::system_error(errno, std::generic_category(), "sparse file " + file.string());
-    ::close(fd);
+    WriteFile(file, "");
+    // Growing a file writes no bytes: the new length is a hole that takes next to no disk.
+    fs::resize_file(file, static_cast<std::uintmax_t>(length));
 }
 
 std::string ReadFile(const fs::path& file) {

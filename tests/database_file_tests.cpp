@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <clocale>
 #include <filesystem>
 #include <string>
@@ -11,6 +9,12 @@
 #include "TestSupport.h"
 #include "database/TDataBase.h"
 #include "platform/Platform.h"
+
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#else
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
@@ -49,7 +53,12 @@ protected:
                                       std::chrono::system_clock::from_time_t(when)));
         return file;
     }
-    static constexpr const char* kFileTime = "03/14/26 21:05:06"; // seconds down to even
+    // The time text of that moment, seconds rounded down to even.
+    static std::string FileTimeText() {
+        std::tm t{};
+        t.tm_year = 126, t.tm_mon = 2, t.tm_mday = 14, t.tm_hour = 21, t.tm_min = 5, t.tm_sec = 6;
+        return platform::DateTimeText(t);
+    }
 
     TempFolder folder_;
     std::string savedTimeLocale_;
@@ -59,16 +68,16 @@ TEST_F(DatabaseFile, ReadsLinesByTheFileRules) {
     const struct {
         const char* name;
         std::string bytes;
-        const char* time;
+        std::string time;
         Entries entries;
     } cases[] = {
         {"time line and entries",
          "Time=t 1\r\nc:\\a=5\r\nc:=-7\r\n",
          "t 1",
          {{"c:\\a", 5}, {"c:", -7}}},
-        {"empty file", "", kFileTime, {}},
+        {"empty file", "", FileTimeText(), {}},
         {"only the time line", "Time=\r\n", "", {}},
-        {"lower-case time is an entry", "time=5\r\n", kFileTime, {{"time", 5}}},
+        {"lower-case time is an entry", "time=5\r\n", FileTimeText(), {{"time", 5}}},
         {"split at the last =", "Time=\r\nc:\\a=b=12\r\n=7\r\n", "", {{"c:\\a=b", 12}, {"", 7}}},
         {"lines skipped",
          "Time=\r\nc:\\x=\r\nc:\\x\r\n\r\nc:\\y=1 \r\nc:\\z=2",
@@ -77,7 +86,10 @@ TEST_F(DatabaseFile, ReadsLinesByTheFileRules) {
         {"lone CR lines", "Time=a\rc:=1\rc:\\b=2", "a", {{"c:", 1}, {"c:\\b", 2}}},
         {"LF lines are one line", "Time=a\nc:=1\n", "a\nc:=1\n", {}},
         {"end-of-file byte", "Time=\r\nc:\\a=5\x1a\r\nc:\\b=6\r\n", "", {{"c:\\a", 5}}},
-        {"byte-order mark: no time line", "\xEF\xBB\xBFTime=x\r\nc:=1\r\n", kFileTime, {{"c:", 1}}},
+        {"byte-order mark: no time line",
+         "\xEF\xBB\xBFTime=x\r\nc:=1\r\n",
+         FileTimeText(),
+         {{"c:", 1}}},
         {"time text keeps = and blanks", "Time= a=b \r\n", " a=b ", {}},
     };
     for (const auto& c : cases) {
@@ -95,6 +107,7 @@ TEST_F(DatabaseFile, NoFileOrAFolderGivesAnEmptyBase) {
     }
 }
 
+#ifndef _WIN32 // Windows: see the file held open without sharing in the Windows tests
 TEST_F(DatabaseFile, APresentFileThatCannotBeReadIsAnError) {
     // The memory of a process opens but its first page cannot be read, even for root.
     try {
@@ -109,6 +122,8 @@ TEST_F(DatabaseFile, APresentFileThatCannotBeReadIsAnError) {
         EXPECT_THROW(TDataBase::CreateLoad(file), platform::FileError);
     }
 }
+
+#endif
 
 TEST_F(DatabaseFile, SaveAndLoadGiveBackTheSameBase) {
     const auto saved = TDataBase::CreateFrom(
@@ -141,7 +156,7 @@ TEST_F(DatabaseFile, AFileWithoutTimeLineIsSavedWithItsOwnTime) {
     const auto base = TDataBase::CreateLoad(FileWith("c:=3\r\n"));
     const std::string file = folder_ / "again.vnh";
     base->SaveToFile(file);
-    EXPECT_EQ(testsupport::ReadFile(file), std::string("Time=") + kFileTime + "\r\nc:=3\r\n");
+    EXPECT_EQ(testsupport::ReadFile(file), std::string("Time=") + FileTimeText() + "\r\nc:=3\r\n");
 }
 
 TEST_F(DatabaseFile, SaveCreatesMissingFoldersOutermostFirst) {
@@ -169,8 +184,13 @@ TEST_F(DatabaseFile, AFolderThatCannotBeCreatedIsNamed) {
         TDataBase::CreateFrom("", {"c:"}, {1})->SaveToFile(folder_ / "file/sub/x.vnh");
         FAIL() << "no error";
     } catch (const platform::FileError& error) {
+#ifdef _WIN32
+        const std::string reason = platform::win32::ErrorText(ERROR_ALREADY_EXISTS);
+#else
+        const std::string reason = "File exists";
+#endif
         EXPECT_EQ(std::string(error.what()),
-                  "cannot create folder " + (folder_ / "file") + ": File exists");
+                  "cannot create folder " + (folder_ / "file") + ": " + reason);
     }
 }
 

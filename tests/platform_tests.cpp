@@ -9,6 +9,9 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/LineReader.h"
 #include "platform/Platform.h"
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#endif
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
@@ -61,19 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LongLine", std::string(5000, 'x') + "\r\ny", {std::string(5000, 'x'), "y"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+#ifdef _WIN32
+const std::string kNoSuchFolder = platform::win32::ErrorText(ERROR_PATH_NOT_FOUND);
+#else
+const std::string kNoSuchFolder = "No such file or directory";
+#endif
+
 TEST(Platform, LineReaderNamesTheFileItCannotRead) {
     try {
         platform::LineReader reader("/nonexistent-folder/x.vnh");
         FAIL() << "no error";
     } catch (const platform::FileError& error) {
-        EXPECT_STREQ(error.what(),
-                     "cannot read /nonexistent-folder/x.vnh: No such file or directory");
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read /nonexistent-folder/x.vnh: " + kNoSuchFolder);
     }
 }
 
+// The user's locale lowers letters beyond ASCII (on Windows the system's own table, for which
+// the C library's locale does not matter).
 TEST(Platform, FoldCaseLowersByLocaleAndKeepsUndecodableBytes) {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+#ifndef _WIN32
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+#endif
     EXPECT_EQ(platform::FoldCase("C:\\Program Files"), "c:\\program files");
     EXPECT_EQ(platform::FoldCase("\xC3\x89T\xC3\xA9"), "\xC3\xA9t\xC3\xA9"); // ÉTé -> été
     EXPECT_EQ(platform::FoldCase("\xD0\x96"), "\xD0\xB6");                   // Cyrillic Zhe
@@ -81,6 +94,8 @@ TEST(Platform, FoldCaseLowersByLocaleAndKeepsUndecodableBytes) {
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
+// The C locale's formats; Windows takes its formats from the user's settings instead.
+#ifndef _WIN32
 TEST(Platform, DateTimeTextLeavesOutAMidnightTime) {
     const std::string saved = std::setlocale(LC_TIME, nullptr);
     std::setlocale(LC_TIME, "C");
@@ -92,6 +107,8 @@ TEST(Platform, DateTimeTextLeavesOutAMidnightTime) {
     std::setlocale(LC_TIME, saved.c_str());
 }
 
+#endif
+
 TEST(Platform, FileTimeRoundsSecondsDownToEven) {
     std::tm t{};
     t.tm_year = 126, t.tm_mon = 0, t.tm_mday = 2, t.tm_hour = 3, t.tm_min = 4, t.tm_sec = 7;
@@ -99,6 +116,7 @@ TEST(Platform, FileTimeRoundsSecondsDownToEven) {
     EXPECT_EQ(platform::LocalFileTime(std::mktime(&t)).tm_sec, 6);
 }
 
+#ifndef _WIN32 // links as drives are a Linux idea
 TEST(Platform, DrivesComeFromLinksBesideTheProgram) {
     TempFolder program, data;
     fs::create_directories(program.path() / "drives");
@@ -115,6 +133,8 @@ TEST(Platform, DrivesComeFromLinksBesideTheProgram) {
     testsupport::WriteFile(data.path() / "file", "x");
     EXPECT_EQ(platform::DriveRoot(folder, 'c'), std::nullopt) << "c led to a file";
 }
+
+#endif
 
 TEST(Platform, ProbeTellsFilesFromFoldersAndMissingNames) {
     TempFolder folder;
@@ -137,6 +157,7 @@ protected:
     TempFolder folder_;
 };
 
+#ifndef _WIN32 // permissions of the POSIX kind
 TEST_F(AtomicWriter, ReplacesTheTargetAndKeepsItsPermissions) {
     const std::string target = folder_ / "x.vnh";
     testsupport::WriteFile(target, "old");
@@ -150,6 +171,8 @@ TEST_F(AtomicWriter, ReplacesTheTargetAndKeepsItsPermissions) {
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(FilesIn(folder_.path()), 1u) << "no temporary file left";
 }
+
+#endif
 
 TEST_F(AtomicWriter, AFailurePartWayLeavesTheOldFileAndNoTemporary) {
     const std::string target = folder_ / "x.vnh";
@@ -180,10 +203,14 @@ TEST_F(AtomicWriter, WithoutCommitNothingChanges) {
     EXPECT_EQ(FilesIn(folder_.path()), 0u);
 }
 
-TEST_F(AtomicWriter, RefusesAFolderAndFollowsALink) {
+TEST_F(AtomicWriter, RefusesAFolder) {
     fs::create_directory(folder_.path() / "dir");
     EXPECT_THROW(platform::AtomicFileWriter(folder_ / "dir"), platform::FileError);
+    EXPECT_TRUE(fs::is_directory(folder_.path() / "dir"));
+}
 
+#ifndef _WIN32 // a Windows link needs a privilege; Wine shows a link to a file as a plain file
+TEST_F(AtomicWriter, FollowsALink) {
     testsupport::WriteFile(folder_.path() / "real.vnh", "old");
     fs::create_symlink("real.vnh", folder_.path() / "link.vnh");
     platform::AtomicFileWriter writer(folder_ / "link.vnh");
@@ -192,5 +219,7 @@ TEST_F(AtomicWriter, RefusesAFolderAndFollowsALink) {
     EXPECT_TRUE(fs::is_symlink(folder_.path() / "link.vnh")) << "the link stays";
     EXPECT_EQ(testsupport::ReadFile(folder_.path() / "real.vnh"), "new");
 }
+
+#endif
 
 } // namespace

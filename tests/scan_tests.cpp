@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <map>
 #include <random>
@@ -14,6 +12,10 @@
 #include "database/TDataBase.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
@@ -55,7 +57,7 @@ TEST_F(ScanTest, EmptyFoldersHiddenNamesAndLetterCase) {
     fs::create_directories(tree_.path() / "Empty");
     fs::create_directories(tree_.path() / "Only/Folders");
     WriteFile(tree_.path() / ".Hidden/.file", "abc");
-    WriteFile(tree_.path() / "Program Files/\xC3\x89T\xC3\x89/x", "12");
+    WriteFile(tree_.path() / fs::path(u8"Program Files/\xC3\x89T\xC3\x89/x"), "12"); // UTF-8
     const auto entries = Scan(tree_.path());
     const std::map<std::string, std::int64_t> byPath(entries.begin(), entries.end());
     EXPECT_EQ(byPath, (std::map<std::string, std::int64_t>{
@@ -69,6 +71,7 @@ TEST_F(ScanTest, EmptyFoldersHiddenNamesAndLetterCase) {
                       }));
 }
 
+#ifndef _WIN32 // Windows: reparse points, in the Windows tests
 TEST_F(ScanTest, LinksCountTheirOwnLengthAndAreNeverFollowed) {
     WriteFile(tree_.path() / "real/big", std::string(1000, 'x'));
     fs::create_directory_symlink("real", tree_.path() / "loop");            // 4 bytes of link text
@@ -76,6 +79,8 @@ TEST_F(ScanTest, LinksCountTheirOwnLengthAndAreNeverFollowed) {
     fs::create_hard_link(tree_.path() / "real/big", tree_.path() / "hard"); // every name counts
     EXPECT_EQ(Scan(tree_.path()), (Entries{{"c:\\real", 1000}, {"c:", 4 + 8 + 1000}}));
 }
+
+#endif
 
 TEST_F(ScanTest, FullLengthsOfHugeFiles) {
     WriteSparseFile(tree_.path() / "a/huge", 4'294'967'306); // past 32 bits
@@ -104,6 +109,7 @@ TEST_F(ScanTest, ARootThatCannotBeListedGivesItsOneEntry) {
     EXPECT_EQ(Scan(tree_.path() / "missing", "Q:"), (Entries{{"q:", 0}}));
 }
 
+#ifndef _WIN32 // Windows: paths longer than MAX_PATH, in the Windows tests
 TEST_F(ScanTest, PathsLongerThanTheSystemLimit) {
     const std::string name(200, 'N');
     fs::path deep = tree_.path();
@@ -128,7 +134,15 @@ TEST_F(ScanTest, PathsLongerThanTheSystemLimit) {
     EXPECT_EQ(entries.back().first, "c:");
 }
 
+#endif
+
 // ---- The walk against an independent count ----
+
+#ifdef _WIN32
+constexpr bool kLinks = false; // a link needs a privilege there
+#else
+constexpr bool kLinks = true;
+#endif
 
 // A random tree with files, hidden names, links and empty folders.
 void GrowTree(const fs::path& folder, std::mt19937& random, int depth) {
@@ -137,7 +151,7 @@ void GrowTree(const fs::path& folder, std::mt19937& random, int depth) {
     for (int i = 0; i < files; ++i)
         WriteFile(folder / ((i % 3 == 0 ? ".f" : "F") + std::to_string(i)),
                   std::string(static_cast<std::size_t>(length(random)), 'x'));
-    if (count(random) == 0)
+    if (count(random) == 0 && kLinks)
         fs::create_symlink("F0", folder / "link");
     if (depth == 0)
         return;
@@ -212,6 +226,7 @@ TEST_F(ScanTest, LetsTheWindowBreatheOncePerFolder) {
     EXPECT_FALSE(elsewhere) << "only the calling thread may run the window's handlers";
 }
 
+#ifndef _WIN32 // mounted file systems of Linux
 // A virtual file system mounted inside the walked tree keeps its folder's entry, with nothing
 // counted below it. /dev/pts is such a mount on most systems.
 TEST_F(ScanTest, DoesNotEnterVirtualFileSystems) {
@@ -239,6 +254,7 @@ TEST(FileSystemTypes, DisksAreEnteredOthersAreNot) {
          {"proc", "sysfs", "tmpfs", "overlay", "nfs", "cifs", "fuse.sshfs", "9p", "squashfs", ""})
         EXPECT_FALSE(platform::IsDiskFileSystemType(other)) << other;
 }
+#endif
 
 } // namespace
 

@@ -36,6 +36,8 @@ TEST(TStringer, TextPosFirstAndLast) {
 
 } // namespace
 
+// The opener on Linux is a program found on the PATH; the Windows shell cannot be stood in for.
+#ifndef _WIN32
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -65,3 +67,4 @@ TEST(TCFile, RunFileHandsTheWholeTextToTheOpener) {
 }
 
 } // namespace
+#endif

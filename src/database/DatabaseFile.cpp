@@ -18,24 +18,18 @@ constexpr std::size_t kShortestLikelyLine = 16;
 // A file loaded by mistake (a video) must not make the reader ask for gigabytes up front.
 constexpr std::int64_t kMostRoomReserved = std::int64_t{256} << 20;
 
-std::string_view FolderPartOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        return {};
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
 // Makes sure `folder` exists, creating every missing folder on the way, the outermost first.
 // A relative folder whose outermost folder is missing has nowhere to start from.
 void EnsureFolder(std::string_view folder) {
-    while (folder.size() > 1 && folder.back() == '/')
+    while (folder.size() > 1 && platform::IsFolderSeparator(folder.back()))
         folder.remove_suffix(1);
     if (folder.empty())
         throw std::runtime_error("Unable to create directory");
     const std::string text(folder);
-    if (folder == "/" || platform::FolderExists(text))
+    if ((folder.size() == 1 && platform::IsFolderSeparator(folder[0])) ||
+        platform::FolderExists(text))
         return;
-    EnsureFolder(FolderPartOf(folder));
+    EnsureFolder(platform::FolderOfPath(folder));
     platform::CreateFolder(text);
 }
 } // namespace
@@ -121,7 +115,7 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
 }
 
 void TDataBase::SaveToFile(const std::string& fileName) const {
-    EnsureFolder(FolderPartOf(fileName));
+    EnsureFolder(platform::FolderOfPath(fileName));
     platform::AtomicFileWriter writer(fileName);
     WriteText([&writer](std::string_view text) { writer.Write(text); });
     writer.Commit();

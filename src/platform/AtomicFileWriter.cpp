@@ -15,7 +15,6 @@
 namespace platform {
 
 namespace {
-constexpr std::size_t kBufferSize = 1 << 20;
 
 // The file a write to `target` really replaces: a link is followed, so the link stays.
 std::string ResolveTarget(const std::string& target) {
@@ -61,31 +60,15 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, bool syncToDisk)
     buffer_.reserve(kBufferSize);
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
-    Discard();
-}
-
-void AtomicFileWriter::Write(std::string_view text) {
-    if (buffer_.size() + text.size() > kBufferSize)
-        Flush();
-    buffer_.append(text);
-}
-
-void AtomicFileWriter::Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const int fault = internal::WriteFault(written_);
-        if (fault != 0)
-            Fail(fault);
-        const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+std::size_t AtomicFileWriter::WriteSome(const char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t put = ::write(fd_, data, size);
+        if (put > 0)
+            return static_cast<std::size_t>(put);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
-            Fail(put < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(put);
-        written_ += static_cast<std::uint64_t>(put);
+        Fail(put < 0 ? errno : ENOSPC);
     }
-    buffer_.clear();
 }
 
 void AtomicFileWriter::Commit() {
@@ -113,11 +96,6 @@ void AtomicFileWriter::Discard() noexcept {
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
-}
-
-void AtomicFileWriter::Fail(int error) {
-    Discard();
-    throw FileError(FileFailure("write", target_, error));
 }
 
 } // namespace platform

@@ -25,13 +25,24 @@ public:
 
 private:
     void Flush();
+    // Writes some of the `size` bytes at `data` to the temporary file (at least one); fails
+    // with the reason otherwise. One implementation per system.
+    std::size_t WriteSome(const char* data, std::size_t size);
     void Discard() noexcept;
+    // Removes the temporary file and throws FileError naming the target and the reason.
     [[noreturn]] void Fail(int error);
+    [[noreturn]] void Fail(const std::string& message);
+
+    static constexpr std::size_t kBufferSize = 1 << 20;
 
     std::string target_; // as the caller named it, for messages
     std::string real_;   // the file replaced: a link as target is followed
     std::string temporary_;
+#ifdef _WIN32
+    void* file_ = nullptr; // the temporary file's HANDLE
+#else
     int fd_ = -1;
+#endif
     bool sync_;
     std::string buffer_;
     std::uint64_t written_ = 0;

@@ -23,16 +23,16 @@ namespace platform {
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        if (handle_ >= 0)
+            ::close(handle_);
+        handle_ = std::exchange(other.handle_, -1);
     }
     return *this;
 }
 
 OpenFolder::~OpenFolder() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ >= 0)
+        ::close(handle_);
 }
 
 OpenFolder OpenFolder::Open(const std::string& hostPath, int& error) {
@@ -49,7 +49,8 @@ OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
     if (error != 0)
         return {};
     const std::string child(name);
-    const int fd = ::openat(fd_, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(handle_, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     error = fd < 0 ? errno : 0;
     return OpenFolder(fd);
 }
@@ -64,7 +65,7 @@ void OpenFolder::RaiseHandleLimit() {
 
 std::uint64_t OpenFolder::Device() const {
     struct stat info {};
-    return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_dev) : 0;
+    return ::fstat(handle_, &info) == 0 ? static_cast<std::uint64_t>(info.st_dev) : 0;
 }
 
 namespace {
@@ -134,13 +135,13 @@ bool OpenFolder::OnDiskFileSystem() const {
     if (!type.empty())
         return IsDiskFileSystemType(type);
     struct statfs info {};
-    return ::fstatfs(fd_, &info) == 0 && IsDiskMagic(static_cast<unsigned long>(info.f_type));
+    return ::fstatfs(handle_, &info) == 0 && IsDiskMagic(static_cast<unsigned long>(info.f_type));
 }
 
 bool OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
     alignas(dirent64) std::array<char, 64 * 1024> buffer;
     for (;;) {
-        const ssize_t got = ::getdents64(fd_, buffer.data(), buffer.size());
+        const ssize_t got = ::getdents64(handle_, buffer.data(), buffer.size());
         if (got == 0)
             return true;
         if (got < 0)
@@ -153,7 +154,7 @@ bool OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context
             FolderEntry entry{raw->d_name, raw->d_type == DT_DIR, 0};
             if (raw->d_type != DT_DIR) {
                 struct stat info {};
-                if (::fstatat(fd_, raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                if (::fstatat(handle_, raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                     continue; // gone since the listing: nothing to count
                 entry.isFolder = S_ISDIR(info.st_mode);
                 entry.length = entry.isFolder ? 0 : static_cast<std::int64_t>(info.st_size);

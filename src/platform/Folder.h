@@ -19,15 +19,23 @@ struct FolderEntry {
 // An open folder. Move-only; closes itself.
 class OpenFolder {
 public:
+#ifdef _WIN32
+    using Handle = void*; // a HANDLE; null when closed
+    static constexpr Handle kClosed = nullptr;
+#else
+    using Handle = int; // a file descriptor
+    static constexpr Handle kClosed = -1;
+#endif
+
     OpenFolder() = default;
-    OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFolder(OpenFolder&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
     OpenFolder& operator=(OpenFolder&& other) noexcept;
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
     ~OpenFolder();
 
     // Opens a folder by its host path (links followed: a drive root may be a link).
-    // On failure the result is not valid() and `error` holds the errno.
+    // On failure the result is not valid() and `error` holds the reason as an errno value.
     static OpenFolder Open(const std::string& hostPath, int& error);
     // Opens the sub-folder `name` of this folder without following links.
     [[nodiscard]] OpenFolder OpenChild(std::string_view name, int& error) const;
@@ -35,7 +43,9 @@ public:
     // A walk holds one open folder per level: let it hold as many as the system allows.
     static void RaiseHandleLimit();
 
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
+    [[nodiscard]] bool valid() const {
+        return handle_ != kClosed;
+    }
     // The device that holds this folder (changes where another file system is mounted).
     [[nodiscard]] std::uint64_t Device() const;
     // True when the file system holding this folder is a disk file system a walk may enter.
@@ -52,9 +62,9 @@ public:
     }
 
 private:
-    explicit OpenFolder(int fd) : fd_(fd) {}
+    explicit OpenFolder(Handle handle) : handle_(handle) {}
     bool ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const;
-    int fd_ = -1;
+    Handle handle_ = kClosed;
 };
 
 // Whether a file system type name (as the mount table writes it) is one of disk file systems

@@ -12,4 +12,6 @@ int OpenFolderFault(std::string_view name);
 int WriteFault(std::uint64_t written);
 // The folder of the running executable as the system reports it.
 std::string SystemProgramFolder();
+// Appends `run` (well-formed UTF-8, no ASCII in it) lowered by the user's locale.
+void AppendLowered(std::string& out, std::string_view run);
 } // namespace platform::internal

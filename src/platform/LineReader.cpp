@@ -27,6 +27,7 @@ const char* FindLineEnd(const char* first, const char* last) {
 }
 } // namespace
 
+#ifndef _WIN32 // the Windows file access is in win32/LineReaderWin32.cpp
 LineReader::LineReader(const std::string& path, std::size_t blockSize)
     : path_(path), block_(blockSize) {
     // Non-blocking so that a fifo without a writer reads as empty instead of hanging.
@@ -54,6 +55,8 @@ bool LineReader::Refill() {
             throw FileError(FileFailure("read", path_, errno));
     }
 }
+
+#endif
 
 bool LineReader::Next(std::string_view& line) {
     carry_.clear();
@@ -88,11 +91,12 @@ bool LineReader::Next(std::string_view& line) {
             carry_.append(first, stop);
             line = carry_;
         }
+        line = Decoded(line);
         // Text cut off by the end-of-file byte is a line only when there is text.
         return *stop == kCarriageReturn || !line.empty();
     }
     // A last line without a line end.
-    line = carry_;
+    line = Decoded(carry_);
     return haveText && !carry_.empty();
 }
 

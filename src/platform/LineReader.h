@@ -25,9 +25,18 @@ public:
 
 private:
     bool Refill();
+    // The line in the program's encoding (UTF-8): on Windows a file of an older 8-bit program
+    // is in the ANSI code page and is converted; elsewhere the bytes are the names.
+    std::string_view Decoded(std::string_view line);
 
     std::string path_;
+#ifdef _WIN32
+    void* file_ = nullptr; // a HANDLE
+    enum class Encoding { Unknown, Utf8, Ansi } encoding_ = Encoding::Unknown;
+    std::string decoded_;
+#else
     int fd_ = -1;
+#endif
     std::vector<char> block_;
     std::size_t begin_ = 0; // first unread byte in block_
     std::size_t end_ = 0;   // bytes in block_
@@ -35,5 +44,11 @@ private:
     bool skipLineFeed_ = false;
     bool atEnd_ = false;
 };
+
+#ifndef _WIN32
+inline std::string_view LineReader::Decoded(std::string_view line) {
+    return line;
+}
+#endif
 
 } // namespace platform

@@ -38,6 +38,13 @@ std::string FileFailure(std::string_view verb, std::string_view path, int error)
     return message;
 }
 
+std::string_view FolderOfPath(std::string_view path) {
+    std::size_t end = path.size();
+    while (end > 0 && !IsFolderSeparator(path[end - 1]))
+        --end;
+    return path.substr(0, end);
+}
+
 const std::string& ProgramFolder() {
     static const std::string system = internal::SystemProgramFolder();
     const std::string& override = TestFaults().programFolder;

@@ -58,6 +58,18 @@ void CreateFolder(const std::string& path);
 // `path` made absolute against the working folder (no links resolved).
 [[nodiscard]] std::string AbsolutePath(const std::string& path);
 
+// Whether `c` separates folders in a host path: '/', and on Windows '\' too.
+[[nodiscard]] constexpr bool IsFolderSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/'; // a Linux name may hold a '\'
+#endif
+}
+// The folder part of a host path, up to and with its last separator ("/home/u/" for
+// "/home/u/x.vnh", "C:\" for "C:\x.vnh"); empty for a name without any folder part.
+[[nodiscard]] std::string_view FolderOfPath(std::string_view path);
+
 // ---- Case folding -----------------------------------------------------------------------------
 
 // `text` with every character lower-cased by the user's locale (UTF-8 decoded; a byte that does
@@ -66,9 +78,12 @@ void CreateFolder(const std::string& path);
 
 // ---- Shell ------------------------------------------------------------------------------------
 
-// Hands `target` to the desktop's opener (xdg-open) without a shell and without waiting.
-// Returns false when the opener could not be started; callers may ignore it.
-bool OpenWithDesktop(const std::string& target, const std::string& workingFolder);
+// Hands `target` to the desktop's opener without waiting: on Linux xdg-open, without a shell
+// (`parameters` and `showCommand` mean nothing to it); on Windows the shell's default action
+// with `parameters` and the show-window value `showCommand`. Returns false when the opener
+// could not be started; callers may ignore it.
+bool OpenWithDesktop(const std::string& target, const std::string& parameters,
+                     const std::string& workingFolder, int showCommand);
 
 // ---- Message processing -----------------------------------------------------------------------
 

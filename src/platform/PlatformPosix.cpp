@@ -9,12 +9,14 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cwctype>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/Internal.h"
 #include "platform/Platform.h"
+#include "platform/Utf8.h"
 
 extern char** environ;
 
@@ -30,6 +32,14 @@ std::string SystemProgramFolder() {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+void AppendLowered(std::string& out, std::string_view run) {
+    char32_t code = 0;
+    for (std::size_t i = 0; i < run.size();) {
+        i += utf8::Decode(run, i, code);
+        utf8::Append(out, static_cast<char32_t>(std::towlower(static_cast<wint_t>(code))));
+    }
 }
 } // namespace internal
 
@@ -113,7 +123,8 @@ std::string AbsolutePath(const std::string& path) {
     return error ? path : absolute.string();
 }
 
-bool OpenWithDesktop(const std::string& target, const std::string& workingFolder) {
+bool OpenWithDesktop(const std::string& target, const std::string& /*parameters*/,
+                     const std::string& workingFolder, int /*showCommand*/) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!workingFolder.empty())

@@ -16,8 +16,7 @@ std::string ErrorText(const std::string& message) {
 }
 
 std::string FolderOf(const std::string& file) {
-    const auto slash = file.find_last_of('/');
-    return slash == std::string::npos ? std::string{} : file.substr(0, slash + 1);
+    return std::string(platform::FolderOfPath(file));
 }
 
 } // namespace form

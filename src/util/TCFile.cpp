@@ -15,10 +15,9 @@ std::string TCFile::DriveLettersFromMask(std::uint32_t mask) {
     return letters;
 }
 
-void TCFile::RunFile(const std::string& file, const std::string& /*parameters*/,
-                     const std::string& folder, int /*showCommand*/) {
-    // The desktop opener takes one target and decides the window itself; a failure to start it
-    // is not reported, as nothing could be done about it here.
+void TCFile::RunFile(const std::string& file, const std::string& parameters,
+                     const std::string& folder, int showCommand) {
+    // A failure to start the opener is not reported, as nothing could be done about it here.
     // A text with a zero character ends there, as it would in a C string.
-    platform::OpenWithDesktop(file.c_str(), folder.c_str());
+    platform::OpenWithDesktop(file.c_str(), parameters.c_str(), folder.c_str(), showCommand);
 }

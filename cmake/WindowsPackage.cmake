@@ -1,0 +1,17 @@
+# The Windows zip: Varnhold-<version>-win64.zip holds the programs, their ReadMe.txt and the
+# file "portable", which keeps the baselines beside the programs of an unpacked copy.
+
+install(FILES ${PROJECT_SOURCE_DIR}/ReadMe.txt DESTINATION ${VARNHOLD_INSTALL_BINDIR})
+set(portable_marker ${CMAKE_BINARY_DIR}/package/portable)
+file(WRITE ${portable_marker}
+     "This copy of Varnhold keeps its baselines in the folder \"default\" beside it.\r\n")
+install(FILES ${portable_marker} DESTINATION ${VARNHOLD_INSTALL_BINDIR})
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Varnhold)
+set(CPACK_PACKAGE_VENDOR Varnhold)
+set(CPACK_PACKAGE_FILE_NAME Varnhold-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# One folder in the zip, named like the zip, so unpacking never scatters files.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)

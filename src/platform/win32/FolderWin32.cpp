@@ -1,0 +1,130 @@
+// Folder reading on Windows: a sub-folder is opened relative to its open parent (NtOpenFile
+// with the parent as root), so no path is ever built and no length limit applies; a listing
+// hands over each entry's attributes and length, so nothing is asked per file. Reparse points
+// (junctions, symbolic links, mount points, cloud placeholders) are never entered: they count
+// as files of the length the listing gives them, so no loop and no second volume is walked.
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/Folder.h"
+#include "platform/Internal.h"
+#include "platform/win32/Wide.h"
+
+namespace platform {
+
+namespace {
+HANDLE AsHandle(OpenFolder::Handle handle) {
+    return static_cast<HANDLE>(handle);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsFolder(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+} // namespace
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != kClosed)
+            ::CloseHandle(AsHandle(handle_));
+        handle_ = std::exchange(other.handle_, kClosed);
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder() {
+    if (handle_ != kClosed)
+        ::CloseHandle(AsHandle(handle_));
+}
+
+OpenFolder OpenFolder::Open(const std::string& hostPath, int& error) {
+    error = internal::OpenFolderFault(hostPath);
+    if (error != 0)
+        return {};
+    // The root of a walk may itself be a link or a mount point: it is followed.
+    const HANDLE handle =
+        ::CreateFileW(win32::LongPath(hostPath).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = win32::ErrnoOf(::GetLastError());
+        return {};
+    }
+    OpenFolder folder(handle);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = ENOTDIR;
+        return {};
+    }
+    return folder;
+}
+
+OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
+    error = internal::OpenFolderFault(name);
+    if (error != 0)
+        return {};
+    std::wstring wide = win32::Widen(name);
+    UNICODE_STRING objectName{};
+    objectName.Buffer = wide.data();
+    objectName.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
+    objectName.MaximumLength = objectName.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &objectName, 0, AsHandle(handle_), nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE child = nullptr;
+    // FILE_OPEN_REPARSE_POINT: a name that became a link since the listing is not followed.
+    const NTSTATUS result =
+        ::NtOpenFile(&child, FILE_LIST_DIRECTORY | SYNCHRONIZE, &attributes, &status, kShareAll,
+                     FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
+                         FILE_OPEN_FOR_BACKUP_INTENT | FILE_OPEN_REPARSE_POINT);
+    if (!NT_SUCCESS(result)) {
+        error = win32::ErrnoOf(::RtlNtStatusToDosError(result));
+        return {};
+    }
+    return OpenFolder(child);
+}
+
+void OpenFolder::RaiseHandleLimit() {
+    // Windows has no per-process limit a walk could reach.
+}
+
+std::uint64_t OpenFolder::Device() const {
+    // Another volume is reached only through a mount point, which is never entered.
+    return 0;
+}
+
+bool OpenFolder::OnDiskFileSystem() const {
+    return true;
+}
+
+bool OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
+    alignas(LONGLONG) std::array<char, 64 * 1024> buffer;
+    std::string name;
+    FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
+    for (;;) {
+        if (!::GetFileInformationByHandleEx(AsHandle(handle_), kind, buffer.data(),
+                                            static_cast<DWORD>(buffer.size())))
+            return ::GetLastError() == ERROR_NO_MORE_FILES;
+        kind = FileFullDirectoryInfo;
+        for (std::size_t offset = 0;;) {
+            const auto* raw = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + offset);
+            const std::wstring_view wide(raw->FileName, raw->FileNameLength / sizeof(wchar_t));
+            if (wide != L"." && wide != L"..") {
+                name = win32::Narrow(wide);
+                const bool folder = IsFolder(raw->FileAttributes);
+                visit(context, FolderEntry{name, folder, folder ? 0 : raw->EndOfFile.QuadPart});
+            }
+            if (raw->NextEntryOffset == 0)
+                break;
+            offset += raw->NextEntryOffset;
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// The OS boundary on Windows: text is UTF-8 inside the program and UTF-16 in every call to the
+// system. Shared by the Windows implementation files; not part of the platform interface.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace platform::win32 {
+
+// UTF-8 to UTF-16. A lone surrogate written in UTF-8 form (as Narrow writes it) comes back as
+// that surrogate, so every name the system gives survives the round trip; a byte that is not
+// UTF-8 becomes U+FFFD.
+[[nodiscard]] std::wstring Widen(std::string_view text);
+// UTF-16 to UTF-8; a lone surrogate (file names may hold one) is kept in UTF-8 form.
+[[nodiscard]] std::string Narrow(std::wstring_view text);
+// Text in the ANSI code page (files of older 8-bit programs) to UTF-8.
+[[nodiscard]] std::string AnsiToUtf8(std::string_view text);
+
+// `path` as the system's long form (\\?\C:\..., \\?\UNC\server\share\...): absolute, `/` turned
+// into `\`, "." and ".." resolved, so that no length limit applies.
+[[nodiscard]] std::wstring LongPath(std::string_view path);
+
+// The system's text for error `code`, without the full stop and line end it comes with.
+[[nodiscard]] std::string ErrorText(DWORD code);
+// "cannot <verb> <path>: <system text>" for the Win32 error `code`.
+[[nodiscard]] std::string Failure(std::string_view verb, std::string_view path, DWORD code);
+// The errno value closest to the Win32 error `code`, for the portable code's reasons.
+[[nodiscard]] int ErrnoOf(DWORD code);
+
+} // namespace platform::win32
