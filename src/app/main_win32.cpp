@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
+#include "platform/win32/Wide.h"
 #include "ui/Tfrm_Space.h"
 #include "ui/win32/MessagePump.h"
 #include "ui/win32/SpaceWindow.h"
-#include "ui/win32/Text.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ int Run(HINSTANCE instance, int showCommand) {
 }
 
 void ShowStartFailure(const std::string& message) {
-    MessageBoxW(nullptr, win32ui::Wide(form::ErrorText(message)).c_str(),
-                win32ui::Wide(form::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, platform::win32::Widen(form::ErrorText(message)).c_str(),
+                platform::win32::Widen(form::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 } // namespace

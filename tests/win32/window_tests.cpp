@@ -13,15 +13,15 @@
 
 #include "TestSupport.h"
 #include "platform/Platform.h"
+#include "platform/win32/Wide.h"
 #include "ui/win32/MessagePump.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/SpaceWindow.h"
-#include "ui/win32/Text.h"
 
 namespace fs = std::filesystem;
+using platform::win32::Narrow;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
-using win32ui::Narrow;
 using win32ui::TSpaceWindow;
 namespace layout = win32ui::layout;
 
@@ -56,9 +56,13 @@ std::vector<TListRow> ListRows(HWND list) {
     return rows;
 }
 
+// The text of the simple-mode bar. Wine answers it for part 0 only, Windows for SB_SIMPLEID.
 std::string StatusText(HWND statusBar) {
     wchar_t text[256] = {};
-    SendMessageW(statusBar, SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text));
+    for (const WPARAM part : {WPARAM{SB_SIMPLEID}, WPARAM{0}}) {
+        if (SendMessageW(statusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text)) != 0)
+            break;
+    }
     return Narrow(text);
 }
 
@@ -426,6 +430,46 @@ TEST_F(Win32WindowTest, BoxesShowTheirTextsCaptionsAndButtons) {
     }
     EXPECT_NE(testsupport::ReadFile(baseline), before);
     EXPECT_EQ(StatusText(w.StatusBar), "");
+}
+
+// The file dialogs are real: the test types a name into the dialog's name field and presses OK.
+TEST_F(Win32WindowTest, FileDialogsTakeTheTypedNameStartWhereTheLastOneEndedAndAddVnh) {
+    TSpaceWindow& w = *window_;
+    const fs::path saved = program_.path() / "saved";
+    WriteFile(saved / "other.vnh", "Time=x\r\nc:\\no such folder=1000\r\n");
+    const auto typeName = [](HWND dialog, const std::string& name) {
+        for (const int field : {cmb13, edt1})
+            SetDlgItemTextW(dialog, field, platform::win32::Widen(name).c_str());
+    };
+    std::string statusWhileOpen;
+    bool goWhileOpen = true;
+    {
+        TBoxAnswerer answer(IDOK, [&](HWND dialog) {
+            statusWhileOpen = StatusText(w.StatusBar);
+            goWhileOpen = SendMessageW(w.ToolBar, TB_ISBUTTONENABLED, IDC_ACT_GO, 0) != 0;
+            typeName(dialog, (saved / "other.vnh").string());
+        });
+        Command(IDC_ACT_LOAD);
+        ASSERT_EQ(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].caption, "Load database");
+    }
+    EXPECT_EQ(statusWhileOpen, "Loading database...");
+    EXPECT_FALSE(goWhileOpen);
+    const std::vector<TListRow> rows = ListRows(w.ListView);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], (TListRow{"c:\\no such folder", "-234"}));
+    EXPECT_EQ(w.Form().LastFolder(), saved.string() + "\\");
+    EXPECT_EQ(StatusText(w.StatusBar), "");
+    EXPECT_TRUE(SendMessageW(w.ToolBar, TB_ISBUTTONENABLED, IDC_ACT_GO, 0));
+
+    // A bare name is saved in the folder the last dialog ended in, with ".vnh" added.
+    {
+        TBoxAnswerer answer(IDOK, [&](HWND dialog) { typeName(dialog, "copy"); });
+        Command(IDC_ACT_SAVE_AS);
+        ASSERT_GE(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].caption, "Save database");
+    }
+    EXPECT_EQ(testsupport::ReadFile(saved / "copy.vnh").substr(0, 6), "Time=x");
 }
 
 TEST_F(Win32WindowTest, AFailedSaveIsShownInTheErrorBoxCaptionedWithTheTitle) {

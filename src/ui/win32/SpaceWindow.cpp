@@ -4,14 +4,18 @@
 #include "ui/win32/SpaceWindow.h"
 
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
+#include "platform/win32/Wide.h"
 #include "ui/FileFilter.h"
 #include "ui/win32/Resource.h"
-#include "ui/win32/Text.h"
 #include "ui/win32/WindowClasses.h"
 
 namespace win32ui {
+
+using platform::win32::Narrow;
+using platform::win32::Widen;
 namespace {
 
 // Check's caption keeps the spelling it has always had; users see the hints.
@@ -45,9 +49,10 @@ HMENU ChildId(int id) {
     return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
 }
 
+// The system's reason goes with the failure, so that the error box can say why.
 [[noreturn]] void ThrowLastError(const char* what) {
-    throw std::runtime_error(std::string("Cannot create ") + what + " (Windows error " +
-                             std::to_string(GetLastError()) + ")");
+    const auto error = static_cast<int>(GetLastError());
+    throw std::system_error(error, std::system_category(), std::string("Cannot create ") + what);
 }
 
 HWND Checked(HWND window, const char* what) {
@@ -66,7 +71,7 @@ const std::array<TToolItem, 10>& TSpaceWindow::ToolItems() {
 }
 
 std::wstring TSpaceWindow::DialogFilter() {
-    std::wstring filter = Wide(form::kDatabaseFilter);
+    std::wstring filter = Widen(form::kDatabaseFilter);
     for (wchar_t& c : filter) {
         if (c == L'|')
             c = L'\0';
@@ -81,11 +86,11 @@ TSpaceWindow::TSpaceWindow(HINSTANCE instance, Tfrm_Space::RunFileFn runFile)
                                   ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     RegisterClasses(instance);
-    frm_Space =
-        Checked(CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, Wide(form::kWindowCaption).c_str(),
-                                WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, nullptr, nullptr, instance, this),
-                "the window");
+    frm_Space = Checked(CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass,
+                                        Widen(form::kWindowCaption).c_str(), WS_OVERLAPPEDWINDOW,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                        nullptr, nullptr, instance, this),
+                        "the window");
     MakeParts();
     MakeShortCuts();
     ApplyDpi(GetDpiForWindow(frm_Space));
@@ -134,7 +139,7 @@ void TSpaceWindow::MakeParts() {
                       "the top strip");
     MakeToolBar();
     MakeDriveBox();
-    pnl_Mornat = Checked(CreateWindowExW(0, kMakerPanelClass, Wide(form::kMakersNotice).c_str(),
+    pnl_Mornat = Checked(CreateWindowExW(0, kMakerPanelClass, Widen(form::kMakersNotice).c_str(),
                                          WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, pnl_Top,
                                          ChildId(IDC_PNL_MORNAT), instance_, nullptr),
                          "the maker panel");
@@ -192,7 +197,7 @@ void TSpaceWindow::MakeToolTips() {
     if (tips == nullptr)
         return;
     const std::wstring driveHint = L"Choose a drive for checking";
-    const std::wstring address = Wide(form::kMakersAddress);
+    const std::wstring address = Widen(form::kMakersAddress);
     for (const auto& [tool, text] : {std::pair{CBx_Drives, driveHint}, {pnl_Mornat, address}}) {
         TTTOOLINFOW info{};
         info.cbSize = sizeof info;

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 
+#include "platform/win32/Wide.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/SpaceWindow.h"
-#include "ui/win32/Text.h"
 
 namespace win32ui {
+
+using platform::win32::Narrow;
+using platform::win32::Widen;
 
 LRESULT TSpaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -85,7 +88,7 @@ void TSpaceWindow::GiveRowText(NMLVDISPINFOW& info) {
         static_cast<std::size_t>(item.iItem) >= rows_.size())
         return;
     const TListRow& row = rows_[static_cast<std::size_t>(item.iItem)];
-    rowText_ = Wide(item.iSubItem == 0 ? row.caption : row.change);
+    rowText_ = Widen(item.iSubItem == 0 ? row.caption : row.change);
     item.pszText = rowText_.data();
 }
 

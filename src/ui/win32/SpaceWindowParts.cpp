@@ -3,12 +3,15 @@
 
 #include <stdexcept>
 
+#include "platform/win32/Wide.h"
 #include "ui/FileFilter.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/SpaceWindow.h"
-#include "ui/win32/Text.h"
 
 namespace win32ui {
+
+using platform::win32::Narrow;
+using platform::win32::Widen;
 namespace {
 
 // Room for a path of the longest length Windows allows.
@@ -18,7 +21,8 @@ constexpr std::size_t kPathRoom = 32768;
 
 // Painted at once: the status line tells what a long command is doing while it runs.
 void TSpaceWindow::SetStatusText(const std::string& text) {
-    SendMessageW(StatusBar, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    SendMessageW(StatusBar, SB_SETTEXTW, SB_SIMPLEID,
+                 reinterpret_cast<LPARAM>(Widen(text).c_str()));
     UpdateWindow(StatusBar);
 }
 
@@ -31,7 +35,7 @@ void TSpaceWindow::SetGoEnabled(bool enabled) {
 void TSpaceWindow::SetDriveItems(const std::vector<std::string>& items, int chosen) {
     SendMessageW(CBx_Drives, CB_RESETCONTENT, 0, 0);
     for (const std::string& item : items)
-        SendMessageW(CBx_Drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+        SendMessageW(CBx_Drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
     SendMessageW(CBx_Drives, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
 }
 
@@ -88,9 +92,9 @@ std::optional<std::string> TSpaceWindow::ChooseFileToSave(const std::string& fol
 // dialog asks before it overwrites one. Neither changes the working folder.
 std::optional<std::string> TSpaceWindow::RunFileDialog(bool save, const std::string& folder) {
     const std::wstring filter = DialogFilter();
-    const std::wstring start = Wide(folder);
-    const std::wstring title = Wide(save ? form::kSaveTitle : form::kLoadTitle);
-    const std::wstring extension = Wide(form::kDefaultExtension);
+    const std::wstring start = Widen(folder);
+    const std::wstring title = Widen(save ? form::kSaveTitle : form::kLoadTitle);
+    const std::wstring extension = Widen(form::kDefaultExtension);
     std::wstring file(kPathRoom, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -113,7 +117,7 @@ std::optional<std::string> TSpaceWindow::RunFileDialog(bool save, const std::str
 }
 
 int TSpaceWindow::RunBox(const std::string& text, const wchar_t* caption, UINT style) {
-    return MessageBoxW(frm_Space, Wide(text).c_str(), caption, style);
+    return MessageBoxW(frm_Space, Widen(text).c_str(), caption, style);
 }
 
 void TSpaceWindow::ShowInformation(const std::string& text) {
@@ -126,7 +130,7 @@ bool TSpaceWindow::Confirm(const std::string& text) {
 }
 
 void TSpaceWindow::ShowError(const std::string& text) {
-    RunBox(text, Wide(form::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+    RunBox(text, Widen(form::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 // Posted, so that the handler that asks for it has returned before the window goes.

@@ -15,4 +15,5 @@
 #include <commdlg.h>
 #include <shellapi.h>
 #include <windowsx.h>
+#include <dlgs.h>
 // clang-format on
