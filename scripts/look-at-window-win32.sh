@@ -68,7 +68,7 @@ wait_for_window() {
     return 1
 }
 
-(cd "$work/bin" && exec wine explorer /desktop=Varnhold,700x450 varnhold.exe) \
+(cd "$work/bin" && exec wine explorer /desktop=Varnhold,780x540 varnhold.exe) \
     >"$work/program.log" 2>&1 &
 wait_for_window
 desktop=$(xdotool search --name 'Wine desktop' | head -1)
@@ -99,12 +99,20 @@ mkdir -p "$work/tree/new folder" && head -c 777 /dev/zero >"$work/tree/new folde
 xdotool mousemove 5 5 key F9
 shot 5-second-check-shows-changes
 
-# Drag the size grip: the flag's button stands 146 and 13 from the client area's corner, and
-# the grip sits at the opposite corner of the 481 by 251 client area.
-grip_x=$((flag_x - 146 + 478))
-grip_y=$((flag_y - 13 + 248))
-xdotool mousemove "$grip_x" "$grip_y" mousedown 1 mousemove $((grip_x + 200)) $((grip_y + 100)) \
-    mouseup 1
+# Drag the size grip: the flag's red stands about 148 and 10 from the client area's corner, and
+# the grip sits at the opposite corner of the 481 by 251 client area. Wine follows a drag only
+# with pauses between its steps.
+grip_x=$((flag_x - 148 + 476))
+grip_y=$((flag_y - 10 + 246))
+xdotool mousemove "$grip_x" "$grip_y"
+sleep 0.3
+xdotool mousedown 1
+for step in 1 2 3; do
+    sleep 0.2
+    xdotool mousemove $((grip_x + 40 * step)) $((grip_y + 20 * step))
+done
+sleep 0.3
+xdotool mouseup 1
 shot 6-wider-window
 
 # A baseline that cannot be written: the error box, and the old baseline left alone.
