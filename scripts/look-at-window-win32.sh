@@ -12,6 +12,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/look-at-window-common.sh"
 program=$(realpath "${1:-$root/build/windows/bin/varnhold.exe}")
 shots=$(realpath -m "${2:-$root/build/screenshots/windows}")
 
@@ -34,13 +35,10 @@ trap cleanup EXIT
 wineserver -k 2>/dev/null || true
 
 # The program finds its default folder and ReadMe.txt beside itself.
-mkdir -p "$work/bin" "$work/tree/docs/letters" "$work/tree/music" "$work/tree/photos"
+mkdir -p "$work/bin"
 cp "$program" "$work/bin/varnhold.exe"
 cp "$root/ReadMe.txt" "$work/bin/"
-head -c 12000 /dev/zero >"$work/tree/docs/report.txt"
-head -c 3000 /dev/zero >"$work/tree/docs/letters/to-anna.txt"
-head -c 4500000 /dev/zero >"$work/tree/music/song.ogg"
-head -c 250000 /dev/zero >"$work/tree/photos/lake.jpg"
+make_tree "$work/tree"
 ln -sfn "$work/tree" "$WINEPREFIX/dosdevices/d:"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
@@ -50,13 +48,11 @@ shot() {
     import -window root "$shots/$1.png"
     echo "saved $shots/$1.png"
 }
-# The middle of the flag picture (the only pixels of its red): the "Save database as default"
-# button, wherever the window stands on the desktop.
+# The middle of the flag picture: the "Save database as default" button, wherever the window
+# stands on the desktop.
 flag_button() {
     import -window root "$work/screen.png"
-    convert "$work/screen.png" txt:- |
-        awk -F'[,:]' '/#DD1111/ { n++; sx += $1; sy += $2 }
-            END { if (n) printf "%d %d\n", sx / n, sy / n; else exit 1 }'
+    red_centre "$work/screen.png"
 }
 wait_for_window() {
     for _ in $(seq 60); do
@@ -93,9 +89,7 @@ if [ ! -f "$work/bin/default/d.vnh" ]; then
     exit 1
 fi
 
-head -c 20000 /dev/zero >>"$work/tree/docs/report.txt"
-rm "$work/tree/photos/lake.jpg"
-mkdir -p "$work/tree/new folder" && head -c 777 /dev/zero >"$work/tree/new folder/notes.txt"
+change_tree "$work/tree"
 xdotool mousemove 5 5 key F9
 shot 5-second-check-shows-changes
 
