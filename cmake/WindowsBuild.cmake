@@ -22,6 +22,7 @@ if(VARNHOLD_TESTS)
     # Tests run under Wine when the build is a cross build.
     if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         set(VARNHOLD_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+        set(VARNHOLD_WINE_DRIVE_T ${CMAKE_BINARY_DIR}/wine-drive-t)
         configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
                        @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -12,6 +12,7 @@ set(CPACK_PACKAGE_NAME Varnhold)
 set(CPACK_PACKAGE_VENDOR Varnhold)
 set(CPACK_PACKAGE_FILE_NAME Varnhold-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_STRIP_FILES ON)
 # One folder in the zip, named like the zip, so unpacking never scatters files.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)

@@ -1,7 +1,5 @@
 // The command-line companion as a user runs it: a real process from its own program folder.
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,12 +8,46 @@
 
 #include "TestSupport.h"
 
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#else
+#include <sys/wait.h>
+#endif
+
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
 namespace {
+
+#ifdef _WIN32
+// Drive T: of the Wine prefix the tests run in (the test runner makes it; on Windows itself,
+// `subst T: <an empty folder>`). A real process finds its drives as the system gives them, so
+// the tests that need one share this drive, one at a time, and empty it before and after.
+class TestDrive {
+public:
+    TestDrive() { Empty(); }
+    ~TestDrive() { Empty(); }
+    TestDrive(const TestDrive&) = delete;
+    TestDrive& operator=(const TestDrive&) = delete;
+    [[nodiscard]] const fs::path& path() const { return root_; }
+
+private:
+    void Empty() const {
+        if (!fs::is_directory(root_))
+            throw std::runtime_error("these tests need a drive T: of their own");
+        std::error_code empty; // an empty drive root lists nothing, not even "." and ".."
+        for (auto entry = fs::directory_iterator(root_, empty); entry != fs::directory_iterator();
+             ++entry)
+            fs::remove_all(entry->path());
+    }
+    const fs::path root_{"T:\\"};
+};
+#else
+// A folder linked as drive t beside the program.
+class TestDrive : public TempFolder {};
+#endif
 
 struct Result {
     int status;
@@ -24,21 +56,34 @@ struct Result {
 
 class Cli : public ::testing::Test {
 protected:
-    Cli() : program_(VARNHOLD_CLI_BINARY) { program_.LinkDrive('t', tree_.path()); }
+    Cli() : program_(VARNHOLD_CLI_BINARY) {
+#ifndef _WIN32
+        program_.LinkDrive('t', tree_.path());
+#endif
+    }
 
     Result Run(const std::string& arguments, std::string out = "") {
         if (out.empty())
             out = scratch_ / "out";
         const std::string err = scratch_ / "err";
+#ifdef _WIN32
+        // cmd.exe takes off the outermost quotes of a command that begins with one.
+        const std::string command = "\"cd /d \"" + scratch_.path().string() + "\" && \"" +
+                                    program_.Binary().string() + "\" " + arguments + " >\"" + out +
+                                    "\" 2>\"" + err + "\"\"";
+        const int status = _wsystem(platform::win32::Widen(command).c_str());
+#else
         const std::string command = "cd '" + scratch_.path().string() + "' && LC_ALL=C '" +
                                     program_.Binary().string() + "' " + arguments + " >'" + out +
                                     "' 2>'" + err + "'";
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-                fs::is_regular_file(out) ? ReadFile(out) : "", ReadFile(err)};
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+        return {status, fs::is_regular_file(out) ? ReadFile(out) : "", ReadFile(err)};
     }
 
-    TempFolder tree_, scratch_;
+    TestDrive tree_;
+    TempFolder scratch_;
     testsupport::ProgramFolder program_;
 };
 
@@ -50,7 +95,11 @@ TEST_F(Cli, ScanWritesTheDatabaseOfADrive) {
     EXPECT_TRUE(result.out.ends_with("\r\nt:\\docs=5\r\nt:=0\r\n")) << result.out;
 
     ASSERT_EQ(Run("scan T -o sub/x.vnh").status, 0);
-    EXPECT_EQ(ReadFile(scratch_.path() / "sub/x.vnh"), result.out.substr(0, result.out.size()))
+    // The two walks may start in different seconds: the entries must agree, not the time line.
+    const auto entries = [](const std::string& text) {
+        return text.substr(text.find("\r\n"));
+    };
+    EXPECT_EQ(entries(ReadFile(scratch_.path() / "sub/x.vnh")), entries(result.out))
         << "relative names are taken from the working folder";
 }
 
@@ -93,7 +142,12 @@ TEST_F(Cli, DiffComparesTwoFilesAndSaveDefaultTakesAFile) {
 TEST_F(Cli, DrivesListsLettersAndRoots) {
     const Result result = Run("drives");
     EXPECT_EQ(result.status, 0);
+#ifdef _WIN32
+    EXPECT_NE(result.out.find("c\tC:\\\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("t\tT:\\\n"), std::string::npos) << result.out;
+#else
     EXPECT_EQ(result.out, "c\t/\nt\t" + fs::canonical(tree_.path()).string() + "\n");
+#endif
 }
 
 TEST_F(Cli, FailuresAndUsageErrors) {
@@ -111,8 +165,10 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {"diff missing.vnh missing.vnh", 1,
          "varnhold-cli: cannot read " + (scratch_ / "missing.vnh") +
              ": No such file or directory\n"},
-        {"scan t -o /proc/x/y.vnh", 1, "varnhold-cli: cannot create folder /proc/x: "},
+        {"scan t -o file/x/y.vnh", 1,
+         "varnhold-cli: cannot create folder " + (scratch_ / "file") + ": "},
     };
+    WriteFile(scratch_.path() / "file", "a file where a folder would be");
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments;
@@ -124,9 +180,26 @@ TEST_F(Cli, FailuresAndUsageErrors) {
 TEST_F(Cli, HelpVersionAndAFullOutput) {
     EXPECT_EQ(Run("--version").out, "varnhold-cli 1.0.3.11\n");
     EXPECT_NE(Run("--help").out.find("save-default DRIVE [FILE]"), std::string::npos);
+#ifndef _WIN32 // a full device to write to
     const Result full = Run("scan t", "/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "varnhold-cli: cannot write standard output: No space left on device\n");
+#endif
 }
+
+#ifdef _WIN32
+// The arguments reach the program whole, as UTF-16: a name outside the ANSI code page (Cyrillic
+// and Japanese here) is found, and its rows come out in UTF-8.
+TEST_F(Cli, FileNamesOutsideTheAnsiCodePage) {
+    const std::string name = "\xD0\x96\xE6\x97\xA5\xE6\x9C\xAC.vnh";
+    WriteFile(scratch_.path() / fs::path(std::u8string(name.begin(), name.end())),
+              "Time=then\r\nt:\\\xD0\x96=10\r\n");
+    WriteFile(scratch_.path() / "now.vnh", "Time=now\r\nt:\\\xD0\x96=25\r\n");
+    const Result diff = Run("diff " + name + " now.vnh");
+    EXPECT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(diff.out, "------    Changes since then    ------\nt:\\\xD0\x96\t+15\n" +
+                            std::string(73, '-') + "\nTotal:\t+15\n");
+}
+#endif
 
 } // namespace

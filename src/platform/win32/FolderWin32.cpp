@@ -109,8 +109,12 @@ bool OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context
     FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
     for (;;) {
         if (!::GetFileInformationByHandleEx(AsHandle(handle_), kind, buffer.data(),
-                                            static_cast<DWORD>(buffer.size())))
-            return ::GetLastError() == ERROR_NO_MORE_FILES;
+                                            static_cast<DWORD>(buffer.size()))) {
+            // An empty drive root lists nothing at all, not even "." and "..".
+            const DWORD error = ::GetLastError();
+            return error == ERROR_NO_MORE_FILES ||
+                   (error == ERROR_FILE_NOT_FOUND && kind == FileFullDirectoryRestartInfo);
+        }
         kind = FileFullDirectoryInfo;
         for (std::size_t offset = 0;;) {
             const auto* raw = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + offset);
