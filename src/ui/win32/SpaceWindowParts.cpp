@@ -88,8 +88,9 @@ std::optional<std::string> TSpaceWindow::ChooseFileToSave(const std::string& fol
 }
 
 // Both dialogs: no read-only box, resizable, database files offered first, ".vnh" added to a
-// name typed without extension. The open dialog takes a name whose file does not exist; the save
-// dialog asks before it overwrites one. Neither changes the working folder.
+// name typed without extension. The open dialog takes only a file that is there (a typed name
+// without a file would compare an empty base and show every folder as gone); the save dialog
+// asks before it overwrites one. Neither changes the working folder.
 std::optional<std::string> TSpaceWindow::RunFileDialog(bool save, const std::string& folder) {
     const std::wstring filter = DialogFilter();
     const std::wstring start = Widen(folder);
@@ -107,7 +108,7 @@ std::optional<std::string> TSpaceWindow::RunFileDialog(bool save, const std::str
     dialog.lpstrTitle = title.c_str();
     dialog.lpstrDefExt = extension.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR |
-                   (save ? OFN_OVERWRITEPROMPT : 0);
+                   (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     if ((save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog)) != 0)
         return Narrow(file.c_str());
     if (const DWORD failure = CommDlgExtendedError(); failure != 0)
