@@ -234,13 +234,19 @@ TEST_F(Win32WindowTest, ToolBarItemsStandWhereTheLayoutPutsThem) {
     const TSpaceWindow& w = *window_;
     const auto& items = TSpaceWindow::ToolItems();
     ASSERT_EQ(SendMessageW(w.ToolBar, TB_BUTTONCOUNT, 0, 0), static_cast<LRESULT>(items.size()));
+    // Left edges at 96 pixels per inch; at other densities each width is scaled on its own.
     const int lefts[] = {0, 8, 48, 56, 79, 87, 110, 133, 156, 164};
+    int designLeft = 0;
+    int scaledLeft = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(items[i].name);
+        EXPECT_EQ(designLeft, lefts[i]);
         RECT item{};
         SendMessageW(w.ToolBar, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
-        EXPECT_EQ(item.left, w.Scale(lefts[i]));
+        EXPECT_EQ(item.left, scaledLeft);
         EXPECT_EQ(Width(item), w.Scale(items[i].width));
+        designLeft += items[i].width;
+        scaledLeft += w.Scale(items[i].width);
         TBBUTTON button{};
         SendMessageW(w.ToolBar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
         EXPECT_EQ(button.idCommand, items[i].command);
