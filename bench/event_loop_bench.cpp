@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string tree = argv[1];
-    const unsigned threads =
-        argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : TDataBase::kWalkThreads;
+    TDataBase::ScanOptions options;
+    if (argc > 2)
+        options.threads = static_cast<unsigned>(std::atoi(argv[2]));
     QCoreApplication app(argc, argv);
     qtwindow::InstallMessagePump();
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&] {
         ticker.start(kTickMilliseconds);
         clock.start();
-        const auto base = TDataBase::CreateScan("c:", tree, threads);
+        const auto base = TDataBase::CreateScan("c:", tree, options);
         seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         folders = base->size();
         ticker.stop();
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     app.exec();
 
     std::printf("walk of %zu folders with %u threads: %.2f s, %zu ticks of %d ms\n", folders,
-                threads, seconds, gaps.size(), kTickMilliseconds);
+                options.threads, seconds, gaps.size(), kTickMilliseconds);
     std::printf("event loop delay: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms\n",
                 Percentile(gaps, 0.5), Percentile(gaps, 0.99), Percentile(gaps, 1.0));
     return 0;

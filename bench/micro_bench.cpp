@@ -227,7 +227,7 @@ void BM_Save_NoSync(benchmark::State& state) {
     const TDataBase& base = BaselineBase();
     const std::string file = Temp().File("saved-nosync.vnh");
     for (auto _ : state) {
-        platform::AtomicFileWriter writer(file, false);
+        platform::AtomicFileWriter writer(file, nullptr, false);
         base.WriteText([&writer](std::string_view text) { writer.Write(text); });
         writer.Commit();
     }

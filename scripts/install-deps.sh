@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, those of the packages Varnhold needs that are missing.
-# Usage: scripts/install-deps.sh [core|window|look|bench|windows]...   (default: core window)
+# Usage: scripts/install-deps.sh [core|window|look|bench|clang|windows]...   (default: core window)
 set -euo pipefail
 
 declare -A groups=(
@@ -8,6 +8,7 @@ declare -A groups=(
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu libboost1.81-dev"
+    [clang]="clang"
     # The Windows programs: cross-compilers, GoogleTest's sources, Wine to run the tests, and a
     # virtual X server for the window's tests.
     [windows]="mingw-w64 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth"

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
-# Usage: scripts/test.sh [default|asan|windows]
+# Usage: scripts/test.sh [default|asan|tsan|clang|release|windows]
+#   release: a plain Release build as users and packagers make it, without our presets.
 #   windows: cross-builds the Windows programs with mingw-w64, runs their tests under Wine
 #   (headless, in a virtual X server) and makes the zip build/windows/package/Varnhold-*-win64.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
-if [[ "$preset" != windows ]]; then
-    scripts/install-deps.sh core window
-    exec cmake --workflow --preset "$preset"
+case "$preset" in
+clang) scripts/install-deps.sh core window clang ;;
+windows) scripts/install-deps.sh core windows ;;
+*) scripts/install-deps.sh core window ;;
+esac
+if [[ "$preset" == release ]]; then
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNHOLD_BENCH=OFF
+    cmake --build build/release
+    ctest --test-dir build/release --output-on-failure -j 2
+    exit 0
 fi
-
-scripts/install-deps.sh core windows
-status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" cmake --workflow --preset windows || status=$?
-# The tests' Wine server outlives them by a minute; nothing is left running after this script.
-WINEPREFIX="$PWD/build/windows/wine" wineserver -k 2>/dev/null || true
-exit "$status"
+if [[ "$preset" == windows ]]; then
+    status=0
+    xvfb-run -a -s "-screen 0 1280x1024x24" cmake --workflow --preset windows || status=$?
+    # The tests' Wine server outlives them by a minute; nothing is left running after this.
+    WINEPREFIX="$PWD/build/windows/wine" wineserver -k 2>/dev/null || true
+    exit "$status"
+fi
+cmake --workflow --preset "$preset"

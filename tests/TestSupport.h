@@ -4,15 +4,21 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/AtomicFileWriter.h"
+#include "platform/Folder.h"
 
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
 public:
-    TempFolder();
+    // In `parent` when given, else in the system's temporary folder.
+    explicit TempFolder(const std::filesystem::path& parent = {});
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -30,6 +36,40 @@ void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 // A sparse file of `length` bytes that takes almost no disk, creating its folders.
 void WriteSparseFile(const std::filesystem::path& file, std::int64_t length);
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& file);
+
+// Makes the writes of an atomic writer fail where `fault` returns a non-zero errno.
+class FailingWrites final : public platform::WriteFaults {
+public:
+    explicit FailingWrites(std::function<int(std::uint64_t written)> fault)
+        : fault_(std::move(fault)) {}
+    [[nodiscard]] int BeforeWrite(std::uint64_t written) const override { return fault_(written); }
+
+private:
+    std::function<int(std::uint64_t)> fault_;
+};
+
+// Makes opening the folders whose name `fault` gives a non-zero errno for fail with it.
+class FailingFolders final : public platform::FolderSource {
+public:
+    explicit FailingFolders(std::function<int(std::string_view name)> fault)
+        : fault_(std::move(fault)) {}
+    [[nodiscard]] platform::OpenFolder OpenRoot(const std::string& hostPath,
+                                                int& error) const override {
+        error = fault_(hostPath);
+        return error != 0 ? platform::OpenFolder() : FolderSource::OpenRoot(hostPath, error);
+    }
+    [[nodiscard]] platform::OpenFolder OpenChild(const platform::OpenFolder& parent,
+                                                 std::string_view name, int& error) const override {
+        error = fault_(name);
+        return error != 0 ? platform::OpenFolder() : FolderSource::OpenChild(parent, name, error);
+    }
+
+private:
+    std::function<int(std::string_view)> fault_;
+};
+
+// Removes a tree of any depth, however long its paths (std::filesystem gives up on those).
+void RemoveTree(const std::filesystem::path& folder);
 
 // A program folder for a real binary: copies `binary` into a temporary folder, so that the
 // program finds its drives/ and default/ folders there.

@@ -1,12 +1,18 @@
 // The command-line companion as a user runs it: a real process from its own program folder.
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "cli/Cli.h"
 
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
@@ -57,23 +63,30 @@ struct Result {
 class Cli : public ::testing::Test {
 protected:
     Cli() : program_(VARNHOLD_CLI_BINARY) {
-#ifndef _WIN32
+#ifdef _WIN32
+        // Drive t is the system's; the copy keeps its baselines beside it all the same.
+        WriteFile(program_.path() / "portable", "");
+#else
         program_.LinkDrive('t', tree_.path());
 #endif
     }
 
-    Result Run(const std::string& arguments, std::string out = "") {
+    // Runs the program with `arguments`; its input comes from `feed` (a command) when given.
+    Result Run(const std::string& arguments, std::string out = "", const std::string& feed = "") {
         if (out.empty())
             out = scratch_ / "out";
         const std::string err = scratch_ / "err";
 #ifdef _WIN32
-        // cmd.exe takes off the outermost quotes of a command that begins with one.
-        const std::string command = "\"cd /d \"" + scratch_.path().string() + "\" && \"" +
+        // cmd.exe takes off the outermost quotes of a command that begins with one; the wide
+        // call keeps names outside the ANSI code page.
+        const std::string command = "\"cd /d \"" + scratch_.path().string() + "\" && " +
+                                    (feed.empty() ? "" : feed + " | ") + "\"" +
                                     program_.Binary().string() + "\" " + arguments + " >\"" + out +
                                     "\" 2>\"" + err + "\"\"";
         const int status = _wsystem(platform::win32::Widen(command).c_str());
 #else
-        const std::string command = "cd '" + scratch_.path().string() + "' && LC_ALL=C '" +
+        const std::string command = "cd '" + scratch_.path().string() + "' && " +
+                                    (feed.empty() ? "" : feed + " | ") + "LC_ALL=C '" +
                                     program_.Binary().string() + "' " + arguments + " >'" + out +
                                     "' 2>'" + err + "'";
         const int raw = std::system(command.c_str());
@@ -94,12 +107,10 @@ TEST_F(Cli, ScanWritesTheDatabaseOfADrive) {
     EXPECT_TRUE(result.out.starts_with("Time=")) << result.out;
     EXPECT_TRUE(result.out.ends_with("\r\nt:\\docs=5\r\nt:=0\r\n")) << result.out;
 
+    // Two walks may start in different seconds: their time lines may differ.
     ASSERT_EQ(Run("scan T -o sub/x.vnh").status, 0);
-    // The two walks may start in different seconds: the entries must agree, not the time line.
-    const auto entries = [](const std::string& text) {
-        return text.substr(text.find("\r\n"));
-    };
-    EXPECT_EQ(entries(ReadFile(scratch_.path() / "sub/x.vnh")), entries(result.out))
+    const std::string saved = ReadFile(scratch_.path() / "sub/x.vnh");
+    EXPECT_EQ(saved.substr(saved.find("\r\n")), result.out.substr(result.out.find("\r\n")))
         << "relative names are taken from the working folder";
 }
 
@@ -151,23 +162,44 @@ TEST_F(Cli, DrivesListsLettersAndRoots) {
 }
 
 TEST_F(Cli, FailuresAndUsageErrors) {
-    const struct {
+    struct Case {
         std::string arguments;
         int status;
         std::string message; // the start of stderr
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"", 2, "varnhold-cli: no command given\nusage:"},
         {"frobnicate", 2, "varnhold-cli: unknown command: frobnicate\nusage:"},
         {"check", 2, "varnhold-cli: check: missing argument\nusage:"},
         {"check tt", 2, "varnhold-cli: not a drive: tt\nusage:"},
         {"diff a.vnh", 2, "varnhold-cli: diff: missing argument\nusage:"},
-        {"check q", 1, "varnhold-cli: drive q is not present\n"},
+        {"check q", 1, "varnhold-cli: drive q: is not present\n"},
+        {"drives extra", 2, "varnhold-cli: drives: too many arguments\nusage:"},
         {"diff missing.vnh missing.vnh", 1,
          "varnhold-cli: cannot read " + (scratch_ / "missing.vnh") +
              ": No such file or directory\n"},
         {"scan t -o file/x/y.vnh", 1,
          "varnhold-cli: cannot create folder " + (scratch_ / "file") + ": "},
     };
+#ifdef _WIN32
+    cases.push_back({"scan t -o \"\"", 2, "varnhold-cli: scan: -o needs a file name\nusage:"});
+    cases.push_back(
+        {"scan t -o .", 1,
+         "varnhold-cli: cannot write " + scratch_.path().string() + ": Is a directory\n"});
+#else
+    cases.push_back({"scan t -o ''", 2, "varnhold-cli: scan: -o needs a file name\nusage:"});
+    cases.push_back(
+        {"scan t -o .", 1,
+         "varnhold-cli: cannot write " + scratch_.path().string() + "/.: Is a directory\n"});
+    cases.push_back(
+        {"scan t -o /dev/null", 1, "varnhold-cli: cannot write /dev/null: not a regular file\n"});
+    cases.push_back({"diff /proc/self/exe old.vnh", 1,
+                     "varnhold-cli: cannot read /proc/self/exe: not a database file\n"});
+    cases.push_back(
+        {"diff /dev/zero old.vnh", 1,
+         "varnhold-cli: /dev/zero: line 1 is longer than 1 MiB: not a database file\n"});
+#endif
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
     WriteFile(scratch_.path() / "file", "a file where a folder would be");
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
@@ -201,5 +233,88 @@ TEST_F(Cli, FileNamesOutsideTheAnsiCodePage) {
                             std::string(73, '-') + "\nTotal:\t+15\n");
 }
 #endif
+
+} // namespace
+
+namespace {
+
+#ifndef _WIN32 // /dev/stdin
+// A pipe is read to its end: `diff <(...) file`, `cat x | save-default c /dev/stdin`.
+TEST_F(Cli, FilesComeThroughPipesWhole) {
+    std::string text = "Time=then\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "t:\\folder" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    WriteFile(scratch_.path() / "big.vnh", text);
+    const Result same = Run("diff /dev/stdin big.vnh", "", "cat big.vnh");
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out,
+              "------    Changes since then    ------\n" + std::string(73, '-') + "\nTotal:\t0\n");
+    ASSERT_EQ(Run("save-default t /dev/stdin", "", "cat big.vnh").status, 0);
+    EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), text);
+}
+
+#endif
+
+// A folder name is no way to forge report lines or terminal escapes in another user's terminal.
+TEST_F(Cli, ControlBytesOfFolderNamesAreWrittenAsQuestionMarks) {
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:\\a\tb\x1b[2J\x7f=1\r\n");
+    WriteFile(scratch_.path() / "new.vnh", "Time=now\r\nt:\\a\tb\x1b[2J\x7f=2\r\n");
+    const Result result = Run("diff old.vnh new.vnh");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "------    Changes since then    ------\nt:\\a?b?[2J?\t+1\n" +
+                              std::string(73, '-') + "\nTotal:\t+1\n");
+}
+
+#ifndef _WIN32 // a full device to write to
+// The baseline is saved; the line that says so is lost; the user learns both.
+TEST_F(Cli, SaveDefaultWithAFullOutputSavesAndSaysSo) {
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
+    const Result result = Run("save-default t old.vnh", "/dev/full");
+    EXPECT_EQ(result.status, 1);
+    const std::string target = (program_.path() / "default/t.vnh").string();
+    EXPECT_EQ(result.err, "varnhold-cli: baseline of drive t saved to " + target +
+                              " (1 folders), but cannot write standard output: No space left "
+                              "on device\n");
+    EXPECT_EQ(ReadFile(target), "Time=then\r\nt:=5\r\n");
+}
+
+#endif
+
+// Folders that could not be read: the output is complete, they count 0, and stderr names each
+// (at most twenty) with the exit status 3.
+TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
+    TempFolder tree, program;
+    for (int i = 0; i < 23; ++i)
+        WriteFile(tree.path() / ("locked" + std::to_string(i)) / "f", "1");
+    WriteFile(tree.path() / "open/f", "12");
+    const testsupport::FailingFolders locked(
+        [](std::string_view name) { return name.starts_with("locked") ? EACCES : 0; });
+    cli::Context context;
+    context.places = platform::PortablePlaces(program.path().string() + "/");
+    context.drives = std::make_shared<platform::FixedDrives>(
+        std::map<char, std::string>{{'t', tree.path().string()}});
+    context.folders = &locked;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(cli::Run({"scan", "t"}, context, out, err), cli::kIncomplete);
+    const auto text = [](std::FILE* file) {
+        std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
+        std::fclose(file);
+        return all;
+    };
+    const std::string written = text(out), said = text(err);
+    EXPECT_NE(written.find("t:\\locked7=0\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("t:\\open=2\r\n"), std::string::npos) << written;
+    std::size_t lines = 0;
+    for (std::size_t at = said.find('\n'); at != std::string::npos; at = said.find('\n', at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 21u) << said;
+    EXPECT_NE(said.find("varnhold-cli: cannot read t:\\locked"), std::string::npos) << said;
+    EXPECT_NE(said.find("(" + (tree.path() / "locked").string()), std::string::npos) << said;
+    EXPECT_NE(said.find("): Permission denied\n"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("varnhold-cli: 3 more folders could not be read\n")) << said;
+}
 
 } // namespace

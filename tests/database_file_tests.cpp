@@ -1,6 +1,11 @@
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +26,17 @@ namespace fs = std::filesystem;
 using testsupport::TempFolder;
 
 namespace {
+
+// The file of the running program: a file that is there and is no database.
+std::string RunningProgram() {
+#ifdef _WIN32
+    std::wstring path(32768, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return platform::win32::Narrow(path);
+#else
+    return "/proc/self/exe";
+#endif
+}
 
 using Entries = std::vector<std::pair<std::string, std::int64_t>>;
 
@@ -36,10 +53,7 @@ protected:
         savedTimeLocale_ = std::setlocale(LC_TIME, nullptr);
         std::setlocale(LC_TIME, "C");
     }
-    void TearDown() override {
-        std::setlocale(LC_TIME, savedTimeLocale_.c_str());
-        platform::testing::SetWriteFault(nullptr);
-    }
+    void TearDown() override { std::setlocale(LC_TIME, savedTimeLocale_.c_str()); }
 
     // Writes `bytes` as a file dated 2026-03-14 21:05:07 local time.
     std::string FileWith(const std::string& bytes) {
@@ -99,13 +113,90 @@ TEST_F(DatabaseFile, ReadsLinesByTheFileRules) {
     }
 }
 
-TEST_F(DatabaseFile, NoFileOrAFolderGivesAnEmptyBase) {
-    for (const std::string& name : {folder_ / "missing.vnh", folder_.path().string()}) {
+// A drive without a baseline has no file; a file the user names must be there.
+TEST_F(DatabaseFile, NoFileGivesAnEmptyBaselineButANamedFileMustExist) {
+    const std::string missing = folder_ / "missing.vnh";
+    const std::string folder = folder_.path().string();
+    for (const std::string& name : {missing, folder}) {
         const auto base = TDataBase::CreateLoad(name);
         EXPECT_EQ(base->size(), 0u);
         EXPECT_EQ(base->TimeText(), "");
     }
+    const struct {
+        std::string name, message;
+    } named[] = {{missing, "cannot read " + missing + ": No such file or directory"},
+                 {folder, "cannot read " + folder + ": Is a directory"}};
+    for (const auto& c : named) {
+        try {
+            TDataBase::CreateLoad(c.name, TDataBase::IfMissing::Fail);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
 }
+
+// Taken as an empty base, anything that is not a database would show every folder as deleted.
+TEST_F(DatabaseFile, WhatIsNoDatabaseIsRefused) {
+    std::string random(100'000, '\0');
+    std::mt19937 bytes(9);
+    for (char& c : random)
+        c = static_cast<char>(bytes());
+    const std::string program = folder_ / "program";
+    fs::copy_file(RunningProgram(), program);
+    const struct {
+        std::string name, file, message;
+    } cases[] = {
+        {"random bytes", FileWith(random), "not a database file"},
+        {"a program", program, "not a database file"},
+        {"blank lines", FileWith("\r\n\r\n"), "not a database file"},
+#ifndef _WIN32
+        {"no line end for ever", "/dev/zero", "line 1 is longer than 1 MiB: not a database file"},
+#endif
+    };
+    for (const auto& c : cases) {
+        try {
+            TDataBase::CreateLoad(c.file);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const platform::FileError& error) {
+            EXPECT_TRUE(std::string(error.what()).ends_with(c.message))
+                << c.name << ": " << error.what();
+        }
+    }
+    const std::string longSecondLine = FileWith("Time=\r\n" + std::string(2 << 20, 'x') + "=1\r\n");
+    try {
+        TDataBase::CreateLoad(longSecondLine);
+        ADD_FAILURE() << "no error for a long line";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  longSecondLine + ": line 2 is longer than 1 MiB: not a database file");
+    }
+}
+
+#ifndef _WIN32 // a fifo
+// A pipe is read to its end however slowly it is fed (a shell's <(...), /dev/stdin).
+TEST_F(DatabaseFile, APipeIsReadToItsEnd) {
+    const std::string fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string text = "Time=piped\r\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "c:\\folder" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    std::thread writer([&fifo, &text] {
+        std::ofstream out(fifo, std::ios::binary);
+        for (std::size_t at = 0; at < text.size(); at += 7000) {
+            out.write(text.data() + at,
+                      static_cast<std::streamsize>(std::min<std::size_t>(7000, text.size() - at)));
+            out.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const auto base = TDataBase::CreateLoad(fifo, TDataBase::IfMissing::Fail);
+    writer.join();
+    EXPECT_EQ(base->TimeText(), "piped");
+    ASSERT_EQ(base->size(), 5000u);
+    EXPECT_EQ(base->Folders()[4999], "c:\\folder4999");
+}
+#endif
 
 #ifndef _WIN32 // Windows: see the file held open without sharing in the Windows tests
 TEST_F(DatabaseFile, APresentFileThatCannotBeReadIsAnError) {
@@ -200,9 +291,9 @@ TEST_F(DatabaseFile, AWriteFailingPartWayKeepsTheOldBaseline) {
     std::vector<std::string> folders(200'000, "c:\\some\\rather\\long\\folder\\name");
     const auto big =
         TDataBase::CreateFrom("new", folders, std::vector<std::int64_t>(folders.size(), 7));
-    platform::testing::SetWriteFault(
+    const testsupport::FailingWrites diskFull(
         [](std::uint64_t written) { return written > 0 ? ENOSPC : 0; });
-    EXPECT_THROW(big->SaveToFile(file), platform::FileError);
+    EXPECT_THROW(big->SaveToFile(file, &diskFull), platform::FileError);
     EXPECT_EQ(testsupport::ReadFile(file), "Time=old\r\nc:=1\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);
 }

@@ -1,6 +1,9 @@
+#include <chrono>
 #include <clocale>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,11 @@
 #include "platform/Platform.h"
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
+#else
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -122,19 +130,27 @@ TEST(Platform, DrivesComeFromLinksBesideTheProgram) {
     fs::create_directories(program.path() / "drives");
     fs::create_symlink(data.path(), program.path() / "drives" / "d");
     fs::create_symlink(program.path() / "missing", program.path() / "drives" / "e");
-    const std::string folder = program.path().string() + "/";
+    const std::string links = program.path().string() + "/drives/";
+    const platform::SystemDrives drives(links);
 
-    EXPECT_EQ(platform::DriveRoot(folder, 'c'), "/") << "c is the root when no link moves it";
-    EXPECT_EQ(platform::DriveRoot(folder, 'd'), folder + "drives/d");
-    EXPECT_EQ(platform::DriveRoot(folder, 'e'), std::nullopt) << "a broken link is no drive";
-    EXPECT_EQ(platform::LogicalDriveMask(folder), (1u << 2) | (1u << 3));
+    EXPECT_EQ(drives.Root('c'), "/") << "c is the root when no link moves it";
+    EXPECT_EQ(drives.Root('d'), links + "d");
+    EXPECT_EQ(drives.Root('e'), std::nullopt) << "a broken link is no drive";
+    EXPECT_EQ(drives.Mask(), (1u << 2) | (1u << 3));
 
     fs::create_symlink(data.path() / "file", program.path() / "drives" / "c");
     testsupport::WriteFile(data.path() / "file", "x");
-    EXPECT_EQ(platform::DriveRoot(folder, 'c'), std::nullopt) << "c led to a file";
+    EXPECT_EQ(drives.Root('c'), std::nullopt) << "c led to a file";
 }
-
 #endif
+
+TEST(Platform, FolderPartOfAPath) {
+    const struct {
+        std::string_view path, folder;
+    } cases[] = {{"/a/b.vnh", "/a/"}, {"/b.vnh", "/"}, {"b.vnh", ""}, {"a/", "a/"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::FolderPart(c.path), c.folder) << c.path;
+}
 
 TEST(Platform, ProbeTellsFilesFromFoldersAndMissingNames) {
     TempFolder folder;
@@ -149,7 +165,6 @@ TEST(Platform, ProbeTellsFilesFromFoldersAndMissingNames) {
 
 class AtomicWriter : public ::testing::Test {
 protected:
-    void TearDown() override { platform::testing::SetWriteFault(nullptr); }
     [[nodiscard]] std::size_t FilesIn(const fs::path& path) const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(path), fs::directory_iterator()));
@@ -177,10 +192,10 @@ TEST_F(AtomicWriter, ReplacesTheTargetAndKeepsItsPermissions) {
 TEST_F(AtomicWriter, AFailurePartWayLeavesTheOldFileAndNoTemporary) {
     const std::string target = folder_ / "x.vnh";
     testsupport::WriteFile(target, "old");
-    platform::testing::SetWriteFault(
+    const testsupport::FailingWrites faults(
         [](std::uint64_t written) { return written > 0 ? ENOSPC : 0; });
     try {
-        platform::AtomicFileWriter writer(target);
+        platform::AtomicFileWriter writer(target, &faults);
         for (int i = 0; i < 4; ++i)
             writer.Write(std::string(1 << 20, 'n'));
         writer.Commit();
@@ -223,3 +238,90 @@ TEST_F(AtomicWriter, FollowsALink) {
 #endif
 
 } // namespace
+
+// Links, owners, permissions, fifos, devices and killed processes of the POSIX kind.
+#ifndef _WIN32
+namespace {
+
+// Nobody can make this program overwrite a file by planting a link where it saves: a link is
+// followed only when it belongs to the user running the program.
+TEST_F(AtomicWriter, RefusesALinkThatBelongsToAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string victim = folder_ / "victim";
+    testsupport::WriteFile(victim, "precious");
+    const std::string link = folder_ / "x.vnh";
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0); // nobody
+    for (int round = 0; round < 2; ++round) {
+        try {
+            if (round == 0)
+                platform::AtomicFileWriter::CheckTarget(link);
+            else
+                platform::AtomicFileWriter writer(link);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot write " + link + ": it is a link that belongs to another user");
+        }
+    }
+    EXPECT_EQ(testsupport::ReadFile(victim), "precious");
+}
+
+TEST_F(AtomicWriter, ANewFileIsTheOwnersAloneAndLongNamesSave) {
+    const std::string name(255, 'n');
+    const std::string target = folder_ / name;
+    platform::AtomicFileWriter writer(target);
+    writer.Write("x");
+    writer.Commit();
+    EXPECT_EQ(testsupport::ReadFile(target), "x");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FilesIn(folder_.path()), 1u);
+}
+
+TEST_F(AtomicWriter, TargetsThatAreNoRegularFileAreRefusedUpFront) {
+    const std::string fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string target, reason;
+    } cases[] = {{folder_.path().string(), "Is a directory"},
+                 {fifo, "not a regular file"},
+                 {"/dev/null", "not a regular file"}};
+    for (const auto& c : cases) {
+        try {
+            platform::AtomicFileWriter::CheckTarget(c.target);
+            ADD_FAILURE() << "no error for " << c.target;
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "cannot write " + c.target + ": " + c.reason);
+        }
+    }
+}
+
+// A save killed at any moment leaves the whole old file or the whole new one, and nothing else.
+TEST_F(AtomicWriter, ASaveKilledAnywhereLeavesOneWholeFile) {
+    const std::string target = folder_ / "x.vnh";
+    const std::string before(1 << 20, 'o');
+    const std::string after(3 << 20, 'n');
+    testsupport::WriteFile(target, before);
+    std::mt19937 random(5);
+    for (int round = 0; round < 50; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                platform::AtomicFileWriter writer(target, nullptr, false);
+                writer.Write(round % 2 == 0 ? after : before);
+                writer.Commit();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = testsupport::ReadFile(target);
+        ASSERT_TRUE(now == before || now == after) << "round " << round << ": " << now.size();
+        EXPECT_EQ(FilesIn(folder_.path()), 1u) << "round " << round;
+    }
+}
+
+} // namespace
+#endif

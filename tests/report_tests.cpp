@@ -36,7 +36,7 @@ std::vector<Row> Report(std::vector<Row> changes, std::int64_t total) {
     return rows;
 }
 
-TEST(Report, WorkedExample) {
+TEST(Report, GrownShrunkAddedAndRemovedFoldersWithTheirTotal) {
     const Folders baseline{{"c:\\docs\\old", 5000},
                            {"c:\\docs", 120000},
                            {"c:\\temp", 3500000},

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -10,11 +12,19 @@
 
 #include "TestSupport.h"
 #include "database/TDataBase.h"
+#include "database/Walk.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
+#include "report/Report.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -35,9 +45,24 @@ Entries Scan(const fs::path& root, const std::string& rootText = "c:") {
     return entries;
 }
 
+void GrowShapedTree(const fs::path& root, int wide, int deep);
+
+Entries EntriesOf(const TDataBase& base) {
+    Entries entries;
+    for (std::size_t i = 0; i < base.size(); ++i)
+        entries.emplace_back(base.Folders()[i], base.Sizes()[i]);
+    return entries;
+}
+
+TDataBase::ScanOptions Threads(unsigned threads, const platform::FolderSource* source = nullptr) {
+    TDataBase::ScanOptions options;
+    options.threads = threads;
+    options.source = source;
+    return options;
+}
+
 class ScanTest : public ::testing::Test {
 protected:
-    void TearDown() override { platform::testing::SetOpenFolderFault(nullptr); }
     TempFolder tree_;
 };
 
@@ -96,17 +121,63 @@ TEST_F(ScanTest, AFolderThatCannotBeListedCountsZeroWithNothingBelow) {
     WriteFile(tree_.path() / "locked/f", "12345");
     WriteFile(tree_.path() / "locked/below/g", "1");
     WriteFile(tree_.path() / "open/h", "12");
-    platform::testing::SetOpenFolderFault(
+    const testsupport::FailingFolders locked(
         [](std::string_view name) { return name == "locked" ? EACCES : 0; });
-    const auto entries = Scan(tree_.path());
-    const std::map<std::string, std::int64_t> byPath(entries.begin(), entries.end());
-    EXPECT_EQ(byPath,
-              (std::map<std::string, std::int64_t>{{"c:", 0}, {"c:\\locked", 0}, {"c:\\open", 2}}));
+    for (unsigned threads : {1u, 8u}) {
+        const auto base =
+            TDataBase::CreateScan("c:", tree_.path().string(), Threads(threads, &locked));
+        const Entries entries = EntriesOf(*base);
+        const std::map<std::string, std::int64_t> byPath(entries.begin(), entries.end());
+        EXPECT_EQ(byPath, (std::map<std::string, std::int64_t>{
+                              {"c:", 0}, {"c:\\locked", 0}, {"c:\\open", 2}}));
+        ASSERT_EQ(base->Unreadable().size(), 1u) << "the walk tells which folder it could not read";
+        EXPECT_EQ(base->Unreadable()[0].path, "c:\\locked");
+        EXPECT_EQ(base->Unreadable()[0].hostPath, (tree_.path() / "locked").string());
+        EXPECT_EQ(base->Unreadable()[0].error, EACCES);
+    }
 }
 
-TEST_F(ScanTest, ARootThatCannotBeListedGivesItsOneEntry) {
-    EXPECT_EQ(Scan(tree_.path() / "missing", "d:"), (Entries{{"d:", 0}}));
-    EXPECT_EQ(Scan(tree_.path() / "missing", "Q:"), (Entries{{"q:", 0}}));
+// A missing drive taken as one folder at 0 would show every folder as deleted, and the next
+// save as default would wipe the real baseline.
+TEST_F(ScanTest, ARootThatCannotBeOpenedFailsTheWalk) {
+    const std::string missing = (tree_.path() / "missing").string();
+    for (unsigned threads : {1u, 8u}) {
+        try {
+            TDataBase::CreateScan("d:", missing, Threads(threads));
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot read drive d: (" + missing + "): No such file or directory");
+        }
+    }
+    const platform::FixedDrives drives({{'d', missing}});
+    EXPECT_THROW(TDataBase::CreateScan("d:", drives), platform::FileError);
+    try {
+        TDataBase::CreateScan("e:", drives);
+        ADD_FAILURE() << "no failure";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "drive e: is not present");
+    }
+}
+
+// Running out of handles or memory, or an I/O error, is no unreadable folder: a base cut short
+// would pass for a drive that shrank.
+TEST_F(ScanTest, FailuresOfTheSystemFailTheWalk) {
+    GrowShapedTree(tree_.path(), 20, 5);
+    for (const int error : {EMFILE, ENFILE, ENOMEM, EIO}) {
+        const testsupport::FailingFolders failing(
+            [error](std::string_view name) { return name == "s3" ? error : 0; });
+        for (unsigned threads : {1u, 8u}) {
+            try {
+                TDataBase::CreateScan("c:", tree_.path().string(), Threads(threads, &failing));
+                ADD_FAILURE() << "no failure for " << std::strerror(error);
+            } catch (const platform::FileError& failure) {
+                const std::string text = failure.what();
+                EXPECT_TRUE(text.starts_with("cannot read c:\\w")) << text;
+                EXPECT_TRUE(text.ends_with("s3): " + std::string(std::strerror(error)))) << text;
+            }
+        }
+    }
 }
 
 #ifndef _WIN32 // Windows: paths longer than MAX_PATH, in the Windows tests
@@ -203,27 +274,32 @@ TEST_F(ScanTest, AgreesWithAnIndependentCountAndKeepsPostOrder) {
 
 namespace {
 
-TEST_F(ScanTest, LetsTheWindowBreatheOncePerFolder) {
+// The calling thread keeps the window live while the pool walks, and only it runs the window's
+// handlers; a cancel asked for from a handler stops the walk.
+TEST_F(ScanTest, LetsTheWindowBreatheAndCancel) {
     fs::create_directories(tree_.path() / "a/b");
     fs::create_directories(tree_.path() / "c");
-    int calls = 0;
-    platform::SetMessageHandler([&calls] { ++calls; });
-    const auto base = TDataBase::CreateScan("c:", tree_.path().string(), 1);
-    EXPECT_EQ(calls, 4) << "one thread: once per folder";
-    EXPECT_EQ(base->size(), 4u);
-
-    // A pool of threads walks while the calling thread keeps the window live.
-    calls = 0;
     const auto caller = std::this_thread::get_id();
-    bool elsewhere = false;
-    platform::SetMessageHandler([&] {
-        ++calls;
-        elsewhere = elsewhere || std::this_thread::get_id() != caller;
-    });
-    TDataBase::CreateScan("c:", tree_.path().string(), 4);
-    platform::SetMessageHandler(nullptr);
-    EXPECT_GE(calls, 1);
-    EXPECT_FALSE(elsewhere) << "only the calling thread may run the window's handlers";
+    for (unsigned threads : {1u, 4u}) {
+        int calls = 0;
+        bool elsewhere = false;
+        platform::SetMessageHandler([&] {
+            ++calls;
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        });
+        database::WalkProgress progress;
+        TDataBase::ScanOptions options = Threads(threads);
+        options.progress = &progress;
+        const auto base = TDataBase::CreateScan("c:", tree_.path().string(), options);
+        EXPECT_GE(calls, 1);
+        EXPECT_FALSE(elsewhere) << "only the calling thread may run the window's handlers";
+        EXPECT_EQ(progress.folders.load(), base->size()) << "every folder listed is counted";
+
+        platform::SetMessageHandler([&progress] { progress.cancel = true; });
+        EXPECT_THROW(TDataBase::CreateScan("c:", tree_.path().string(), options),
+                     database::WalkCancelled);
+        platform::SetMessageHandler(nullptr);
+    }
 }
 
 #ifndef _WIN32 // mounted file systems of Linux
@@ -260,12 +336,9 @@ TEST(FileSystemTypes, DisksAreEnteredOthersAreNot) {
 
 namespace {
 
-Entries ScanWith(const fs::path& root, unsigned threads) {
-    const auto base = TDataBase::CreateScan("c:", root.string(), threads);
-    Entries entries;
-    for (std::size_t i = 0; i < base->size(); ++i)
-        entries.emplace_back(base->Folders()[i], base->Sizes()[i]);
-    return entries;
+Entries ScanWith(const fs::path& root, unsigned threads,
+                 const platform::FolderSource* source = nullptr) {
+    return EntriesOf(*TDataBase::CreateScan("c:", root.string(), Threads(threads, source)));
 }
 
 // A tree whose shape stresses the pool: wide levels, a deep chain, empty folders.
@@ -301,12 +374,122 @@ TEST_F(ScanTest, ThreadsGiveExactlyTheEntriesOfOneThread) {
 
 TEST_F(ScanTest, ThreadsKeepTheRulesForUnlistableFolders) {
     GrowShapedTree(tree_.path(), 40, 10);
-    platform::testing::SetOpenFolderFault(
+    const testsupport::FailingFolders locked(
         [](std::string_view name) { return name == "W7" || name == "s2" ? EACCES : 0; });
-    const Entries serial = ScanWith(tree_.path(), 1);
-    EXPECT_EQ(ScanWith(tree_.path(), 8), serial);
+    const Entries serial = ScanWith(tree_.path(), 1, &locked);
+    EXPECT_EQ(ScanWith(tree_.path(), 8, &locked), serial);
     for (const auto& [path, bytes] : serial)
         EXPECT_FALSE(path.starts_with("c:\\w7\\")) << path;
 }
 
 } // namespace
+
+// Linux only: tmpfs, names with line-breaking bytes (no Windows file name holds them), POSIX
+// calls to build a deep chain, and a descriptor limit.
+#ifndef _WIN32
+namespace {
+
+// A drive on tmpfs, on overlay (a container's "/"), on a network or FUSE file system: the walk
+// starts on a file system that is no disk, and must still walk all of it.
+TEST(ScanOnOtherFileSystems, ATmpfsDriveIsWalkedWhole) {
+    struct statfs shm {};
+    if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    const TempFolder tree("/dev/shm");
+    const fs::path& root = tree.path();
+    std::mt19937 random(77);
+    GrowTree(root, random, 4);
+    WriteFile(root / "Top/Mid/low", "123");
+    const auto expected = IndependentCount(root);
+    for (unsigned threads : {1u, 8u}) {
+        const Entries entries = ScanWith(root, threads);
+        const std::map<std::string, std::int64_t> byPath(entries.begin(), entries.end());
+        EXPECT_EQ(byPath, expected) << threads << " threads";
+    }
+}
+
+// CR, LF and the byte 26 cannot stand in a line of the file; the walk stores '?' for them as
+// the writer writes them, so a walk pairs with its own saved base for ever.
+TEST_F(ScanTest, NamesWithLineBreakingBytesPairWithTheirSavedBase) {
+    for (const char* name : {"a\rb", "c\nd", "e\x1a", "F\r\n"})
+        WriteFile(tree_.path() / name / "f", "12");
+    const auto fresh = TDataBase::CreateScan("c:", tree_.path().string());
+    std::map<std::string, std::int64_t> byPath;
+    for (const auto& [path, bytes] : EntriesOf(*fresh))
+        byPath[path] = bytes;
+    for (const char* stored : {"c:\\a?b", "c:\\c?d", "c:\\e?", "c:\\f??"})
+        EXPECT_EQ(byPath[stored], 2) << stored;
+
+    const TempFolder elsewhere;
+    const std::string file = elsewhere / "saved.vnh";
+    fresh->SaveToFile(file);
+    const auto again = TDataBase::CreateScan("c:", tree_.path().string());
+    const auto rows = report::CompareBases(*TDataBase::CreateLoad(file), *again);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows.size(), 3u) << rows[1].caption; // heading, separator and total only
+}
+
+// Makes a chain of `depth` folders named "d" below `root`, one handle at a time.
+void MakeChain(const fs::path& root, int depth) {
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(::mkdirat(folder, "d", 0700), 0) << std::strerror(errno);
+        const int child = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        ASSERT_GE(child, 0);
+        folder = child;
+    }
+    ::close(folder);
+}
+
+// The walk holds a bounded number of open folders whatever the depth, with one thread or many.
+// On tmpfs when there is one: removing a hundred thousand folders from a disk takes minutes.
+TEST(ScanDepth, AChainAHundredThousandFoldersDeep) {
+    constexpr int kDepth = 100'000;
+    const TempFolder tree(fs::is_directory("/dev/shm") ? "/dev/shm" : "");
+    MakeChain(tree.path(), kDepth);
+    for (unsigned threads : {1u, 8u}) {
+        std::size_t entries = 0;
+        std::size_t firstLength = 0;
+        database::WalkOptions options;
+        options.threads = threads;
+        database::Walk("c:", tree.path().string(), options,
+                       [&](std::string_view path, std::uint64_t) {
+                           if (entries++ == 0)
+                               firstLength = path.size();
+                       });
+        EXPECT_EQ(entries, kDepth + 1u);
+        EXPECT_EQ(firstLength, 2u + 2u * kDepth) << "the deepest folder comes first";
+    }
+}
+
+// Run in a child process: the descriptor limit is lowered for good there. The walk must give
+// either exactly the whole tree or a failure that says so, never a base cut short.
+TEST_F(ScanTest, ALowDescriptorLimitGivesTheWholeTreeOrAFailure) {
+    GrowShapedTree(tree_.path(), 200, 40);
+    const std::size_t whole = ScanWith(tree_.path(), 8).size();
+    for (const rlim_t limit : {rlim_t{12}, rlim_t{24}, rlim_t{64}}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const struct rlimit low { limit, limit };
+            ::setrlimit(RLIMIT_NOFILE, &low);
+            int status = 3;
+            try {
+                status = ScanWith(tree_.path(), 8).size() == whole ? 0 : 1;
+            } catch (const platform::FileError& error) {
+                status = std::string(error.what()).ends_with(std::strerror(EMFILE)) ? 0 : 2;
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "limit " << limit;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "limit " << limit << ": 1 is a base cut short";
+    }
+}
+
+} // namespace
+#endif

@@ -189,7 +189,7 @@ TEST(WindowsPaths, BothSeparatorsSplitAPath) {
         {"saved.vnh", ""},
     };
     for (const auto& [path, folder] : cases)
-        EXPECT_EQ(platform::FolderOfPath(path), folder) << path;
+        EXPECT_EQ(platform::FolderPart(path), folder) << path;
 }
 
 TEST(WindowsPaths, SaveMakesMissingFoldersNamedWithEitherSeparator) {

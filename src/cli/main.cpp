@@ -23,12 +23,12 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(platform::win32::Narrow(argv[i]));
-    return cli::Run(args, stdout, stderr);
+    return cli::Run(args, cli::Context::System(), stdout, stderr);
 }
 #else
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return cli::Run(args, stdout, stderr);
+    return cli::Run(args, cli::Context::System(), stdout, stderr);
 }
 #endif

@@ -1,6 +1,7 @@
 // The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF.
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <stdexcept>
 
@@ -12,24 +13,24 @@
 
 namespace {
 constexpr std::string_view kTimePrefix = "Time=";
+constexpr std::string_view kNotADatabase = "not a database file";
 // Lines of real files are longer ("c:\\x=0" and its line end are 8 bytes); shorter lines just
 // make the lists grow as usual.
 constexpr std::size_t kShortestLikelyLine = 16;
 // A file loaded by mistake (a video) must not make the reader ask for gigabytes up front.
 constexpr std::int64_t kMostRoomReserved = std::int64_t{256} << 20;
 
-// Makes sure `folder` exists, creating every missing folder on the way, the outermost first.
-// A relative folder whose outermost folder is missing has nowhere to start from.
+// Makes sure the folder of `file` exists, creating every missing folder on the way, the
+// outermost first. A name without any folder part has nowhere to start from.
 void EnsureFolder(std::string_view folder) {
-    while (folder.size() > 1 && platform::IsFolderSeparator(folder.back()))
+    while (folder.size() > 1 && platform::IsPathSeparator(folder.back()))
         folder.remove_suffix(1);
     if (folder.empty())
         throw std::runtime_error("Unable to create directory");
     const std::string text(folder);
-    if ((folder.size() == 1 && platform::IsFolderSeparator(folder[0])) ||
-        platform::FolderExists(text))
+    if (folder.size() == 1 || platform::FolderExists(text))
         return;
-    EnsureFolder(platform::FolderOfPath(folder));
+    EnsureFolder(platform::FolderPart(folder));
     platform::CreateFolder(text);
 }
 } // namespace
@@ -47,7 +48,8 @@ public:
         base.sizes_.reserve(bytes / kShortestLikelyLine);
         std::string_view line;
         const bool any = reader.Next(line);
-        if (any && line.starts_with(kTimePrefix)) {
+        const bool timed = any && line.starts_with(kTimePrefix);
+        if (timed) {
             base.timeText_ = line.substr(kTimePrefix.size());
         } else {
             // Without a time line the file's own time stands in, and its first line is an entry.
@@ -60,6 +62,10 @@ public:
             platform::ProcessMessages();
             AddEntry(base, line);
         }
+        // Text that is neither headed by a time nor holds one entry is something else (a
+        // program, random bytes): taken as an empty base, every folder would seem deleted.
+        if (any && !timed && base.size() == 0)
+            throw platform::FileError(platform::FileFailure("read", fileName, kNotADatabase));
     }
 
 private:
@@ -73,11 +79,14 @@ private:
     }
 };
 
-std::unique_ptr<TDataBase> TDataBase::CreateLoad(const std::string& fileName) {
+std::unique_ptr<TDataBase> TDataBase::CreateLoad(const std::string& fileName, IfMissing ifMissing) {
     std::unique_ptr<TDataBase> base(new TDataBase);
     const platform::FileInfo info = platform::Probe(fileName);
     if (info.kind == platform::EntryKind::File)
         TDatabaseReader::Read(*base, fileName, info);
+    else if (ifMissing == IfMissing::Fail)
+        throw platform::FileError(platform::FileFailure(
+            "read", fileName, info.kind == platform::EntryKind::Folder ? EISDIR : ENOENT));
     return base;
 }
 
@@ -114,9 +123,9 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
     sink(chunk);
 }
 
-void TDataBase::SaveToFile(const std::string& fileName) const {
-    EnsureFolder(platform::FolderOfPath(fileName));
-    platform::AtomicFileWriter writer(fileName);
+void TDataBase::SaveToFile(const std::string& fileName, const platform::WriteFaults* faults) const {
+    EnsureFolder(platform::FolderPart(fileName));
+    platform::AtomicFileWriter writer(fileName, faults);
     WriteText([&writer](std::string_view text) { writer.Write(text); });
     writer.Commit();
 }

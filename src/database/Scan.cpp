@@ -1,35 +1,30 @@
 // Building a base by walking a drive.
 
-#include <optional>
 #include <string>
 
 #include "database/TDataBase.h"
-#include "database/Walk.h"
-#include "platform/Folder.h"
 #include "platform/Platform.h"
+#include "util/TCFile.h"
 
 std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root,
-                                                 const std::string& hostFolder, unsigned threads) {
+                                                 const std::string& hostFolder,
+                                                 const ScanOptions& options) {
     std::unique_ptr<TDataBase> base(new TDataBase);
     // The moment is taken before the walk: the base describes the start of the scan.
     base->timeText_ = platform::DateTimeText(platform::LocalNow());
-    platform::OpenFolder::RaiseHandleLimit();
     const database::EntrySink append = [&base](std::string_view path, std::uint64_t bytes) {
         base->Append(path, static_cast<Count>(bytes));
     };
-    if (threads <= 1)
-        database::WalkSerial(root, hostFolder, append);
-    else
-        database::WalkParallel(root, hostFolder, threads, append);
+    database::Walk(root, hostFolder, options, append, &base->unreadable_);
     return base;
 }
 
-std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root) {
-    std::string lowered;
-    database::LowerAsciiInto(lowered, root);
-    std::optional<std::string> host;
-    if (lowered.size() == 2 && lowered[1] == ':')
-        host = platform::DriveRoot(platform::ProgramFolder(), lowered[0]);
-    // A root that is no present drive cannot be listed: its one entry counts 0.
-    return CreateScan(root, host.value_or(std::string()));
+std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root,
+                                                 const platform::Drives& drives,
+                                                 const ScanOptions& options) {
+    const std::optional<char> letter = TCFile::DriveLetterOf(root);
+    const std::optional<std::string> host = letter ? drives.Root(*letter) : std::nullopt;
+    if (!host)
+        throw platform::FileError("drive " + root + " is not present");
+    return CreateScan(root, *host, options);
 }

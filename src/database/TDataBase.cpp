@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "platform/Platform.h"
-
 std::unique_ptr<TDataBase> TDataBase::CreateFrom(std::string timeText,
                                                  const std::vector<std::string>& folders,
                                                  const std::vector<Count>& sizes) {
@@ -14,8 +12,4 @@ std::unique_ptr<TDataBase> TDataBase::CreateFrom(std::string timeText,
     for (std::size_t i = 0; i < folders.size(); ++i)
         base->Append(folders[i], sizes[i]);
     return base;
-}
-
-std::string TDataBase::BaselinePath(char letter) {
-    return platform::ProgramFolder() + "default/" + letter + ".vnh";
 }

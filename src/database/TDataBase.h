@@ -11,37 +11,47 @@
 #include <vector>
 
 #include "database/FolderList.h"
+#include "database/Walk.h"
+
+namespace platform {
+class Drives;
+class WriteFaults;
+} // namespace platform
 
 class TDataBase {
 public:
     using Count = std::int64_t;
 
-    // Walks the drive `root` (a letter and a colon, such as "c:"). A root that is no present
-    // drive gives the one entry of the root with 0.
-    static std::unique_ptr<TDataBase> CreateScan(const std::string& root);
-    // Walks the host folder `hostFolder` with `threads` threads, storing its paths under `root`.
-    // The result does not depend on the number of threads.
+    using ScanOptions = database::WalkOptions;
+    enum class IfMissing { Empty, Fail };
+
+    // Walks the drive `root` (a letter and a colon, such as "c:") at the folder `drives` gives
+    // it. Throws platform::FileError when that drive is not present or cannot be read, or when
+    // the walk fails (see database::Walk); database::WalkCancelled when cancelled.
+    static std::unique_ptr<TDataBase> CreateScan(const std::string& root,
+                                                 const platform::Drives& drives,
+                                                 const ScanOptions& options = {});
+    // Walks the host folder `hostFolder`, storing its paths under `root`. The result does not
+    // depend on the number of threads.
     static std::unique_ptr<TDataBase> CreateScan(const std::string& root,
                                                  const std::string& hostFolder,
-                                                 unsigned threads = kWalkThreads);
-    // Threads of a walk: folder blocks that must come from the disk are read far faster by
-    // several threads at once, and on a warm cache extra threads cost next to nothing.
-    static constexpr unsigned kWalkThreads = 8;
-    // Reads a database file. A name that designates no file, or a folder, gives an empty base;
-    // a present file that cannot be opened or read throws platform::FileError.
-    static std::unique_ptr<TDataBase> CreateLoad(const std::string& fileName);
+                                                 const ScanOptions& options = {});
+    // Reads a database file. A name that designates no file gives an empty base (a drive
+    // without a baseline) unless `ifMissing` is Fail, as for a file the user named. Throws
+    // platform::FileError naming the file and the reason when it cannot be read, is a folder,
+    // or is not a database file.
+    static std::unique_ptr<TDataBase> CreateLoad(const std::string& fileName,
+                                                 IfMissing ifMissing = IfMissing::Empty);
     // A base holding exactly these entries (for tools and tests that build bases by hand).
     static std::unique_ptr<TDataBase> CreateFrom(std::string timeText,
                                                  const std::vector<std::string>& folders,
                                                  const std::vector<Count>& sizes);
 
-    // The file of drive `letter`'s baseline: default/<letter>.vnh in the program's folder.
-    static std::string BaselinePath(char letter);
-
     // Writes the base to `fileName` (a full path), creating missing folders first, and replaces
     // the file atomically. Throws std::runtime_error("Unable to create directory") for a name
     // without any folder part, and platform::FileError naming the file and reason otherwise.
-    void SaveToFile(const std::string& fileName) const;
+    void SaveToFile(const std::string& fileName,
+                    const platform::WriteFaults* faults = nullptr) const;
     // The file's text, handed to `sink` in large chunks (for writing to any stream).
     void WriteText(const std::function<void(std::string_view)>& sink) const;
 
@@ -49,6 +59,11 @@ public:
     [[nodiscard]] const std::vector<Count>& Sizes() const { return sizes_; }
     [[nodiscard]] const std::string& TimeText() const { return timeText_; }
     [[nodiscard]] std::size_t size() const { return sizes_.size(); }
+    // The folders a walk could not read, each counted 0 (or what was listed before the
+    // failure); empty for a base read from a file, whose format has no room for them.
+    [[nodiscard]] const std::vector<database::UnreadableFolder>& Unreadable() const {
+        return unreadable_;
+    }
 
 private:
     TDataBase() = default;
@@ -61,4 +76,5 @@ private:
     TFolderList folders_;
     std::vector<Count> sizes_;
     std::string timeText_;
+    std::vector<database::UnreadableFolder> unreadable_;
 };

@@ -1,12 +1,14 @@
-// The walks of a folder tree. Both read a folder's listing whole before descending, open each
-// sub-folder relative to its parent, and apply the same rules; they differ only in who does the
-// work and when the entries are handed on.
+// The walk of a folder tree. A pool of threads lists folders, each relative to its open parent;
+// the entries are handed on afterwards in depth-first post-order, so the result is the same
+// whatever the number of threads, and a one-thread walk is the same code with one worker.
 
 #include "database/Walk.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -19,149 +21,215 @@
 
 namespace database {
 
-void LowerAsciiInto(std::string& out, std::string_view text) {
-    for (char c : text)
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+bool IsUnreadableFolderError(int error) {
+    switch (error) {
+    case EACCES:       // permission denied
+    case EPERM:        // refused by a security rule
+    case ENOENT:       // gone since it was listed
+    case ENOTDIR:      // replaced by something else since it was listed
+    case ELOOP:        // replaced by a link since it was listed
+    case ENAMETOOLONG: // a name the system cannot take back
+#ifdef ESTALE
+    case ESTALE: // a network file handle gone stale
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
+void StoredNameInto(std::string& out, std::string_view name) {
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+        else if (c == '\r' || c == '\n' || c == '\x1a')
+            c = '?';
+        out.push_back(c);
+    }
+}
+
+std::string DescribeFolder(std::string_view path, std::string_view hostPath) {
+    std::string text = path.size() == 2 && path[1] == ':' ? "drive " : "";
+    text.append(path).append(" (").append(hostPath).append(")");
+    return text;
 }
 
 namespace {
 
-// The bytes of the files directly in `folder`; `subfolder` is called with each sub-folder name
-// in listing order. A folder that failed to open counts 0 and has none.
-template <class OnSubfolder>
-std::uint64_t ListFolder(const platform::OpenFolder& folder, OnSubfolder&& subfolder) {
-    std::uint64_t sum = 0; // unsigned: a sum wraps instead of overflowing
-    if (folder.valid()) {
-        folder.List([&](const platform::FolderEntry& entry) {
-            if (entry.isFolder)
-                subfolder(entry.name);
-            else
-                sum += static_cast<std::uint64_t>(entry.length);
-        });
-    }
-    return sum;
-}
-
-// Opens the sub-folder `name`. Another file system is entered only when it is a disk one: the
-// folder where a virtual or network file system is mounted is given back unopened, so that it
-// keeps its entry with nothing counted below it.
-platform::OpenFolder OpenSubfolder(const platform::OpenFolder& parent, std::string_view name,
-                                   std::uint64_t parentDevice, std::uint64_t& device) {
-    int error = 0;
-    platform::OpenFolder child = parent.OpenChild(name, error);
-    device = parentDevice;
-    if (child.valid()) {
-        device = child.Device();
-        if (device != parentDevice && !child.OnDiskFileSystem())
-            return {};
-    }
-    return child;
-}
-
-platform::OpenFolder OpenRoot(const std::string& hostFolder, std::uint64_t& device) {
-    int error = 0;
-    platform::OpenFolder root = platform::OpenFolder::Open(hostFolder, error);
-    device = root.valid() ? root.Device() : 0;
-    return root;
-}
-
-// ---- One thread ----
-
-class SerialWalker {
-public:
-    explicit SerialWalker(const EntrySink& sink) : sink_(sink) {}
-
-    void Walk(const std::string& root, const std::string& hostFolder) {
-        std::uint64_t device = 0;
-        const platform::OpenFolder folder = OpenRoot(hostFolder, device);
-        LowerAsciiInto(path_, root);
-        ScanFolder(folder, device);
-    }
-
-private:
-    void ScanFolder(const platform::OpenFolder& folder, std::uint64_t device) {
-        platform::ProcessMessages();
-        std::string names; // each ended by a zero byte
-        const std::uint64_t sum =
-            ListFolder(folder, [&](std::string_view name) { names.append(name).push_back('\0'); });
-        for (std::size_t at = 0; at < names.size();) {
-            const std::string_view name(names.data() + at);
-            at += name.size() + 1;
-            std::uint64_t childDevice = 0;
-            const platform::OpenFolder child = OpenSubfolder(folder, name, device, childDevice);
-            const std::size_t length = path_.size();
-            path_.push_back('\\');
-            LowerAsciiInto(path_, name);
-            ScanFolder(child, childDevice);
-            path_.resize(length);
-        }
-        sink_(path_, sum);
-    }
-
-    const EntrySink& sink_;
-    std::string path_;
-};
-
-// ---- A pool of threads ----
+// Handles kept aside for the system and the program itself, and per worker (the folder it lists,
+// and a second one while it opens a folder again from the root).
+constexpr std::size_t kReservedHandles = 16;
+constexpr std::size_t kHandlesPerWorker = 3;
+// Open parents kept for their waiting sub-folders. Past this, a folder is opened again from the
+// root when its turn comes, so any depth and any width work with a bounded number of handles.
+constexpr std::size_t kMostKeptParents = 4096;
+// How often the calling thread lets the window work while the pool runs.
+constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+// How many entries are handed on between two passes of message processing.
+constexpr std::size_t kEntriesPerPump = 4096;
 
 // One folder of the tree being walked. Its sub-folders are consecutive nodes in listing order.
 struct Node {
-    std::string name; // as the file system gives it; lowered when the paths are written
-    std::uint64_t bytes = 0;
+    std::string name; // as the file system gives it
+    const Node* parent = nullptr;
+    std::uint64_t bytes = 0; // unsigned: a sum wraps instead of overflowing
     std::size_t firstChild = 0;
     std::size_t childCount = 0;
+    int error = 0; // why this folder could not be read, or 0
 };
 
-// A folder waiting to be listed: its node, and the open parent to open it from. The parent
-// closes when the last of its waiting sub-folders has been opened, so the open folders are
-// those with sub-folders still waiting, not every folder seen.
+// A folder waiting to be listed: its node, and the open parent to open it from (none when the
+// parent was closed to keep within the handle budget). The parent closes when the last of its
+// waiting sub-folders has been opened.
 struct Task {
     Node* node = nullptr;
     std::shared_ptr<const platform::OpenFolder> parent;
     std::uint64_t parentDevice = 0;
 };
 
-class ParallelWalker {
-public:
-    explicit ParallelWalker(unsigned threads) : threads_(threads) {}
+// A failure of the walk itself at one folder; turned into a message naming that folder.
+struct FolderFailure {
+    const Node* node;
+    int error;
+};
 
-    void Walk(const std::string& root, const std::string& hostFolder, const EntrySink& sink) {
+const platform::FolderSource& FileSystem() {
+    static const platform::FolderSource source;
+    return source;
+}
+
+class Walker {
+public:
+    Walker(const std::string& hostFolder, const WalkOptions& options)
+        : host_(hostFolder), source_(options.source ? *options.source : FileSystem()),
+          progress_(options.progress) {
+        const std::size_t limit = platform::OpenFolder::RaiseHandleLimit();
+        const std::size_t spare = limit > kReservedHandles ? limit - kReservedHandles : 0;
+        threads_ = std::clamp<std::size_t>(options.threads, 1,
+                                           std::max<std::size_t>(1, spare / 2 / kHandlesPerWorker));
+        const std::size_t working = threads_ * kHandlesPerWorker;
+        keptParentsBudget_ = std::min(kMostKeptParents, spare > working ? spare - working : 0);
+    }
+
+    void Run(const std::string& root, const EntrySink& sink,
+             std::vector<UnreadableFolder>* unreadable) {
         Node& top = nodes_.emplace_back();
         top.name = root;
-        std::uint64_t device = 0;
-        Expand(top, OpenRoot(hostFolder, device), device);
-        RunPool();
-        if (error_)
-            std::rethrow_exception(error_);
-        Emit(sink);
+        try {
+            ExpandRoot(top);
+            RunPool();
+            if (error_)
+                std::rethrow_exception(error_);
+        } catch (const FolderFailure& failure) {
+            throw platform::FileError("cannot read " + Describe(*failure.node) + ": " +
+                                      std::strerror(failure.error));
+        }
+        if (Cancelled())
+            throw WalkCancelled();
+        Emit(sink, unreadable);
     }
 
 private:
+    void ExpandRoot(Node& top) {
+        int error = 0;
+        platform::OpenFolder folder = source_.OpenRoot(host_, error);
+        if (!folder.valid())
+            throw FolderFailure{&top, error};
+        // Read in a statement of its own: the listing below moves the folder away.
+        const std::uint64_t device = folder.Device();
+        Expand(top, std::move(folder), device);
+    }
+
     // Lists `folder` into `node` and queues its sub-folders, the first on top.
     void Expand(Node& node, platform::OpenFolder folder, std::uint64_t device) {
         std::vector<std::string> names;
-        node.bytes =
-            ListFolder(folder, [&names](std::string_view name) { names.emplace_back(name); });
+        std::uint64_t sum = 0;
+        const int error = folder.List([&](const platform::FolderEntry& entry) {
+            if (entry.isFolder)
+                names.emplace_back(entry.name);
+            else
+                sum += static_cast<std::uint64_t>(entry.length);
+        });
+        node.bytes = sum;
+        if (error != 0)
+            Unreadable(node, error); // what was listed before the failure stays
+        if (progress_ != nullptr)
+            progress_->folders.fetch_add(1, std::memory_order_relaxed);
         if (names.empty())
             return;
-        const auto handle = std::make_shared<const platform::OpenFolder>(std::move(folder));
+        const auto parent = KeepForSubfolders(std::move(folder));
         {
             std::lock_guard lock(mutex_);
             node.firstChild = nodes_.size();
             node.childCount = names.size();
             for (std::string& name : names)
-                nodes_.push_back(Node{std::move(name)});
+                nodes_.push_back(Node{std::move(name), &node});
             for (std::size_t i = names.size(); i-- > 0;)
-                waiting_.push_back(Task{&nodes_[node.firstChild + i], handle, device});
+                waiting_.push_back(Task{&nodes_[node.firstChild + i], parent, device});
         }
         work_.notify_all();
     }
 
-    // Takes the next waiting folder; false when there is none and none can come any more.
+    // The open folder shared by its waiting sub-folders, or none past the handle budget.
+    std::shared_ptr<const platform::OpenFolder> KeepForSubfolders(platform::OpenFolder folder) {
+        if (keptParents_.fetch_add(1) >= keptParentsBudget_) {
+            keptParents_.fetch_sub(1);
+            return nullptr;
+        }
+        return {new platform::OpenFolder(std::move(folder)),
+                [this](const platform::OpenFolder* kept) {
+                    delete kept;
+                    keptParents_.fetch_sub(1);
+                }};
+    }
+
+    // A folder that may not be read keeps its entry; any other failure fails the walk.
+    static void Unreadable(Node& node, int error) {
+        if (!IsUnreadableFolderError(error))
+            throw FolderFailure{&node, error};
+        node.error = error;
+    }
+
+    // Opens `node`'s folder from the root, name by name, holding two folders at most.
+    platform::OpenFolder OpenFromRoot(const Node& node, int& error) const {
+        const std::vector<const Node*> lineage = Lineage(node);
+        platform::OpenFolder folder = source_.OpenRoot(host_, error);
+        for (std::size_t i = 1; i < lineage.size() && folder.valid(); ++i)
+            folder = source_.OpenChild(folder, lineage[i]->name, error);
+        return folder;
+    }
+
+    void Visit(Task& task) {
+        Node& node = *task.node;
+        int error = 0;
+        platform::OpenFolder folder = task.parent
+                                          ? source_.OpenChild(*task.parent, node.name, error)
+                                          : OpenFromRoot(node, error);
+        task.parent.reset();
+        if (!folder.valid()) {
+            Unreadable(node, error);
+            if (progress_ != nullptr)
+                progress_->folders.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        // Another file system is entered only when it is a disk one: the folder where a virtual
+        // or network file system is mounted keeps its entry with nothing counted below it.
+        const std::uint64_t device = folder.Device();
+        if (device != task.parentDevice && !folder.OnDiskFileSystem())
+            return;
+        Expand(node, std::move(folder), device);
+    }
+
+    [[nodiscard]] bool Cancelled() const {
+        return progress_ != nullptr && progress_->cancel.load(std::memory_order_relaxed);
+    }
+
+    // Takes the next waiting folder; false when there is none and none can come any more, or
+    // when the walk stops.
     bool Take(Task& task) {
         std::unique_lock lock(mutex_);
-        work_.wait(lock, [this] { return !waiting_.empty() || busy_ == 0 || error_; });
-        if (waiting_.empty() || error_)
+        work_.wait(lock, [this] { return !waiting_.empty() || busy_ == 0 || stop_; });
+        if (waiting_.empty() || stop_)
             return false;
         task = std::move(waiting_.back());
         waiting_.pop_back();
@@ -173,84 +241,134 @@ private:
         Task task;
         while (Take(task)) {
             try {
-                std::uint64_t device = 0;
-                platform::OpenFolder folder =
-                    OpenSubfolder(*task.parent, task.node->name, task.parentDevice, device);
-                task.parent.reset();
-                Expand(*task.node, std::move(folder), device);
+                Visit(task);
             } catch (...) {
                 std::lock_guard lock(mutex_);
-                error_ = std::current_exception();
+                if (!error_)
+                    error_ = std::current_exception();
+                stop_ = true;
             }
+            task = {};
             std::lock_guard lock(mutex_);
-            if ((--busy_ == 0 && waiting_.empty()) || error_)
+            if ((--busy_ == 0 && waiting_.empty()) || stop_)
                 work_.notify_all();
         }
-        std::lock_guard lock(mutex_);
-        ++finished_;
-        done_.notify_all();
     }
 
-    // The calling thread keeps the window live until the pool is through.
+    // The calling thread keeps the window live, and watches for a cancel, until the pool is
+    // through.
     void RunPool() {
-        std::vector<std::jthread> pool;
-        for (unsigned i = 0; i < threads_; ++i)
+        std::vector<std::thread> pool;
+        for (std::size_t i = 0; i < threads_; ++i)
             pool.emplace_back([this] { Work(); });
-        std::unique_lock lock(mutex_);
-        do {
-            lock.unlock();
+        std::size_t finished = 0;
+        while (finished < pool.size()) {
             platform::ProcessMessages();
-            lock.lock();
-        } while (!done_.wait_for(lock, std::chrono::milliseconds(10),
-                                 [this] { return finished_ == threads_; }));
+            if (Cancelled()) {
+                std::lock_guard lock(mutex_);
+                stop_ = true;
+                work_.notify_all();
+            }
+            std::unique_lock lock(mutex_);
+            work_.wait_for(lock, kPumpInterval,
+                           [this] { return stop_ || (busy_ == 0 && waiting_.empty()); });
+            const bool done = stop_ || (busy_ == 0 && waiting_.empty());
+            lock.unlock();
+            if (done) {
+                for (std::thread& thread : pool)
+                    thread.join();
+                finished = pool.size();
+            }
+        }
+        waiting_.clear(); // a stopped walk may leave folders waiting, with their open parents
     }
 
     // Hands on the entries in post-order, building each path from its ancestors' names.
-    void Emit(const EntrySink& sink) {
+    void Emit(const EntrySink& sink, std::vector<UnreadableFolder>* unreadable) {
         struct Frame {
             const Node* node;
             std::size_t nextChild;
             std::size_t pathLength; // of the parent's path
         };
         std::string path;
-        LowerAsciiInto(path, nodes_.front().name);
+        StoredNameInto(path, nodes_.front().name);
         std::vector<Frame> stack{{&nodes_.front(), 0, 0}};
+        std::size_t emitted = 0;
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.nextChild < frame.node->childCount) {
                 const Node& child = nodes_[frame.node->firstChild + frame.nextChild++];
                 const std::size_t length = path.size();
                 path.push_back('\\');
-                LowerAsciiInto(path, child.name);
+                StoredNameInto(path, child.name);
                 stack.push_back({&child, 0, length});
                 continue;
             }
+            if (frame.node->error != 0 && unreadable != nullptr)
+                unreadable->push_back({path, HostPath(*frame.node), frame.node->error});
             sink(path, frame.node->bytes);
             path.resize(frame.pathLength);
             stack.pop_back();
+            if (++emitted % kEntriesPerPump == 0)
+                platform::ProcessMessages();
         }
     }
 
-    const unsigned threads_;
+    // `node` and its ancestors, the root first.
+    static std::vector<const Node*> Lineage(const Node& node) {
+        std::vector<const Node*> lineage;
+        for (const Node* at = &node; at != nullptr; at = at->parent)
+            lineage.push_back(at);
+        std::reverse(lineage.begin(), lineage.end());
+        return lineage;
+    }
+
+    [[nodiscard]] std::string HostPath(const Node& node) const {
+        std::string path = host_;
+        const std::vector<const Node*> lineage = Lineage(node);
+        for (std::size_t i = 1; i < lineage.size(); ++i) {
+            if (path.empty() || !platform::IsPathSeparator(path.back()))
+                path += platform::kPathSeparator;
+            path += lineage[i]->name;
+        }
+        return path;
+    }
+
+    [[nodiscard]] static std::string StoredPath(const Node& node) {
+        std::string path;
+        for (const Node* at : Lineage(node)) {
+            if (at->parent != nullptr)
+                path += '\\';
+            StoredNameInto(path, at->name);
+        }
+        return path;
+    }
+
+    [[nodiscard]] std::string Describe(const Node& node) const {
+        return DescribeFolder(StoredPath(node), HostPath(node));
+    }
+
+    const std::string host_;
+    const platform::FolderSource& source_;
+    WalkProgress* const progress_;
+    std::size_t threads_ = 1;
+    std::size_t keptParentsBudget_ = 0;
+    std::atomic<std::size_t> keptParents_{0};
+
     std::mutex mutex_;
     std::condition_variable work_;
-    std::condition_variable done_;
     std::deque<Node> nodes_; // references stay valid as it grows
     std::vector<Task> waiting_;
-    unsigned busy_ = 0;
-    unsigned finished_ = 0;
+    std::size_t busy_ = 0;
+    bool stop_ = false;
     std::exception_ptr error_;
 };
 
 } // namespace
 
-void WalkSerial(const std::string& root, const std::string& hostFolder, const EntrySink& sink) {
-    SerialWalker(sink).Walk(root, hostFolder);
-}
-
-void WalkParallel(const std::string& root, const std::string& hostFolder, unsigned threads,
-                  const EntrySink& sink) {
-    ParallelWalker(std::max(threads, 1u)).Walk(root, hostFolder, sink);
+void Walk(const std::string& root, const std::string& hostFolder, const WalkOptions& options,
+          const EntrySink& sink, std::vector<UnreadableFolder>* unreadable) {
+    Walker(hostFolder, options).Run(root, sink, unreadable);
 }
 
 } // namespace database

@@ -1,28 +1,74 @@
 #pragma once
 // The walk of a folder tree by a pool of threads, giving exactly the entries, in exactly the
-// order, of a walk by one thread: every folder after the folders below it, sub-folders in the
-// order their folder lists them, the root last.
+// order, of a depth-first walk: every folder after the folders below it, sub-folders in the
+// order their folder lists them, the root last. The result does not depend on the number of
+// threads.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace platform {
+class FolderSource;
+}
 
 namespace database {
+
+// The counters of a running walk, read by a window or a terminal while it runs (never pushed),
+// and the flag that stops it.
+struct WalkProgress {
+    std::atomic<std::uint64_t> folders{0}; // folders listed so far
+    std::atomic<bool> cancel{false};
+};
+
+// What a cancelled walk throws: nothing of it is kept.
+class WalkCancelled : public std::runtime_error {
+public:
+    WalkCancelled() : std::runtime_error("the walk was cancelled") {}
+};
+
+// A folder that could not be read: it counts 0 (or what was listed before the failure) and
+// nothing below it is walked.
+struct UnreadableFolder {
+    std::string path;     // as stored ("c:\\root")
+    std::string hostPath; // as the system names it ("/root")
+    int error = 0;        // the errno that stopped it
+};
+
+struct WalkOptions {
+    // Folder blocks that must come from the disk are read far faster by several threads at once,
+    // and on a warm cache extra threads cost next to nothing.
+    unsigned threads = 8;
+    const platform::FolderSource* source = nullptr; // null: the file system itself
+    WalkProgress* progress = nullptr;               // null: nobody watches or cancels
+};
 
 // Receives the entries in post-order: the stored path and the bytes of the folder's own files.
 using EntrySink = std::function<void(std::string_view path, std::uint64_t bytes)>;
 
-// Walks `hostFolder` with `threads` threads, storing paths under `root` (lowered). The calling
-// thread calls platform::ProcessMessages() while the others work. A folder that cannot be opened
-// or listed counts 0 with nothing below; a mounted file system that is not a disk is not entered.
-void WalkParallel(const std::string& root, const std::string& hostFolder, unsigned threads,
-                  const EntrySink& sink);
+// Walks `hostFolder`, storing paths under `root`. The calling thread calls
+// platform::ProcessMessages() while the pool works. A folder that may not be read counts 0 and
+// is added to `unreadable` (when given); a mounted file system that is not a disk is not
+// entered. Throws platform::FileError when the root cannot be opened, or when the system fails
+// the walk itself (out of handles or memory, an I/O error), since a base cut short would pass
+// for a drive that shrank; throws WalkCancelled when cancelled through the progress.
+void Walk(const std::string& root, const std::string& hostFolder, const WalkOptions& options,
+          const EntrySink& sink, std::vector<UnreadableFolder>* unreadable = nullptr);
 
-// The same walk on the calling thread alone, calling ProcessMessages() once per folder.
-void WalkSerial(const std::string& root, const std::string& hostFolder, const EntrySink& sink);
+// Whether failing to open or list a folder with `error` means only that this one folder cannot
+// be read (permission denied, gone, not a folder any more), so the walk goes on without it.
+[[nodiscard]] bool IsUnreadableFolderError(int error);
 
-// Lowers the bytes A-Z and nothing else, appending to `out`.
-void LowerAsciiInto(std::string& out, std::string_view text);
+// Appends a folder name as a walk stores it: the bytes A-Z lowered, and CR, LF and the byte 26,
+// which would break a line of the database file, written as '?' (as the writer writes them), so
+// a fresh walk pairs with its saved baseline.
+void StoredNameInto(std::string& out, std::string_view name);
+
+// "c:\\root (/root)", or "drive c: (/)" for the root of a drive: a folder named for a message.
+[[nodiscard]] std::string DescribeFolder(std::string_view path, std::string_view hostPath);
 
 } // namespace database

@@ -8,11 +8,25 @@
 
 namespace platform {
 
+// A stand-in that a test hands the writer to make a chosen write fail.
+class WriteFaults {
+public:
+    virtual ~WriteFaults() = default;
+    // The errno that the write starting at byte `written` of the file fails with, or 0.
+    [[nodiscard]] virtual int BeforeWrite(std::uint64_t written) const = 0;
+};
+
 class AtomicFileWriter {
 public:
-    // Starts the temporary file. Throws FileError when the target is not a regular file or the
+    // Throws FileError when `target` may not be replaced: it exists and is not a regular file
+    // (a folder, a device, a fifo), or it is a link that belongs to another user. Lets a command
+    // refuse a target before it does long work for it.
+    static void CheckTarget(const std::string& target);
+
+    // Starts the temporary file. Throws FileError when the target may not be replaced or the
     // temporary cannot be created. `syncToDisk` = false skips fsync (benchmarks only).
-    explicit AtomicFileWriter(const std::string& target, bool syncToDisk = true);
+    explicit AtomicFileWriter(const std::string& target, const WriteFaults* faults = nullptr,
+                              bool syncToDisk = true);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     // Without Commit() the temporary file is removed and the target stays as it was.
@@ -24,28 +38,39 @@ public:
     void Commit();
 
 private:
+    static constexpr std::size_t kBufferSize = 1 << 20;
+
     void Flush();
-    // Writes some of the `size` bytes at `data` to the temporary file (at least one); fails
-    // with the reason otherwise. One implementation per system.
+    // Writes some of the `size` bytes at `data` to the temporary file, at least one, or fails
+    // with the reason. One implementation per system, as are opening, Commit and Discard.
     std::size_t WriteSome(const char* data, std::size_t size);
     void Discard() noexcept;
     // Removes the temporary file and throws FileError naming the target and the reason.
     [[noreturn]] void Fail(int error);
     [[noreturn]] void Fail(const std::string& message);
 
-    static constexpr std::size_t kBufferSize = 1 << 20;
-
-    std::string target_; // as the caller named it, for messages
-    std::string real_;   // the file replaced: a link as target is followed
-    std::string temporary_;
-#ifdef _WIN32
-    void* file_ = nullptr; // the temporary file's HANDLE
-#else
-    int fd_ = -1;
-#endif
+    std::string target_;    // as the caller named it, for messages
+    std::string real_;      // the file replaced: a link of the user's own as target is followed
+    std::string temporary_; // the temporary's name; empty while it has none
+    const WriteFaults* faults_;
     bool sync_;
     std::string buffer_;
     std::uint64_t written_ = 0;
+#ifdef _WIN32
+    void* file_ = nullptr; // the temporary file's HANDLE
+#else
+    void OpenTemporary();
+    void KeepAccessOfReplacedFile();
+    void GiveTemporaryAName();
+
+    std::string name_; // real_'s last part
+    int folder_ = -1;
+    int fd_ = -1;
+    bool replacing_ = false;
+    unsigned mode_ = 0600;
+    unsigned owner_ = 0;
+    unsigned group_ = 0;
+#endif
 };
 
 } // namespace platform

@@ -1,15 +1,10 @@
-// The atomic writer's buffering and failure handling, the same on every system; the files of
-// each system open, write, commit and discard.
+// The atomic writer's buffering and failure handling, the same on every system; the file of
+// each system opens, writes, commits and discards.
 
 #include "platform/AtomicFileWriter.h"
-#include "platform/Internal.h"
 #include "platform/Platform.h"
 
 namespace platform {
-
-AtomicFileWriter::~AtomicFileWriter() {
-    Discard();
-}
 
 void AtomicFileWriter::Write(std::string_view text) {
     if (buffer_.size() + text.size() > kBufferSize)
@@ -20,7 +15,7 @@ void AtomicFileWriter::Write(std::string_view text) {
 void AtomicFileWriter::Flush() {
     std::size_t done = 0;
     while (done < buffer_.size()) {
-        const int fault = internal::WriteFault(written_);
+        const int fault = faults_ != nullptr ? faults_->BeforeWrite(written_) : 0;
         if (fault != 0)
             Fail(fault);
         const std::size_t put = WriteSome(buffer_.data() + done, buffer_.size() - done);

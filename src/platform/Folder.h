@@ -40,20 +40,23 @@ public:
     // Opens the sub-folder `name` of this folder without following links.
     [[nodiscard]] OpenFolder OpenChild(std::string_view name, int& error) const;
 
-    // A walk holds one open folder per level: let it hold as many as the system allows.
-    static void RaiseHandleLimit();
+    // Lets this process hold as many open handles as the system allows; returns that number.
+    static std::size_t RaiseHandleLimit();
 
     [[nodiscard]] bool valid() const {
         return handle_ != kClosed;
     }
     // The device that holds this folder (changes where another file system is mounted).
     [[nodiscard]] std::uint64_t Device() const;
+    // The device and the file number of this folder: equal identities are the same folder.
+    [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> Identity() const;
     // True when the file system holding this folder is a disk file system a walk may enter.
     [[nodiscard]] bool OnDiskFileSystem() const;
 
     // Calls visit(entry) for every entry but "." and "..", in the order the system lists them.
-    // Returns false when the listing failed part way (what was visited stays visited).
-    template <class Visit> bool List(Visit&& visit) const {
+    // Returns 0, or the errno of a listing that failed part way (what was visited stays
+    // visited). An entry that is gone by the time it is looked at is passed over.
+    template <class Visit> int List(Visit&& visit) const {
         return ListRaw(
             [](void* context, const FolderEntry& entry) {
                 (*static_cast<std::remove_reference_t<Visit>*>(context))(entry);
@@ -63,8 +66,24 @@ public:
 
 private:
     explicit OpenFolder(Handle handle) : handle_(handle) {}
-    bool ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const;
+    int ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const;
     Handle handle_ = kClosed;
+};
+
+// Where a walk gets its folders: the file system itself, or a stand-in that a test hands in to
+// make chosen folders fail.
+class FolderSource {
+public:
+    virtual ~FolderSource() = default;
+    // The walk's root, by its host path (links followed).
+    [[nodiscard]] virtual OpenFolder OpenRoot(const std::string& hostPath, int& error) const {
+        return OpenFolder::Open(hostPath, error);
+    }
+    // The sub-folder `name` of `parent` (links not followed).
+    [[nodiscard]] virtual OpenFolder OpenChild(const OpenFolder& parent, std::string_view name,
+                                               int& error) const {
+        return parent.OpenChild(name, error);
+    }
 };
 
 // Whether a file system type name (as the mount table writes it) is one of disk file systems

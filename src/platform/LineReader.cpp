@@ -1,9 +1,8 @@
+// The line rules of the database file, the same on every system; each system's file opens and
+// reads the blocks.
+
 #include "platform/LineReader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/Platform.h"
@@ -27,36 +26,11 @@ const char* FindLineEnd(const char* first, const char* last) {
 }
 } // namespace
 
-#ifndef _WIN32 // the Windows file access is in win32/LineReaderWin32.cpp
-LineReader::LineReader(const std::string& path, std::size_t blockSize)
-    : path_(path), block_(blockSize) {
-    // Non-blocking so that a fifo without a writer reads as empty instead of hanging.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0)
-        throw FileError(FileFailure("read", path, errno));
+void LineReader::CheckLength(std::size_t length) const {
+    if (length > kLongestLine)
+        throw FileError(path_ + ": line " + std::to_string(lines_ + 1) +
+                        " is longer than 1 MiB: not a database file");
 }
-
-LineReader::~LineReader() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-bool LineReader::Refill() {
-    for (;;) {
-        const ssize_t got = ::read(fd_, block_.data(), block_.size());
-        if (got >= 0) {
-            begin_ = 0;
-            end_ = static_cast<std::size_t>(got);
-            return got > 0;
-        }
-        if (errno == EAGAIN)
-            return false;
-        if (errno != EINTR)
-            throw FileError(FileFailure("read", path_, errno));
-    }
-}
-
-#endif
 
 bool LineReader::Next(std::string_view& line) {
     carry_.clear();
@@ -76,6 +50,7 @@ bool LineReader::Next(std::string_view& line) {
         const char* stop = FindLineEnd(first, last);
         if (stop == last) { // the line goes on in the next block
             carry_.append(first, last);
+            CheckLength(carry_.size());
             haveText = true;
             begin_ = end_;
             continue;
@@ -91,13 +66,20 @@ bool LineReader::Next(std::string_view& line) {
             carry_.append(first, stop);
             line = carry_;
         }
+        CheckLength(line.size());
         line = Decoded(line);
         // Text cut off by the end-of-file byte is a line only when there is text.
-        return *stop == kCarriageReturn || !line.empty();
+        if (*stop != kCarriageReturn && line.empty())
+            return false;
+        ++lines_;
+        return true;
     }
     // A last line without a line end.
     line = Decoded(carry_);
-    return haveText && !carry_.empty();
+    if (!haveText || carry_.empty())
+        return false;
+    ++lines_;
+    return true;
 }
 
 } // namespace platform

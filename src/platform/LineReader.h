@@ -11,10 +11,14 @@
 
 namespace platform {
 
-// Reads a file in large blocks. Throws FileError naming the file and the
-// reason when it cannot be opened or read.
+// Reads a file in large blocks, to its end also when it is a pipe. Throws FileError naming the
+// file and the reason when it cannot be opened or read, or when a line is longer than
+// kLongestLine (no file is ever held whole).
 class LineReader {
 public:
+    // Far above any real folder path.
+    static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
     explicit LineReader(const std::string& path, std::size_t blockSize = 1 << 20);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -24,7 +28,9 @@ public:
     bool Next(std::string_view& line);
 
 private:
+    // Reads the next block; false at the end of the file. One implementation per system.
     bool Refill();
+    void CheckLength(std::size_t length) const;
     // The line in the program's encoding (UTF-8): on Windows a file of an older 8-bit program
     // is in the ANSI code page and is converted; elsewhere the bytes are the names.
     std::string_view Decoded(std::string_view line);
@@ -43,6 +49,7 @@ private:
     std::string carry_;     // a line that crosses blocks
     bool skipLineFeed_ = false;
     bool atEnd_ = false;
+    std::uint64_t lines_ = 0; // lines handed out so far
 };
 
 #ifndef _WIN32

@@ -2,12 +2,8 @@
 
 #include "platform/Platform.h"
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <utility>
-
-#include "platform/Internal.h"
 
 namespace platform {
 
@@ -16,39 +12,46 @@ std::function<void()>& MessageHandler() {
     static std::function<void()> handler;
     return handler;
 }
-
-struct Faults {
-    // Set while any fault is installed, so that the walk's threads pass by without the lock.
-    std::atomic<bool> any{false};
-    std::mutex mutex;
-    std::function<int(std::string_view)> openFolder;
-    std::function<int(std::uint64_t)> write;
-    std::string programFolder;
-};
-Faults& TestFaults() {
-    static Faults faults;
-    return faults;
-}
 } // namespace
 
 std::string FileFailure(std::string_view verb, std::string_view path, int error) {
+    return FileFailure(verb, path, std::string_view(std::strerror(error)));
+}
+
+std::string FileFailure(std::string_view verb, std::string_view path, std::string_view reason) {
     std::string message = "cannot ";
-    message.append(verb).append(" ").append(path).append(": ");
-    message.append(std::strerror(error));
+    message.append(verb).append(" ").append(path).append(": ").append(reason);
     return message;
 }
 
-std::string_view FolderOfPath(std::string_view path) {
-    std::size_t end = path.size();
-    while (end > 0 && !IsFolderSeparator(path[end - 1]))
-        --end;
-    return path.substr(0, end);
+std::uint32_t Drives::Mask() const {
+    std::uint32_t mask = 0;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        if (Root(letter))
+            mask |= 1u << (letter - 'a');
+    }
+    return mask;
 }
 
-const std::string& ProgramFolder() {
-    static const std::string system = internal::SystemProgramFolder();
-    const std::string& override = TestFaults().programFolder;
-    return override.empty() ? system : override;
+std::optional<std::string> FixedDrives::Root(char letter) const {
+    const auto found = roots_.find(letter);
+    return found == roots_.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+bool IsPathSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+std::string_view FolderPart(std::string_view path) {
+    for (std::size_t i = path.size(); i-- > 0;) {
+        if (IsPathSeparator(path[i]))
+            return path.substr(0, i + 1);
+    }
+    return {};
 }
 
 void SetMessageHandler(std::function<void()> handler) {
@@ -59,41 +62,5 @@ void ProcessMessages() {
     if (const auto& handler = MessageHandler())
         handler();
 }
-
-namespace testing {
-void SetProgramFolder(std::string folder) {
-    TestFaults().programFolder = std::move(folder);
-}
-
-void SetOpenFolderFault(std::function<int(std::string_view)> fault) {
-    std::lock_guard lock(TestFaults().mutex);
-    TestFaults().openFolder = std::move(fault);
-    TestFaults().any = TestFaults().openFolder || TestFaults().write;
-}
-
-void SetWriteFault(std::function<int(std::uint64_t)> fault) {
-    std::lock_guard lock(TestFaults().mutex);
-    TestFaults().write = std::move(fault);
-    TestFaults().any = TestFaults().openFolder || TestFaults().write;
-}
-} // namespace testing
-
-namespace internal {
-int OpenFolderFault(std::string_view name) {
-    Faults& faults = TestFaults();
-    if (!faults.any)
-        return 0;
-    std::lock_guard lock(faults.mutex);
-    return faults.openFolder ? faults.openFolder(name) : 0;
-}
-
-int WriteFault(std::uint64_t written) {
-    Faults& faults = TestFaults();
-    if (!faults.any)
-        return 0;
-    std::lock_guard lock(faults.mutex);
-    return faults.write ? faults.write(written) : 0;
-}
-} // namespace internal
 
 } // namespace platform

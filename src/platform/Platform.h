@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -21,18 +23,59 @@ public:
 
 // "cannot <verb> <path>: <reason of errno>" -- the one shape every file failure message takes.
 [[nodiscard]] std::string FileFailure(std::string_view verb, std::string_view path, int error);
+// The same shape with a reason of the program's own ("not a database file").
+[[nodiscard]] std::string FileFailure(std::string_view verb, std::string_view path,
+                                      std::string_view reason);
 
 // ---- Program folder and drives ----------------------------------------------------------------
 
-// The folder of the running program, ending in the path separator.
-[[nodiscard]] const std::string& ProgramFolder();
+// The folder of the running program as the system reports it, ending in the path separator.
+[[nodiscard]] std::string SystemProgramFolder();
 
-// The host folder that drive `letter` (a-z) stands for, looked up beside `programFolder`:
-// a link drives/<letter> that leads to a folder, or "/" for c when there is no such link.
-[[nodiscard]] std::optional<std::string> DriveRoot(const std::string& programFolder, char letter);
+// The drives a walk can be asked for: a letter (a-z) and the host folder it stands for.
+class Drives {
+public:
+    virtual ~Drives() = default;
+    // The host folder of drive `letter`, or none when that drive is not present.
+    [[nodiscard]] virtual std::optional<std::string> Root(char letter) const = 0;
+    // Bit 0 for a, bit 1 for b ... bit 25 for z: the drives present now.
+    [[nodiscard]] std::uint32_t Mask() const;
+};
 
-// Bit 0 for a, bit 1 for b ... bit 25 for z: the drives present beside `programFolder`.
-[[nodiscard]] std::uint32_t LogicalDriveMask(const std::string& programFolder);
+// The machine's drives. On Linux drive c is "/" and the links named by one letter in
+// `linkFolder` add drives or move c; on Windows they are the system's drive letters.
+class SystemDrives final : public Drives {
+public:
+    explicit SystemDrives(std::string linkFolder) : linkFolder_(std::move(linkFolder)) {}
+    [[nodiscard]] std::optional<std::string> Root(char letter) const override;
+
+private:
+    std::string linkFolder_;
+};
+
+// A fixed table of drives, for tools and tests that point letters at folders of their own.
+class FixedDrives final : public Drives {
+public:
+    explicit FixedDrives(std::map<char, std::string> roots) : roots_(std::move(roots)) {}
+    [[nodiscard]] std::optional<std::string> Root(char letter) const override;
+
+private:
+    std::map<char, std::string> roots_;
+};
+
+// ---- Paths ------------------------------------------------------------------------------------
+
+// The separator the system writes between the folders of a host path.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+// Whether `c` separates the folders of a host path ('/' everywhere, '\\' too on Windows).
+[[nodiscard]] bool IsPathSeparator(char c);
+// The folder part of a host path, up to and including its last separator; empty when the path
+// has none ("/a/b.vnh" gives "/a/", "/b.vnh" gives "/", "b.vnh" gives "").
+[[nodiscard]] std::string_view FolderPart(std::string_view path);
 
 // ---- Time -------------------------------------------------------------------------------------
 
@@ -58,18 +101,6 @@ void CreateFolder(const std::string& path);
 // `path` made absolute against the working folder (no links resolved).
 [[nodiscard]] std::string AbsolutePath(const std::string& path);
 
-// Whether `c` separates folders in a host path: '/', and on Windows '\' too.
-[[nodiscard]] constexpr bool IsFolderSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/'; // a Linux name may hold a '\'
-#endif
-}
-// The folder part of a host path, up to and with its last separator ("/home/u/" for
-// "/home/u/x.vnh", "C:\" for "C:\x.vnh"); empty for a name without any folder part.
-[[nodiscard]] std::string_view FolderOfPath(std::string_view path);
-
 // ---- Case folding -----------------------------------------------------------------------------
 
 // `text` with every character lower-cased by the user's locale (UTF-8 decoded; a byte that does
@@ -91,18 +122,5 @@ bool OpenWithDesktop(const std::string& target, const std::string& parameters,
 // window installs a handler; the handler decides how often it really does work.
 void SetMessageHandler(std::function<void()> handler);
 void ProcessMessages();
-
-// ---- Fault injection, for tests only ----------------------------------------------------------
-
-namespace testing {
-// Makes ProgramFolder() answer `folder` (ending in '/'), so that tests can give the program a
-// drives/ and default/ folder of their own. An empty text restores the real folder.
-void SetProgramFolder(std::string folder);
-// When set, a folder whose name this returns a non-zero errno for fails to open with that errno.
-void SetOpenFolderFault(std::function<int(std::string_view name)> fault);
-// When set, called before each write of the atomic writer with the bytes written so far; a
-// non-zero errno makes that write fail with it.
-void SetWriteFault(std::function<int(std::uint64_t written)> fault);
-} // namespace testing
 
 } // namespace platform

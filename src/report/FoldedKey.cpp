@@ -1,11 +1,16 @@
 #include "report/FoldedKey.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
 #include "platform/Platform.h"
 
 namespace report {
+
+// The word tricks below read the first byte of a text as the lowest byte of a word.
+static_assert(std::endian::native == std::endian::little,
+              "folded keys read texts as little-endian words");
 
 namespace {
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;

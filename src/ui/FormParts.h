@@ -11,6 +11,8 @@
 struct TListRow {
     std::string caption;
     std::string change;
+    // The folder could not be read now: it counts 0 and the list marks it.
+    bool unreadable = false;
     bool operator==(const TListRow&) const = default;
 };
 
@@ -32,6 +34,9 @@ public:
     virtual void ClearRows() = 0;
     // Appends `rows` at the end of the result list, in their order, in one step.
     virtual void AppendRows(std::vector<TListRow> rows) = 0;
+    // The line beside the list that tells how many folders the last walk could not read;
+    // an empty text hides it.
+    virtual void SetUnreadableNote(const std::string& text) = 0;
 
     // The open dialog OpD, started in `folder`: the chosen file's full path, or none when the
     // user cancelled. The file need not exist.

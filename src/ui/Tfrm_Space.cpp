@@ -1,6 +1,7 @@
 #include "ui/Tfrm_Space.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -16,16 +17,12 @@ std::string ErrorText(const std::string& message) {
 }
 
 std::string FolderOf(const std::string& file) {
-    return std::string(platform::FolderOfPath(file));
+    return std::string(platform::FolderPart(file));
 }
 
 } // namespace form
 
 namespace {
-
-std::string HelpPath() {
-    return platform::ProgramFolder() + "ReadMe.txt";
-}
 
 std::unique_ptr<TDataBase> EmptyBase() {
     return TDataBase::CreateFrom({}, {}, {});
@@ -33,9 +30,20 @@ std::unique_ptr<TDataBase> EmptyBase() {
 
 } // namespace
 
-Tfrm_Space::Tfrm_Space(TFormParts& parts, RunFileFn runFile)
-    : parts_(parts), runFile_(runFile ? std::move(runFile) : RunFileFn{&TCFile::RunFile}),
-      DB_Default(EmptyBase()) {}
+TFormServices TFormServices::System() {
+    TFormServices services;
+    services.places = platform::LocatePlaces(platform::SystemProgramFolder());
+    services.drives = std::make_shared<platform::SystemDrives>(services.places.drivesFolder);
+    return services;
+}
+
+Tfrm_Space::Tfrm_Space(TFormParts& parts, TFormServices services)
+    : parts_(parts), services_(std::move(services)), DB_Default(EmptyBase()) {
+    if (!services_.runFile)
+        services_.runFile = &TCFile::RunFile;
+    if (!services_.drives)
+        services_.drives = std::make_shared<platform::SystemDrives>(services_.places.drivesFolder);
+}
 
 Tfrm_Space::~Tfrm_Space() = default;
 
@@ -110,6 +118,8 @@ std::optional<std::string> Tfrm_Space::Attempt(Body body) {
     try {
         (this->*body)();
         return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return form::ErrorText("out of memory");
     } catch (const std::exception& failure) {
         return form::ErrorText(failure.what());
     } catch (...) {
@@ -132,20 +142,20 @@ void Tfrm_Space::DisableGo() {
 // The letter between the hyphens of the chosen drive item, or none when no item is chosen.
 std::optional<char> Tfrm_Space::ChosenLetter() const {
     const std::string text = parts_.DriveText();
-    if (text.size() < 2 || text[1] < 'a' || text[1] > 'z')
+    if (text.size() < 2)
         return std::nullopt;
-    return text[1];
+    return TCFile::DriveLetterOf(std::string_view(text).substr(1, 1));
 }
 
 // The old baseline goes first. Should the read fail, an empty base stands in for it, so the
 // comparisons never meet a released or missing baseline.
 void Tfrm_Space::ReadBaseline(char letter) {
     DB_Default = EmptyBase();
-    DB_Default = TDataBase::CreateLoad(TDataBase::BaselinePath(letter));
+    DB_Default = TDataBase::CreateLoad(services_.places.BaselinePath(letter));
 }
 
 void Tfrm_Space::Create() {
-    const std::string letters = TCFile::GetDrives();
+    const std::string letters = TCFile::GetDrives(*services_.drives);
     std::vector<std::string> items;
     // Drive c when present, else the first present drive, so that a letter is always at hand
     // while there is any drive at all.
@@ -159,7 +169,7 @@ void Tfrm_Space::Create() {
     if (const std::optional<char> letter = ChosenLetter())
         ReadBaseline(*letter);
     DB_Current.reset();
-    LastDir = platform::ProgramFolder();
+    LastDir = services_.places.programFolder;
 }
 
 void Tfrm_Space::ChangeDrive() {
@@ -169,6 +179,7 @@ void Tfrm_Space::ChangeDrive() {
     ReadBaseline(*letter);
     DB_Current.reset();
     parts_.ClearRows();
+    parts_.SetUnreadableNote({});
 }
 
 // ---- Database commands ----------------------------------------------------------------------
@@ -178,8 +189,12 @@ void Tfrm_Space::Check() {
     if (!letter)
         return;
     SetStatus(form::kCalculating);
-    DB_Current.reset();
-    DB_Current = TDataBase::CreateScan(std::string{*letter, ':'});
+    // The fresh base replaces the current one only when the walk has succeeded: a drive that
+    // is gone fails the command and leaves the list as it was.
+    TDataBase::ScanOptions options;
+    options.source = services_.folders;
+    auto scanned = TDataBase::CreateScan(std::string{*letter, ':'}, *services_.drives, options);
+    DB_Current = std::move(scanned);
     ShowChanges();
 }
 
@@ -190,8 +205,9 @@ void Tfrm_Space::Load() {
     if (!file)
         return;
     LastDir = form::FolderOf(*file);
-    DB_Current.reset();
-    DB_Current = TDataBase::CreateLoad(*file);
+    // A named file must be there and be a database; otherwise the current base stays.
+    auto loaded = TDataBase::CreateLoad(*file, TDataBase::IfMissing::Fail);
+    DB_Current = std::move(loaded);
     ShowChanges();
 }
 
@@ -206,7 +222,7 @@ void Tfrm_Space::SaveAs() {
     if (!file)
         return;
     LastDir = form::FolderOf(*file);
-    DB_Current->SaveToFile(*file);
+    DB_Current->SaveToFile(*file, services_.writeFaults);
 }
 
 // A failed write throws before the old baseline is touched, so the drive keeps both its
@@ -224,20 +240,20 @@ void Tfrm_Space::SaveAsDefault() {
     if (!parts_.Confirm(form::kSetAsDefault))
         return;
     SetStatus(form::kSaving);
-    DB_Current->SaveToFile(TDataBase::BaselinePath(*letter));
+    DB_Current->SaveToFile(services_.places.BaselinePath(*letter), services_.writeFaults);
     ReadBaseline(*letter);
 }
 
 // ---- Help and the maker link ----------------------------------------------------------------
 
 void Tfrm_Space::Help() {
-    const std::string path = HelpPath();
+    const std::string& path = services_.places.helpFile;
     if (platform::Probe(path).kind == platform::EntryKind::File)
-        runFile_(path, {}, {}, form::kShowNormal);
+        services_.runFile(path, {}, {}, form::kShowNormal);
 }
 
 void Tfrm_Space::OpenMakersPage() {
-    runFile_(form::kMakersAddress, {}, {}, form::kShowHidden);
+    services_.runFile(form::kMakersAddress, {}, {}, form::kShowHidden);
 }
 
 // ---- The change report ----------------------------------------------------------------------
@@ -247,6 +263,9 @@ void Tfrm_Space::OpenMakersPage() {
 void Tfrm_Space::ShowChanges() {
     parts_.ClearRows();
     std::vector<report::Row> rows = report::CompareBases(*DB_Default, *DB_Current);
+    unreadableKeys_.clear();
+    for (const database::UnreadableFolder& folder : DB_Current->Unreadable())
+        unreadableKeys_.insert(platform::FoldCase(folder.path));
     newRows_.clear();
     newRows_.reserve(rows.size());
     for (report::Row& row : rows) {
@@ -256,8 +275,37 @@ void Tfrm_Space::ShowChanges() {
             newRows_.push_back({std::move(row.caption), {}});
     }
     parts_.AppendRows(std::exchange(newRows_, {}));
+    ShowUnreadableNote();
 }
 
 void Tfrm_Space::AddRow(std::string text, std::int64_t n) {
-    newRows_.push_back({std::move(text), report::ChangeText(n)});
+    const bool unreadable = UnreadableNow(text);
+    newRows_.push_back({std::move(text), report::ChangeText(n), unreadable});
+}
+
+// A folder below one that could not be read was not read either: it is marked too.
+bool Tfrm_Space::UnreadableNow(const std::string& caption) const {
+    if (unreadableKeys_.empty())
+        return false;
+    const std::string folded = platform::FoldCase(caption);
+    for (std::size_t end = folded.find('\\'); end != std::string::npos;
+         end = folded.find('\\', end + 1)) {
+        if (unreadableKeys_.contains(folded.substr(0, end)))
+            return true;
+    }
+    return unreadableKeys_.contains(folded);
+}
+// The file format has no room for folders that could not be read, so the window tells how many
+// there were beside the list, and the list marks their rows.
+void Tfrm_Space::ShowUnreadableNote() {
+    const std::size_t count = DB_Current->Unreadable().size();
+    if (count == 0)
+        parts_.SetUnreadableNote({});
+    else if (count == 1)
+        parts_.SetUnreadableNote(
+            "1 folder could not be read; it counts 0 bytes (marked in the list).");
+    else
+        parts_.SetUnreadableNote(
+            std::to_string(count) +
+            " folders could not be read; they count 0 bytes (marked in the list).");
 }

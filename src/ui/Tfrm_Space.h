@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database/TDataBase.h"
+#include "platform/Places.h"
 #include "ui/FormParts.h"
 
 namespace form {
@@ -37,13 +39,28 @@ inline constexpr int kShowHidden = 0;
 [[nodiscard]] std::string FolderOf(const std::string& file);
 } // namespace form
 
+// How a file or address is handed to the desktop; TCFile::RunFile unless a test listens.
+using TRunFileFn = std::function<void(const std::string& file, const std::string& parameters,
+                                      const std::string& folder, int showCommand)>;
+
+// What the window's behaviour needs from the world, handed in, so that a test can stand in for
+// any of it.
+struct TFormServices {
+    platform::Places places;
+    std::shared_ptr<const platform::Drives> drives;
+    TRunFileFn runFile;                                 // empty: TCFile::RunFile
+    const platform::WriteFaults* writeFaults = nullptr; // null: writes go through
+    const platform::FolderSource* folders = nullptr;    // null: the file system
+
+    // The machine's drives and this copy's places, as the program itself runs.
+    static TFormServices System();
+};
+
 class Tfrm_Space {
 public:
-    // How a file or address is handed to the desktop; TCFile::RunFile unless a test listens.
-    using RunFileFn = std::function<void(const std::string& file, const std::string& parameters,
-                                         const std::string& folder, int showCommand)>;
+    using RunFileFn = TRunFileFn;
 
-    explicit Tfrm_Space(TFormParts& parts, RunFileFn runFile = {});
+    Tfrm_Space(TFormParts& parts, TFormServices services);
     ~Tfrm_Space();
     Tfrm_Space(const Tfrm_Space&) = delete;
     Tfrm_Space& operator=(const Tfrm_Space&) = delete;
@@ -67,6 +84,7 @@ public:
     [[nodiscard]] const TDataBase& DefaultBase() const { return *DB_Default; }
     [[nodiscard]] const std::string& LastFolder() const { return LastDir; }
     [[nodiscard]] bool Busy() const { return busy_; }
+    [[nodiscard]] const platform::Places& Places() const { return services_.places; }
 
 private:
     using Body = void (Tfrm_Space::*)();
@@ -87,14 +105,19 @@ private:
 
     void ShowChanges();
     void AddRow(std::string text, std::int64_t n);
+    // Whether the folder of row caption `caption`, or one above it, could not be read by the
+    // walk of DB_Current.
+    [[nodiscard]] bool UnreadableNow(const std::string& caption) const;
 
     void SetStatus(const char* text);
     void DisableGo();
     [[nodiscard]] std::optional<char> ChosenLetter() const;
     void ReadBaseline(char letter);
 
+    void ShowUnreadableNote();
+
     TFormParts& parts_;
-    RunFileFn runFile_;
+    TFormServices services_;
 
     std::unique_ptr<TDataBase> DB_Current;
     std::unique_ptr<TDataBase> DB_Default;
@@ -107,4 +130,6 @@ private:
     bool goDisabled_ = false;
     // Rows collected by ShowChanges and AddRow, handed to the list in one step.
     std::vector<TListRow> newRows_;
+    // The folded paths of the folders the walk of DB_Current could not read.
+    std::unordered_set<std::string> unreadableKeys_;
 };

@@ -2,8 +2,20 @@
 
 #include "platform/Platform.h"
 
-std::string TCFile::GetDrives() {
-    return DriveLettersFromMask(platform::LogicalDriveMask(platform::ProgramFolder()));
+std::string TCFile::GetDrives(const platform::Drives& drives) {
+    return DriveLettersFromMask(drives.Mask());
+}
+
+std::optional<char> TCFile::DriveLetterOf(std::string_view text) {
+    if (text.size() == 2 && text[1] == ':')
+        text.remove_suffix(1);
+    if (text.size() != 1)
+        return std::nullopt;
+    const char letter =
+        text[0] >= 'A' && text[0] <= 'Z' ? static_cast<char>(text[0] + 32) : text[0];
+    if (letter < 'a' || letter > 'z')
+        return std::nullopt;
+    return letter;
 }
 
 std::string TCFile::DriveLettersFromMask(std::uint32_t mask) {

@@ -28,6 +28,7 @@ public:
     int chosen = -1;
     bool drivesEnabled = true;
     std::vector<TListRow> rows;
+    std::string unreadableNote;
     // Every dialog and box, as "<kind>: <text or folder>", in order.
     std::vector<std::string> shown;
     // The status text and the state of Act_Go while each dialog or box was open.
@@ -65,6 +66,7 @@ public:
     void AppendRows(std::vector<TListRow> more) override {
         rows.insert(rows.end(), more.begin(), more.end());
     }
+    void SetUnreadableNote(const std::string& text) override { unreadableNote = text; }
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override {
         Open("open: " + folder);
         return loadAnswer;

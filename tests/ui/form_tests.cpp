@@ -2,14 +2,22 @@
 // database commands with their states, the busy rule, failures, help and the maker link. The
 // core is real: drives are links beside a temporary program folder, as the program finds them.
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/Wide.h"
+#else
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,8 +79,36 @@ std::string DatabaseText(const std::string& time, const std::vector<Entry>& entr
     return text;
 }
 
+#ifdef _WIN32
+// A file that exists but cannot be opened: another program holds it open without sharing.
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const fs::path& file) {
+        WriteFile(file, "Time=t\r\n");
+        handle_ = ::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << file;
+    }
+    ~UnreadableFile() { ::CloseHandle(handle_); }
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+private:
+    HANDLE handle_;
+};
+const std::string kUnreadableReason = platform::win32::ErrorText(ERROR_SHARING_VIOLATION);
+#else
 // A file that exists but cannot be opened for reading, also by root: a socket.
-void MakeUnreadableFile(const fs::path& file) {
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const fs::path& file) { Make(file); }
+
+private:
+    static void Make(const fs::path& file);
+};
+const std::string kUnreadableReason = std::strerror(ENXIO);
+
+void UnreadableFile::Make(const fs::path& file) {
     fs::create_directories(file.parent_path());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -83,6 +119,7 @@ void MakeUnreadableFile(const fs::path& file) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ::close(fd);
 }
+#endif
 
 struct ShellCall {
     std::string file;
@@ -100,10 +137,21 @@ const std::string kHeadingPrefix = "------    Changes since ";
 
 } // namespace
 
+// Drives whose roots a test sets; like the machine's, a letter whose folder is not there is
+// not present.
+struct TestDrives final : platform::Drives {
+    std::map<char, std::string> roots;
+    [[nodiscard]] std::optional<std::string> Root(char letter) const override {
+        const auto found = roots.find(letter);
+        if (found == roots.end() || !fs::is_directory(found->second))
+            return std::nullopt;
+        return found->second;
+    }
+};
+
 class FormTest : public ::testing::Test {
 protected:
     FormTest() {
-        platform::testing::SetProgramFolder(ProgramFolder());
         LinkDrive('c', tree_.path());
         WriteFile(tree_.path() / "docs" / "a.txt", std::string(100, 'x'));
         WriteFile(tree_.path() / "music" / "b.mp3", std::string(40, 'y'));
@@ -111,35 +159,37 @@ protected:
     ~FormTest() override {
         form_.reset();
         platform::SetMessageHandler({});
-        platform::testing::SetWriteFault(nullptr);
-        platform::testing::SetProgramFolder({});
     }
 
-    [[nodiscard]] std::string ProgramFolder() const { return program_.path().string() + "/"; }
-    [[nodiscard]] std::string Elsewhere() const { return elsewhere_.path().string() + "/"; }
+    [[nodiscard]] std::string ProgramFolder() const {
+        return program_.path().string() + platform::kPathSeparator;
+    }
+    [[nodiscard]] std::string Elsewhere() const {
+        return elsewhere_.path().string() + platform::kPathSeparator;
+    }
     [[nodiscard]] std::string BaselineFile(char letter) const {
-        return ProgramFolder() + "default/" + letter + ".vnh";
+        return ProgramFolder() + "default" + platform::kPathSeparator + letter + ".vnh";
     }
     void LinkDrive(char letter, const fs::path& target) const {
-        fs::create_directories(program_.path() / "drives");
-        fs::create_symlink(target, program_.path() / "drives" / std::string(1, letter));
+        drives_->roots[letter] = target.string();
     }
-    // Drive c would fall back to "/" without a link; a link that leads nowhere makes it absent.
-    void MakeDriveCAbsent() const {
-        fs::remove(program_.path() / "drives" / "c");
-        LinkDrive('c', program_.path() / "no such folder");
-    }
+    void MakeDriveCAbsent() const { drives_->roots.erase('c'); }
     // The baseline that most tests start from: docs has grown by 10 since, music is unchanged.
     void WriteUsualBaseline() const {
         WriteFile(BaselineFile('c'),
                   DatabaseText("base time", {{"c:\\docs", 90}, {"c:\\music", 40}, {"c:", 0}}));
     }
     Tfrm_Space& Start() {
-        form_ = std::make_unique<Tfrm_Space>(parts_, [this](const std::string& file,
-                                                            const std::string& parameters,
-                                                            const std::string& folder, int show) {
+        TFormServices services;
+        services.places = platform::PortablePlaces(ProgramFolder());
+        services.drives = drives_;
+        services.runFile = [this](const std::string& file, const std::string& parameters,
+                                  const std::string& folder, int show) {
             shell_.push_back({file, parameters, folder, show});
-        });
+        };
+        services.writeFaults = &writeFaults_;
+        services.folders = &folders_;
+        form_ = std::make_unique<Tfrm_Space>(parts_, std::move(services));
         form_->FormCreate();
         return *form_;
     }
@@ -160,6 +210,15 @@ protected:
     TempFolder program_;
     TempFolder tree_;
     TempFolder elsewhere_;
+    std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
+    int writeError_ = 0;     // what every write fails with; 0: writes go through
+    std::string lockedName_; // a folder the walks may not read
+    testsupport::FailingWrites writeFaults_{[this](std::uint64_t) {
+        return writeError_;
+    }};
+    testsupport::FailingFolders folders_{[this](std::string_view name) {
+        return name == lockedName_ ? EACCES : 0;
+    }};
     FakeParts parts_;
     std::vector<ShellCall> shell_;
     std::unique_ptr<Tfrm_Space> form_;
@@ -345,7 +404,7 @@ protected:
     }
 };
 
-TEST_P(CommandState, LeavesDatabasesFolderStatusAndCheckAsTheStateTableSays) {
+TEST_P(CommandState, LeavesDatabasesFolderStatusAndCheckInTheirExpectedStates) {
     const CommandCase& test = GetParam();
     WriteUsualBaseline();
     const std::string savedFile = Elsewhere() + "saved.vnh";
@@ -522,18 +581,22 @@ TEST_F(FormTest, TheFirstBaselineIsWrittenAndTheNextCheckComparesWithIt) {
                                                   {"Total:", "+2,000"}}));
 }
 
-TEST_F(FormTest, LoadingANameWithoutFileShowsEveryBaselineFolderAsGone) {
+// A typed name without a file is no empty database: taken as one, it would show every folder
+// of the baseline as gone.
+TEST_F(FormTest, LoadingANameWithoutFileIsRefusedAndTheListStays) {
     WriteUsualBaseline();
     Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    const BaseContent current = Content(*form.CurrentBase());
+    ForgetShown();
     parts_.loadAnswer = Elsewhere() + "typed name.vnh";
     form.Act_LoadExecute();
+    ASSERT_EQ(parts_.shown.size(), 2U);
+    EXPECT_EQ(parts_.shown[1],
+              "error: cannot read " + Elsewhere() + "typed name.vnh: No such file or directory.");
     ASSERT_NE(form.CurrentBase(), nullptr);
-    EXPECT_EQ(form.CurrentBase()->size(), 0U);
-    EXPECT_EQ(parts_.rows, (std::vector<TListRow>{{kHeadingPrefix + "base time    ------", ""},
-                                                  {"c:\\docs", "-90"},
-                                                  {"c:\\music", "-40"},
-                                                  {report::kSeparator, ""},
-                                                  {"Total:", "-130"}}));
+    EXPECT_EQ(Content(*form.CurrentBase()), current);
+    EXPECT_EQ(parts_.rows, UsualRows());
 }
 
 // ---- Busy rule ------------------------------------------------------------------------------
@@ -627,7 +690,7 @@ TEST_F(FormTest, FailedSavesAreReportedAndLoseNothing) {
     const BaseContent baseline = Content(form.DefaultBase());
     const std::string baselineFile = ReadFile(BaselineFile('c'));
     ForgetShown();
-    platform::testing::SetWriteFault([](std::uint64_t) { return ENOSPC; });
+    writeError_ = ENOSPC;
 
     form.Act_SaveAsDefaultExecute();
     ASSERT_EQ(parts_.shown.size(), 2U);
@@ -651,11 +714,11 @@ TEST_F(FormTest, FailedSavesAreReportedAndLoseNothing) {
 }
 
 TEST_F(FormTest, UnreadableBaselineAtStartUpIsReportedAndAnEmptyBaselineStandsIn) {
-    MakeUnreadableFile(BaselineFile('c'));
+    const UnreadableFile unreadable(BaselineFile('c'));
     Tfrm_Space& form = Start();
     ASSERT_EQ(parts_.shown.size(), 1U);
     EXPECT_EQ(parts_.shown[0],
-              "error: cannot read " + BaselineFile('c') + ": " + std::strerror(ENXIO) + ".");
+              "error: cannot read " + BaselineFile('c') + ": " + kUnreadableReason + ".");
     EXPECT_EQ(form.DefaultBase().size(), 0U);
     EXPECT_EQ(form.CurrentBase(), nullptr);
     EXPECT_TRUE(parts_.drivesEnabled);
@@ -669,7 +732,7 @@ TEST_F(FormTest, UnreadableBaselineAtStartUpIsReportedAndAnEmptyBaselineStandsIn
 TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheShownReportStays) {
     WriteUsualBaseline();
     LinkDrive('d', tree_.path());
-    MakeUnreadableFile(BaselineFile('d'));
+    const UnreadableFile unreadable(BaselineFile('d'));
     Tfrm_Space& form = Start();
     form.Act_GoExecute();
     ForgetShown();
@@ -683,10 +746,10 @@ TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheShownReportStays
     EXPECT_TRUE(parts_.drivesEnabled);
 }
 
-TEST_F(FormTest, UnreadableFileInLoadIsReportedAndNoReleasedBaseIsKept) {
+TEST_F(FormTest, UnreadableFileInLoadIsReportedAndTheCurrentBaseStays) {
     WriteUsualBaseline();
     const fs::path unreadable = elsewhere_.path() / "socket.vnh";
-    MakeUnreadableFile(unreadable);
+    const UnreadableFile held(unreadable);
     Tfrm_Space& form = Start();
     form.Act_GoExecute();
     ForgetShown();
@@ -695,13 +758,10 @@ TEST_F(FormTest, UnreadableFileInLoadIsReportedAndNoReleasedBaseIsKept) {
     form.Act_LoadExecute();
     ASSERT_EQ(parts_.shown.size(), 2U);
     EXPECT_EQ(parts_.shown[1].rfind("error: cannot read " + unreadable.string(), 0), 0U);
-    EXPECT_EQ(form.CurrentBase(), nullptr);
+    ASSERT_NE(form.CurrentBase(), nullptr) << "the base the list shows stays";
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kLoad, ""}));
     EXPECT_TRUE(parts_.goEnabled);
-
-    form.Act_SaveAsExecute();
-    EXPECT_EQ(parts_.shown.back(), kNothing);
 }
 
 // ---- Help and the maker link ----------------------------------------------------------------
@@ -795,4 +855,51 @@ TEST(FormTexts, DialogFilterBecomesNameFiltersInOrder) {
     };
     for (const auto& [filter, names] : cases)
         EXPECT_EQ(form::NameFilters(filter), names) << filter;
+}
+
+// ---- Walks that cannot be trusted -----------------------------------------------------------
+
+// A drive that is gone must not pass for a drive whose folders were all deleted: the Check fails,
+// and the list and the current base stay, so a Save as default cannot wipe the baseline.
+TEST_F(FormTest, ACheckOfADriveThatIsGoneFailsAndReplacesNothing) {
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    const BaseContent current = Content(*form.CurrentBase());
+    const std::string baselineFile = ReadFile(BaselineFile('c'));
+    fs::rename(tree_.path(), elsewhere_.path() / "moved"); // the drive box still offers c
+    ForgetShown();
+
+    form.Act_GoExecute();
+    ASSERT_EQ(parts_.shown.size(), 1U);
+    EXPECT_TRUE(parts_.shown[0].starts_with("error: drive c: is not present")) << parts_.shown[0];
+    EXPECT_EQ(Content(*form.CurrentBase()), current);
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(ReadFile(BaselineFile('c')), baselineFile);
+    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
+}
+
+// The file has no room for folders that could not be read; the window marks their rows and
+// tells how many there were beside the list.
+TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
+    WriteFile(BaselineFile('c'),
+              DatabaseText("base time",
+                           {{"c:\\docs\\old", 5}, {"c:\\docs", 90}, {"c:\\music", 40}, {"c:", 0}}));
+    Tfrm_Space& form = Start();
+    lockedName_ = "docs";
+    form.Act_GoExecute();
+    EXPECT_EQ(parts_.rows, (std::vector<TListRow>{{kHeadingPrefix + "base time    ------", ""},
+                                                  {"c:\\docs\\old", "-5", true},
+                                                  {"c:\\docs", "-90", true},
+                                                  {report::kSeparator, ""},
+                                                  {"Total:", "-95"}}));
+    EXPECT_EQ(parts_.unreadableNote,
+              "1 folder could not be read; it counts 0 bytes (marked in the list).");
+
+    lockedName_.clear();
+    WriteUsualBaseline();
+    form.CBx_DrivesChange(); // reads the baseline again
+    form.Act_GoExecute();
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(parts_.unreadableNote, "");
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,23 +46,21 @@ bool HasVisiblePixels(const QImage& image) {
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() {
-        platform::testing::SetProgramFolder(program_.path().string() + "/");
-        fs::create_directories(program_.path() / "drives");
-        fs::create_symlink(tree_.path(), program_.path() / "drives" / "c");
-        fs::create_symlink(tree_.path(), program_.path() / "drives" / "d");
         WriteFile(tree_.path() / "docs" / "a.txt", std::string(100, 'x'));
         WriteFile(program_.path() / "default" / "c.vnh", "Time=then\r\nc:\\docs=90\r\nc:=0\r\n");
         WriteFile(program_.path() / "ReadMe.txt", "help");
-        window_ = std::make_unique<TSpaceWindow>(
-            [this](const std::string& file, const std::string&, const std::string&, int show) {
-                shell_.push_back(file + " " + std::to_string(show));
-            });
+        TFormServices services;
+        services.places = platform::PortablePlaces(program_.path().string() + "/");
+        services.drives = std::make_shared<platform::FixedDrives>(std::map<char, std::string>{
+            {'c', tree_.path().string()}, {'d', tree_.path().string()}});
+        services.runFile = [this](const std::string& file, const std::string&, const std::string&,
+                                  int show) {
+            shell_.push_back(file + " " + std::to_string(show));
+        };
+        window_ = std::make_unique<TSpaceWindow>(std::move(services));
         window_->Create();
     }
-    ~WindowTest() override {
-        window_.reset();
-        platform::testing::SetProgramFolder({});
-    }
+    ~WindowTest() override { window_.reset(); }
     void ShowActive() {
         window_->show();
         window_->activateWindow();
@@ -163,11 +162,13 @@ TEST_F(WindowTest, FileDialogsOfferDatabaseFilesFirst) {
         EXPECT_EQ(dialog->defaultSuffix(), "vnh");
         EXPECT_EQ(dialog->nameFilters(),
                   QStringList({"Varnhold database (*.vnh)", "Any file (*)"}));
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
         EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
     }
     EXPECT_EQ(w.OpD->windowTitle(), "Load database");
     EXPECT_EQ(w.OpD->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(w.OpD->fileMode(), QFileDialog::ExistingFile)
+        << "a load takes only a file that is there";
+    EXPECT_EQ(w.SvD->fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(w.SvD->windowTitle(), "Save database");
     EXPECT_EQ(w.SvD->acceptMode(), QFileDialog::AcceptSave);
 }

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "platform/AtomicFileWriter.h"
-#include "platform/Internal.h"
 #include "platform/Platform.h"
 #include "platform/win32/Wide.h"
 
@@ -37,24 +36,38 @@ std::string ResolveTarget(const std::string& target) {
     return length == 0 || length >= final.size() ? target : win32::Narrow(final.substr(0, length));
 }
 
-// A name for the temporary file that no other writer in this or another process picks.
+// A name for the temporary file beside `real` that no other writer, in this process or another,
+// picks. Short, so that it fits beside a target whose name is as long as the system allows.
 std::string TemporaryName(const std::string& real) {
     static std::atomic<unsigned> counter{0};
-    return real + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" +
-           std::to_string(counter.fetch_add(1)) + "-" + std::to_string(::GetTickCount64() % 100000);
+    return std::string(FolderPart(real)) + ".vnh-" + std::to_string(::GetCurrentProcessId()) + "-" +
+           std::to_string(counter.fetch_add(1));
+}
+
+// Throws when what stands at `real` may not be replaced: a folder, a device, a read-only file.
+void RefuseOtherThanWritableFile(const std::string& target, const std::string& real) {
+    const std::wstring path = win32::LongPath(real);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        throw FileError(FileFailure("write", target, EISDIR));
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0 || path.starts_with(L"\\\\.\\"))
+        throw FileError(FileFailure("write", target, "not a regular file"));
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        throw FileError(win32::Failure("write", target, ERROR_ACCESS_DENIED));
 }
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& target, bool syncToDisk)
-    : target_(target), sync_(syncToDisk) {
+void AtomicFileWriter::CheckTarget(const std::string& target) {
+    RefuseOtherThanWritableFile(target, ResolveTarget(target));
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& target, const WriteFaults* faults,
+                                   bool syncToDisk)
+    : target_(target), faults_(faults), sync_(syncToDisk) {
     real_ = ResolveTarget(target);
-    const DWORD attributes = ::GetFileAttributesW(win32::LongPath(real_).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            throw FileError(FileFailure("write", target_, EISDIR));
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-            throw FileError(win32::Failure("write", target_, ERROR_ACCESS_DENIED));
-    }
+    RefuseOtherThanWritableFile(target_, real_);
     for (;;) {
         temporary_ = TemporaryName(real_);
         const HANDLE file = ::CreateFileW(win32::LongPath(temporary_).c_str(), GENERIC_WRITE, 0,
@@ -70,6 +83,10 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, bool syncToDisk)
         }
     }
     buffer_.reserve(kBufferSize);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
 }
 
 std::size_t AtomicFileWriter::WriteSome(const char* data, std::size_t size) {

@@ -11,7 +11,6 @@
 #include <cerrno>
 
 #include "platform/Folder.h"
-#include "platform/Internal.h"
 #include "platform/win32/Wide.h"
 
 namespace platform {
@@ -44,9 +43,7 @@ OpenFolder::~OpenFolder() {
 }
 
 OpenFolder OpenFolder::Open(const std::string& hostPath, int& error) {
-    error = internal::OpenFolderFault(hostPath);
-    if (error != 0)
-        return {};
+    error = 0;
     // The root of a walk may itself be a link or a mount point: it is followed.
     const HANDLE handle =
         ::CreateFileW(win32::LongPath(hostPath).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
@@ -66,9 +63,7 @@ OpenFolder OpenFolder::Open(const std::string& hostPath, int& error) {
 }
 
 OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
-    error = internal::OpenFolderFault(name);
-    if (error != 0)
-        return {};
+    error = 0;
     std::wstring wide = win32::Widen(name);
     UNICODE_STRING objectName{};
     objectName.Buffer = wide.data();
@@ -90,8 +85,9 @@ OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
     return OpenFolder(child);
 }
 
-void OpenFolder::RaiseHandleLimit() {
-    // Windows has no per-process limit a walk could reach.
+std::size_t OpenFolder::RaiseHandleLimit() {
+    // The system's limit per process is about sixteen million handles; there is nothing to raise.
+    return std::size_t{1} << 24;
 }
 
 std::uint64_t OpenFolder::Device() const {
@@ -99,11 +95,19 @@ std::uint64_t OpenFolder::Device() const {
     return 0;
 }
 
+std::pair<std::uint64_t, std::uint64_t> OpenFolder::Identity() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(AsHandle(handle_), &info))
+        return {0, 0};
+    return {info.dwVolumeSerialNumber,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 bool OpenFolder::OnDiskFileSystem() const {
     return true;
 }
 
-bool OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
+int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
     alignas(LONGLONG) std::array<char, 64 * 1024> buffer;
     std::string name;
     FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
@@ -112,8 +116,9 @@ bool OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context
                                             static_cast<DWORD>(buffer.size()))) {
             // An empty drive root lists nothing at all, not even "." and "..".
             const DWORD error = ::GetLastError();
-            return error == ERROR_NO_MORE_FILES ||
-                   (error == ERROR_FILE_NOT_FOUND && kind == FileFullDirectoryRestartInfo);
+            const bool end = error == ERROR_NO_MORE_FILES || (error == ERROR_FILE_NOT_FOUND &&
+                                                              kind == FileFullDirectoryRestartInfo);
+            return end ? 0 : win32::ErrnoOf(error);
         }
         kind = FileFullDirectoryInfo;
         for (std::size_t offset = 0;;) {

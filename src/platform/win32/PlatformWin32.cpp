@@ -7,13 +7,11 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/Internal.h"
 #include "platform/Platform.h"
 #include "platform/win32/Wide.h"
 
 namespace platform {
 
-namespace internal {
 std::string SystemProgramFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -29,16 +27,12 @@ std::string SystemProgramFolder() {
     }
     return win32::Narrow(std::wstring_view(path).substr(0, path.find_last_of(L"\\/") + 1));
 }
-} // namespace internal
 
-std::optional<std::string> DriveRoot(const std::string& /*programFolder*/, char letter) {
-    if (letter < 'a' || letter > 'z' || (LogicalDriveMask({}) & (1u << (letter - 'a'))) == 0)
+// The machine's drive letters; links beside the program are a Linux idea and are not looked at.
+std::optional<std::string> SystemDrives::Root(char letter) const {
+    if (letter < 'a' || letter > 'z' || (::GetLogicalDrives() & (1u << (letter - 'a'))) == 0)
         return std::nullopt;
     return std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":\\";
-}
-
-std::uint32_t LogicalDriveMask(const std::string& /*programFolder*/) {
-    return ::GetLogicalDrives();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/Platform.h"
 #include "platform/Utf8.h"
 
 namespace platform::win32 {
@@ -118,9 +119,7 @@ std::string ErrorText(DWORD code) {
 }
 
 std::string Failure(std::string_view verb, std::string_view path, DWORD code) {
-    std::string message = "cannot ";
-    message.append(verb).append(" ").append(path).append(": ");
-    return message.append(ErrorText(code));
+    return FileFailure(verb, path, ErrorText(code));
 }
 
 int ErrnoOf(DWORD code) {

@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include <QApplication>
+#include <QStyle>
+
 TResultModel::TResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TResultModel::rowCount(const QModelIndex& parent) const {
@@ -23,7 +26,13 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole && index.column() == ChangeColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::DecorationRole && index.column() == FolderColumn && row.unreadable)
+        return UnreadableMark();
     return {};
+}
+
+QIcon TResultModel::UnreadableMark() {
+    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
 }
 
 QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int role) const {

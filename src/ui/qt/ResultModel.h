@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 #include "ui/FormParts.h"
 
@@ -23,6 +24,9 @@ public:
     [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
                                       int role) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The mark of a folder that could not be read now.
+    [[nodiscard]] static QIcon UnreadableMark();
 
     void Clear();
     // Appends `rows` at the end in one insertion.

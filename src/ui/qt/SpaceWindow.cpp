@@ -1,5 +1,6 @@
 #include "ui/qt/SpaceWindow.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -27,6 +28,14 @@ std::string PathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+QString PngBase64(const QPixmap& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
 const char* const kPictureFiles[] = {
     ":/pictures/check.svg",   ":/pictures/load.svg", ":/pictures/save-as.svg",
     ":/pictures/default.svg", ":/pictures/help.svg", ":/pictures/question.svg",
@@ -38,8 +47,8 @@ QIcon qtwindow::ProgramIcon() {
     return QIcon(QStringLiteral(":/pictures/varnhold.svg"));
 }
 
-TSpaceWindow::TSpaceWindow(Tfrm_Space::RunFileFn runFile, QWidget* parent)
-    : QMainWindow(parent), form_(*this, std::move(runFile)) {
+TSpaceWindow::TSpaceWindow(TFormServices services, QWidget* parent)
+    : QMainWindow(parent), form_(*this, std::move(services)) {
     setWindowTitle(form::kWindowCaption);
     setWindowIcon(qtwindow::ProgramIcon());
     MakePictures();
@@ -99,7 +108,7 @@ void TSpaceWindow::MakeDialogs() {
         filters.append(Text(filter));
     OpD = new QFileDialog(this, form::kLoadTitle);
     OpD->setAcceptMode(QFileDialog::AcceptOpen);
-    OpD->setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    OpD->setFileMode(QFileDialog::ExistingFile); // a typed name must be a file that is there
     SvD = new QFileDialog(this, form::kSaveTitle);
     SvD->setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
     SvD->setFileMode(QFileDialog::AnyFile);
@@ -211,6 +220,11 @@ void TSpaceWindow::MakeList() {
     column->setSpacing(0);
     column->addWidget(pnl_Top);
     column->addWidget(ListView, 1);
+    lbl_Unreadable = new QLabel;
+    lbl_Unreadable->setContentsMargins(4, 3, 4, 3);
+    lbl_Unreadable->setWordWrap(true);
+    lbl_Unreadable->hide();
+    column->addWidget(lbl_Unreadable);
     setCentralWidget(central);
 }
 
@@ -273,6 +287,20 @@ void TSpaceWindow::ClearRows() {
 
 void TSpaceWindow::AppendRows(std::vector<TListRow> rows) {
     model_.Append(std::move(rows));
+}
+
+// The same mark as the rows it speaks of, so the eye goes from the note to them.
+void TSpaceWindow::SetUnreadableNote(const std::string& text) {
+    if (text.empty()) {
+        lbl_Unreadable->hide();
+        lbl_Unreadable->clear();
+        return;
+    }
+    const int size = fontMetrics().height();
+    const QPixmap mark = TResultModel::UnreadableMark().pixmap(size, size);
+    lbl_Unreadable->setText(QStringLiteral("<img src=\"data:image/png;base64,%1\"> %2")
+                                .arg(PngBase64(mark), Text(text).toHtmlEscaped()));
+    lbl_Unreadable->show();
 }
 
 std::optional<std::string> TSpaceWindow::ChooseFileToLoad(const std::string& folder) {

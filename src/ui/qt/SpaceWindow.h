@@ -34,7 +34,8 @@ class TSpaceWindow final : public QMainWindow, private TFormParts {
     Q_OBJECT
 
 public:
-    explicit TSpaceWindow(Tfrm_Space::RunFileFn runFile = {}, QWidget* parent = nullptr);
+    explicit TSpaceWindow(TFormServices services = TFormServices::System(),
+                          QWidget* parent = nullptr);
     ~TSpaceWindow() override;
 
     // Runs the creation handler; call once, before the window is first shown.
@@ -70,6 +71,7 @@ public:
     QAction* ToolButton4 = nullptr;
     QToolButton* ToolButton5 = nullptr;
     QAction* Act_Help = nullptr;
+    QLabel* lbl_Unreadable = nullptr; // how many folders the last walk could not read
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +98,7 @@ private:
     void SetDrivesEnabled(bool enabled) override;
     void ClearRows() override;
     void AppendRows(std::vector<TListRow> rows) override;
+    void SetUnreadableNote(const std::string& text) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
     void ShowInformation(const std::string& text) override;

@@ -22,7 +22,6 @@ extern char** environ;
 
 namespace platform {
 
-namespace internal {
 std::string SystemProgramFolder() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -34,19 +33,18 @@ std::string SystemProgramFolder() {
     return folder;
 }
 
-void AppendLowered(std::string& out, std::string_view run) {
+void internal::AppendLowered(std::string& out, std::string_view run) {
     char32_t code = 0;
     for (std::size_t i = 0; i < run.size();) {
         i += utf8::Decode(run, i, code);
         utf8::Append(out, static_cast<char32_t>(std::towlower(static_cast<wint_t>(code))));
     }
 }
-} // namespace internal
 
-std::optional<std::string> DriveRoot(const std::string& programFolder, char letter) {
+std::optional<std::string> SystemDrives::Root(char letter) const {
     if (letter < 'a' || letter > 'z')
         return std::nullopt;
-    const std::string link = programFolder + "drives/" + letter;
+    const std::string link = linkFolder_ + letter;
     struct stat linkInfo {};
     if (::lstat(link.c_str(), &linkInfo) != 0)
         return letter == 'c' ? std::optional<std::string>("/") : std::nullopt;
@@ -54,15 +52,6 @@ std::optional<std::string> DriveRoot(const std::string& programFolder, char lett
     if (::stat(link.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
         return std::nullopt;
     return link;
-}
-
-std::uint32_t LogicalDriveMask(const std::string& programFolder) {
-    std::uint32_t mask = 0;
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-        if (DriveRoot(programFolder, letter))
-            mask |= 1u << (letter - 'a');
-    }
-    return mask;
 }
 
 std::tm LocalNow() {

@@ -17,15 +17,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Internal.h"
-
 namespace platform {
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
     if (this != &other) {
         if (handle_ >= 0)
             ::close(handle_);
-        handle_ = std::exchange(other.handle_, -1);
+        handle_ = std::exchange(other.handle_, kClosed);
     }
     return *this;
 }
@@ -36,18 +34,12 @@ OpenFolder::~OpenFolder() {
 }
 
 OpenFolder OpenFolder::Open(const std::string& hostPath, int& error) {
-    error = internal::OpenFolderFault(hostPath);
-    if (error != 0)
-        return {};
     const int fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     error = fd < 0 ? errno : 0;
     return OpenFolder(fd);
 }
 
 OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
-    error = internal::OpenFolderFault(name);
-    if (error != 0)
-        return {};
     const std::string child(name);
     const int fd =
         ::openat(handle_, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -55,17 +47,29 @@ OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
     return OpenFolder(fd);
 }
 
-void OpenFolder::RaiseHandleLimit() {
+std::size_t OpenFolder::RaiseHandleLimit() {
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
         limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            limit.rlim_cur = before;
     }
+    return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20
+                                           : static_cast<std::size_t>(limit.rlim_cur);
 }
 
 std::uint64_t OpenFolder::Device() const {
+    return Identity().first;
+}
+
+std::pair<std::uint64_t, std::uint64_t> OpenFolder::Identity() const {
     struct stat info {};
-    return ::fstat(handle_, &info) == 0 ? static_cast<std::uint64_t>(info.st_dev) : 0;
+    if (::fstat(handle_, &info) != 0)
+        return {0, 0};
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 namespace {
@@ -138,14 +142,16 @@ bool OpenFolder::OnDiskFileSystem() const {
     return ::fstatfs(handle_, &info) == 0 && IsDiskMagic(static_cast<unsigned long>(info.f_type));
 }
 
-bool OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
+int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
     alignas(dirent64) std::array<char, 64 * 1024> buffer;
     for (;;) {
         const ssize_t got = ::getdents64(handle_, buffer.data(), buffer.size());
         if (got == 0)
-            return true;
+            return 0;
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
-            return false;
+            return errno;
         for (ssize_t offset = 0; offset < got;) {
             const auto* raw = reinterpret_cast<const dirent64*>(buffer.data() + offset);
             offset += raw->d_reclen;
@@ -154,8 +160,11 @@ bool OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context
             FolderEntry entry{raw->d_name, raw->d_type == DT_DIR, 0};
             if (raw->d_type != DT_DIR) {
                 struct stat info {};
-                if (::fstatat(handle_, raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue; // gone since the listing: nothing to count
+                if (::fstatat(handle_, raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno == ENOENT)
+                        continue; // gone since the listing: nothing to count
+                    return errno; // a folder that may be listed but not searched
+                }
                 entry.isFolder = S_ISDIR(info.st_mode);
                 entry.length = entry.isFolder ? 0 : static_cast<std::int64_t>(info.st_size);
             }

@@ -1,0 +1,84 @@
+#include "platform/Places.h"
+
+#include <cstdlib>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+namespace {
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::string WithSeparator(std::string folder) {
+    if (folder.empty() || !IsPathSeparator(folder.back()))
+        folder += kSeparator;
+    return folder;
+}
+
+bool IsPortable(const std::string& programFolder) {
+    return FolderExists(programFolder + "default") || FolderExists(programFolder + "drives") ||
+           Probe(programFolder + "portable").kind == EntryKind::File;
+}
+
+// The help text of an installed copy lies in the documentation folder of its prefix.
+std::string InstalledHelpFile(const std::string& programFolder) {
+    const std::string installed = programFolder + "../share/doc/varnhold/ReadMe.txt";
+    return Probe(installed).kind == EntryKind::File ? installed : programFolder + "ReadMe.txt";
+}
+
+#ifndef _WIN32
+// A per-user folder: the variable `name`, or `fallback` below the home folder. Empty when
+// neither is set.
+std::string UserFolder(const Environment& environment, const char* name, const char* fallback) {
+    const std::string set = environment(name);
+    if (!set.empty() && IsPathSeparator(set.front()))
+        return WithSeparator(set);
+    const std::string home = environment("HOME");
+    return home.empty() ? std::string() : WithSeparator(home) + fallback;
+}
+#endif
+} // namespace
+
+std::string Places::BaselinePath(char letter) const {
+    return baselineFolder + letter + ".vnh";
+}
+
+std::string SystemEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+Places PortablePlaces(const std::string& programFolder) {
+    const std::string folder = WithSeparator(programFolder);
+    return {folder, folder + "default" + kSeparator, folder + "drives" + kSeparator,
+            folder + "ReadMe.txt", true};
+}
+
+Places LocatePlaces(const std::string& programFolder, const Environment& environment) {
+    Places places = PortablePlaces(programFolder);
+    if (IsPortable(places.programFolder))
+        return places;
+#ifdef _WIN32
+    const std::string local = environment("LOCALAPPDATA");
+    if (local.empty())
+        return places;
+    places.baselineFolder = WithSeparator(local) + "Varnhold\\default\\";
+    places.drivesFolder = WithSeparator(local) + "Varnhold\\drives\\";
+#else
+    const std::string data = UserFolder(environment, "XDG_DATA_HOME", ".local/share/");
+    const std::string config = UserFolder(environment, "XDG_CONFIG_HOME", ".config/");
+    if (data.empty() || config.empty())
+        return places; // no home to keep files in: beside the program is all there is
+    places.baselineFolder = data + "varnhold/default/";
+    places.drivesFolder = config + "varnhold/drives/";
+#endif
+    places.helpFile = InstalledHelpFile(places.programFolder);
+    places.portable = false;
+    return places;
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// Where this copy of the program keeps its files. A portable copy (a build tree, an unpacked
+// archive) keeps everything beside the program, so it can be moved or deleted whole; an
+// installed copy cannot write beside its program and keeps each user's files in that user's
+// folders.
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+struct Places {
+    std::string programFolder;  // the running program's folder, ending in a separator
+    std::string baselineFolder; // holds each drive's baseline <letter>.vnh, ending in a separator
+    std::string drivesFolder;   // holds the drive links (Linux), ending in a separator
+    std::string helpFile;       // the user's help text
+    bool portable = true;
+
+    // The file of drive `letter`'s baseline.
+    [[nodiscard]] std::string BaselinePath(char letter) const;
+};
+
+// Reads one variable of the environment; empty when it is not set.
+using Environment = std::function<std::string(const char* name)>;
+[[nodiscard]] std::string SystemEnvironment(const char* name);
+
+// Everything beside `programFolder` (ending in a separator).
+[[nodiscard]] Places PortablePlaces(const std::string& programFolder);
+
+// The one rule both programs follow: a copy whose program folder holds a `default` or `drives`
+// folder or a file named `portable` is portable; any other copy is installed and keeps its files
+// per user (Linux: $XDG_DATA_HOME/varnhold/default/ and $XDG_CONFIG_HOME/varnhold/drives/;
+// Windows: %LOCALAPPDATA%\Varnhold\default\).
+[[nodiscard]] Places LocatePlaces(const std::string& programFolder,
+                                  const Environment& environment = SystemEnvironment);
+
+} // namespace platform

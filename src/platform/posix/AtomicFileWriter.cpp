@@ -1,0 +1,178 @@
+#include "platform/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+namespace {
+// A short name, so that the temporary fits beside a target whose name is as long as the file
+// system allows; the dot keeps it out of sight in most listings.
+constexpr const char* kTemporaryPrefix = ".vnh-";
+constexpr int kNamingAttempts = 100;
+
+// The file a write to `target` replaces. A link is followed only when it belongs to the user
+// running the program: nobody can plant a link that makes this program overwrite another file.
+std::string ResolveTarget(const std::string& target) {
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return target;
+    if (link.st_uid != ::geteuid())
+        throw FileError(FileFailure("write", target, "it is a link that belongs to another user"));
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical(target, error);
+    return error ? target : resolved.string();
+}
+
+// Throws when what stands at `real` exists and is not a regular file.
+void RefuseOtherThanRegularFile(const std::string& target, const std::string& real) {
+    struct stat existing {};
+    if (::stat(real.c_str(), &existing) != 0)
+        return;
+    if (S_ISDIR(existing.st_mode))
+        throw FileError(FileFailure("write", target, EISDIR));
+    if (!S_ISREG(existing.st_mode))
+        throw FileError(FileFailure("write", target, "not a regular file"));
+}
+
+std::string TemporaryName(std::mt19937_64& random) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = kTemporaryPrefix;
+    for (int i = 0; i < 10; ++i)
+        name += kLetters[random() % (sizeof kLetters - 1)];
+    return name;
+}
+} // namespace
+
+void AtomicFileWriter::CheckTarget(const std::string& target) {
+    RefuseOtherThanRegularFile(target, ResolveTarget(target));
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& target, const WriteFaults* faults,
+                                   bool syncToDisk)
+    : target_(target), faults_(faults), sync_(syncToDisk) {
+    real_ = ResolveTarget(target);
+    RefuseOtherThanRegularFile(target_, real_);
+    const std::string_view folder = FolderPart(real_);
+    name_ = real_.substr(folder.size());
+    const std::string folderPath = folder.empty() ? "." : std::string(folder);
+    folder_ = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        throw FileError(FileFailure("write", target_, errno));
+    try {
+        OpenTemporary();
+        KeepAccessOfReplacedFile();
+        buffer_.reserve(kBufferSize);
+    } catch (...) {
+        ::close(std::exchange(folder_, -1)); // no destructor runs for a writer never made
+        throw;
+    }
+}
+
+// An unnamed file where the file system allows it, so that a save killed on the way leaves
+// nothing behind; a named one, readable by its owner only, elsewhere.
+void AtomicFileWriter::OpenTemporary() {
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+        return;
+    std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < kNamingAttempts && fd_ < 0; ++attempt) {
+        const std::string name = TemporaryName(random);
+        fd_ = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            temporary_ = name;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0)
+        Fail(errno);
+}
+
+// A replaced file keeps its mode, owner and group where it can (a new owner needs privileges);
+// a new file is readable by its owner only, since a baseline lists every folder of a drive.
+void AtomicFileWriter::KeepAccessOfReplacedFile() {
+    struct stat existing {};
+    replacing_ = ::stat(real_.c_str(), &existing) == 0;
+    if (!replacing_)
+        return;
+    if (::access(real_.c_str(), W_OK) != 0)
+        Fail(errno);
+    mode_ = existing.st_mode & 07777;
+    owner_ = existing.st_uid;
+    group_ = existing.st_gid;
+    (void)!::fchown(fd_, owner_, group_); // best effort: the mode below still applies
+    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
+        Fail(errno);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+std::size_t AtomicFileWriter::WriteSome(const char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t put = ::write(fd_, data, size);
+        if (put > 0)
+            return static_cast<std::size_t>(put);
+        if (put < 0 && errno == EINTR)
+            continue;
+        Fail(put < 0 ? errno : ENOSPC);
+    }
+}
+
+// An unnamed file gets its name only now, just before it replaces the target.
+void AtomicFileWriter::GiveTemporaryAName() {
+    if (!temporary_.empty())
+        return;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+        const std::string name = TemporaryName(random);
+        int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) // no /proc: the privileged form may still work
+            linked = ::linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            temporary_ = name;
+            return;
+        }
+        if (errno != EEXIST)
+            Fail(errno);
+    }
+    Fail(EEXIST);
+}
+
+void AtomicFileWriter::Commit() {
+    Flush();
+    if (sync_ && ::fsync(fd_) != 0)
+        Fail(errno);
+    GiveTemporaryAName();
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0)
+        Fail(errno);
+    if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
+        Fail(errno);
+    temporary_.clear();
+    if (sync_) // makes the rename itself durable
+        ::fsync(folder_);
+}
+
+void AtomicFileWriter::Discard() noexcept {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    if (!temporary_.empty())
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+    temporary_.clear();
+}
+
+} // namespace platform
