@@ -5,6 +5,7 @@
 // message loop runs, reads them and presses one of their buttons.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "platform/Places.h"
 #include "platform/Platform.h"
 #include "platform/win32/Wide.h"
 #include "ui/win32/MessagePump.h"
@@ -143,27 +145,29 @@ private:
 
 } // namespace
 
-// A hidden window whose program folder is a temporary one with a baseline for drive c. Help and
-// the maker link are heard, not handed to the shell.
+// A hidden window of a portable copy in a temporary folder, with a baseline for drive c; drives
+// c and d are a small tree. Help and the maker link are heard, not handed to the shell.
 class Win32WindowTest : public ::testing::Test {
 protected:
     Win32WindowTest() {
-        platform::testing::SetProgramFolder(program_.path().string() + "\\");
-        WriteFile(program_.path() / "default" / "c.vnh",
-                  "Time=then\r\nc:\\no such folder=1234\r\n");
+        WriteFile(tree_.path() / "docs" / "a.txt", std::string(100, 'x'));
+        WriteFile(program_.path() / "default" / "c.vnh", "Time=then\r\nc:\\docs=90\r\nc:=0\r\n");
         WriteFile(program_.path() / "ReadMe.txt", "help");
-        window_ = std::make_unique<TSpaceWindow>(
-            GetModuleHandleW(nullptr),
-            [this](const std::string& file, const std::string&, const std::string&, int show) {
-                shell_.push_back(file + " " + std::to_string(show));
-            });
+        TFormServices services;
+        services.places = platform::PortablePlaces(program_.path().string() + "\\");
+        services.drives = std::make_shared<platform::FixedDrives>(std::map<char, std::string>{
+            {'c', tree_.path().string()}, {'d', tree_.path().string()}});
+        services.runFile = [this](const std::string& file, const std::string&, const std::string&,
+                                  int show) {
+            shell_.push_back(file + " " + std::to_string(show));
+        };
+        window_ = std::make_unique<TSpaceWindow>(GetModuleHandleW(nullptr), std::move(services));
         window_->SetOnClosed([this] { ++closed_; });
         window_->Create();
     }
     ~Win32WindowTest() override {
         window_.reset();
         win32ui::RemoveMessagePump();
-        platform::testing::SetProgramFolder({});
     }
 
     // A key pressed while `part` has the focus, through the window's message loop.
@@ -177,6 +181,7 @@ protected:
     }
 
     TempFolder program_;
+    TempFolder tree_;
     std::vector<std::string> shell_;
     int closed_ = 0;
     std::unique_ptr<TSpaceWindow> window_;
@@ -307,7 +312,7 @@ TEST_F(Win32WindowTest, DriveBoxListAndStatusBarHaveTheirSettings) {
                &font);
     EXPECT_EQ(font.lfWeight, FW_BOLD);
     EXPECT_EQ(font.lfHeight, -w.Scale(11));
-    EXPECT_GT(SendMessageW(w.CBx_Drives, CB_GETCOUNT, 0, 0), 0); // the machine's drives
+    EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETCOUNT, 0, 0), 2); // -c- and -d-
     wchar_t chosen[8] = {};
     GetWindowTextW(w.CBx_Drives, chosen, 8);
     EXPECT_EQ(Narrow(chosen), "-c-");
@@ -342,11 +347,13 @@ TEST_F(Win32WindowTest, F9ChecksAndTheListShowsTheReportRows) {
     TSpaceWindow& w = *window_;
     PressKey(w.ListView, VK_F9);
     const std::vector<TListRow> rows = ListRows(w.ListView);
-    ASSERT_GE(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (TListRow{"------    Changes since then    ------", ""}));
-    EXPECT_EQ(rows[1], (TListRow{"c:\\no such folder", "-1,234"}));
-    EXPECT_EQ(rows[rows.size() - 2], (TListRow{std::string(73, '-'), ""}));
-    EXPECT_EQ(rows.back().caption, "Total:");
+    const std::vector<TListRow> expected = {
+        {"------    Changes since then    ------", ""},
+        {"c:\\docs", "+10"},
+        {std::string(73, '-'), ""},
+        {"Total:", "+10"},
+    };
+    EXPECT_EQ(rows, expected);
     EXPECT_EQ(StatusText(w.StatusBar), "");
     EXPECT_NE(w.Form().CurrentBase(), nullptr);
 
@@ -354,6 +361,35 @@ TEST_F(Win32WindowTest, F9ChecksAndTheListShowsTheReportRows) {
     RECT list{};
     GetClientRect(w.ListView, &list);
     EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 0), list.right - w.Scale(100));
+}
+
+TEST_F(Win32WindowTest, UnreadableFoldersAreMarkedAndTheNoteTakesALineFromTheList) {
+    TSpaceWindow& w = *window_;
+    w.Parts().AppendRows({{"c:\\docs", "+10", false}, {"c:\\locked", "-5", true}});
+    const auto imageOf = [&w](int row) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        ListView_GetItem(w.ListView, &item);
+        return item.iImage;
+    };
+    EXPECT_EQ(imageOf(0), I_IMAGENONE);
+    EXPECT_EQ(imageOf(1), 0);
+    EXPECT_EQ(ImageList_GetImageCount(ListView_GetImageList(w.ListView, LVSIL_SMALL)), 1);
+
+    const int listHeight = Height(RectIn(w.ListView, w.frm_Space));
+    w.Parts().SetUnreadableNote("1 folder could not be read");
+    wchar_t text[128] = {};
+    GetWindowTextW(w.lbl_Unreadable, text, 128);
+    EXPECT_EQ(Narrow(text), "1 folder could not be read");
+    const RECT note = RectIn(w.lbl_Unreadable, w.frm_Space);
+    EXPECT_EQ(Height(note), w.Scale(layout::kNoteHeight));
+    EXPECT_EQ(note.bottom, RectIn(w.StatusBar, w.frm_Space).top);
+    EXPECT_EQ(Height(RectIn(w.ListView, w.frm_Space)), listHeight - Height(note));
+
+    w.Parts().SetUnreadableNote({});
+    EXPECT_FALSE(GetWindowLongW(w.lbl_Unreadable, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(Height(RectIn(w.ListView, w.frm_Space)), listHeight);
 }
 
 TEST_F(Win32WindowTest, ShortCutsReachTheirHandlersFromEveryPartOnlyWhileEnabled) {
@@ -442,7 +478,7 @@ TEST_F(Win32WindowTest, BoxesShowTheirTextsCaptionsAndButtons) {
 TEST_F(Win32WindowTest, FileDialogsTakeTheTypedNameStartWhereTheLastOneEndedAndAddVnh) {
     TSpaceWindow& w = *window_;
     const fs::path saved = program_.path() / "saved";
-    WriteFile(saved / "other.vnh", "Time=x\r\nc:\\no such folder=1000\r\n");
+    WriteFile(saved / "other.vnh", "Time=x\r\nc:\\docs=90\r\nc:=0\r\nc:\\new=1000\r\n");
     const auto typeName = [](HWND dialog, const std::string& name) {
         for (const int field : {cmb13, edt1})
             SetDlgItemTextW(dialog, field, platform::win32::Widen(name).c_str());
@@ -463,7 +499,7 @@ TEST_F(Win32WindowTest, FileDialogsTakeTheTypedNameStartWhereTheLastOneEndedAndA
     EXPECT_FALSE(goWhileOpen);
     const std::vector<TListRow> rows = ListRows(w.ListView);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[1], (TListRow{"c:\\no such folder", "-234"}));
+    EXPECT_EQ(rows[1], (TListRow{"c:\\new", "+1,000"}));
     EXPECT_EQ(w.Form().LastFolder(), saved.string() + "\\");
     EXPECT_EQ(StatusText(w.StatusBar), "");
     EXPECT_TRUE(SendMessageW(w.ToolBar, TB_ISBUTTONENABLED, IDC_ACT_GO, 0));

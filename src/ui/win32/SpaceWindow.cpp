@@ -80,8 +80,8 @@ std::wstring TSpaceWindow::DialogFilter() {
     return filter;
 }
 
-TSpaceWindow::TSpaceWindow(HINSTANCE instance, Tfrm_Space::RunFileFn runFile)
-    : instance_(instance), form_(*this, std::move(runFile)) {
+TSpaceWindow::TSpaceWindow(HINSTANCE instance, TFormServices services)
+    : instance_(instance), form_(*this, std::move(services)) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                   ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
@@ -104,6 +104,10 @@ TSpaceWindow::~TSpaceWindow() {
         DestroyAcceleratorTable(shortCuts_);
     if (ImageList != nullptr)
         ImageList_Destroy(ImageList);
+    if (RowMarks != nullptr)
+        ImageList_Destroy(RowMarks);
+    if (mark_ != nullptr)
+        DestroyIcon(mark_);
     DeleteObject(font_);
     DeleteObject(boldFont_);
 }
@@ -133,6 +137,11 @@ void TSpaceWindow::MakeParts() {
                         0, 0, 0, 0, frm_Space, ChildId(IDC_STATUS_BAR), instance_, nullptr),
         "the status bar");
     SendMessageW(StatusBar, SB_SIMPLE, TRUE, 0); // one text across the bar, no panels
+    // Drawn by the window (a mark and a text); hidden until a walk leaves folders unread.
+    lbl_Unreadable =
+        Checked(CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_OWNERDRAW, 0, 0, 0, 0, frm_Space,
+                                ChildId(IDC_LBL_UNREADABLE), instance_, nullptr),
+                "the unreadable note");
     pnl_Top = Checked(CreateWindowExW(WS_EX_CONTROLPARENT, kTopStripClass, L"",
                                       WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
                                       frm_Space, ChildId(IDC_PNL_TOP), instance_, nullptr),
@@ -230,6 +239,7 @@ void TSpaceWindow::ApplyDpi(UINT dpi) {
     dpi_ = dpi == 0 ? layout::kDesignDpi : dpi;
     MakeFonts();
     MakePictures();
+    MakeRowMarks();
     FillToolBar();
     Layout();
 }
@@ -268,6 +278,26 @@ void TSpaceWindow::MakePictures() {
     if (ImageList != nullptr)
         ImageList_Destroy(ImageList);
     ImageList = pictures;
+}
+
+// The list's one picture: the system's warning sign, beside a folder that could not be read.
+void TSpaceWindow::MakeRowMarks() {
+    const int size = Scale(layout::kPicture);
+    // The system's own image of the sign (OIC_WARNING), drawn at this size.
+    auto* const mark =
+        static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32515), IMAGE_ICON, size, size, 0));
+    HIMAGELIST marks = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0);
+    if (marks == nullptr)
+        ThrowLastError("the list's marks");
+    if (mark != nullptr)
+        ImageList_AddIcon(marks, mark);
+    ListView_SetImageList(ListView, marks, LVSIL_SMALL);
+    if (RowMarks != nullptr)
+        ImageList_Destroy(RowMarks);
+    RowMarks = marks;
+    if (mark_ != nullptr)
+        DestroyIcon(mark_);
+    mark_ = mark;
 }
 
 // The items are made anew at each density, since a separator's width is fixed when it is added.
@@ -349,10 +379,14 @@ void TSpaceWindow::Layout() {
     const int width = client.right;
     const int top = Scale(layout::kTopHeight);
     const int status = Scale(layout::kStatusHeight);
+    // The note's own WS_VISIBLE: the window itself may still be hidden.
+    const bool noted = (GetWindowLongW(lbl_Unreadable, GWL_STYLE) & WS_VISIBLE) != 0;
+    const int note = noted ? Scale(layout::kNoteHeight) : 0;
+    const int bottom = static_cast<int>(client.bottom);
     MoveWindow(pnl_Top, 0, 0, width, top, TRUE);
-    MoveWindow(StatusBar, 0, client.bottom - status, width, status, TRUE);
-    MoveWindow(ListView, 0, top, width, std::max(0, static_cast<int>(client.bottom) - top - status),
-               TRUE);
+    MoveWindow(StatusBar, 0, bottom - status, width, status, TRUE);
+    MoveWindow(lbl_Unreadable, 0, bottom - status - note, width, note, TRUE);
+    MoveWindow(ListView, 0, top, width, std::max(0, bottom - top - status - note), TRUE);
     LayoutTopStrip();
     FitColumns();
 }

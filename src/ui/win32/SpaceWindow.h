@@ -24,6 +24,7 @@ inline constexpr int kBevels = 2; // the top strip's lowered and raised bevel, o
 inline constexpr int kToolBarHeight = 25;
 inline constexpr int kMakerWidth = 87;
 inline constexpr int kStatusHeight = 19;
+inline constexpr int kNoteHeight = 19; // the line under the list about unreadable folders
 inline constexpr int kChangeWidth = 100;
 inline constexpr int kButtonWidth = 23;
 inline constexpr int kButtonHeight = 22;
@@ -61,7 +62,7 @@ struct TToolItem {
 class TSpaceWindow final : private TFormParts {
 public:
     // Creates the window with all its parts, hidden. Throws when Windows refuses a part.
-    explicit TSpaceWindow(HINSTANCE instance, Tfrm_Space::RunFileFn runFile = {});
+    explicit TSpaceWindow(HINSTANCE instance, TFormServices services = TFormServices::System());
     ~TSpaceWindow() override;
     TSpaceWindow(const TSpaceWindow&) = delete;
     TSpaceWindow& operator=(const TSpaceWindow&) = delete;
@@ -98,6 +99,8 @@ public:
     HWND ToolBar = nullptr;
     HWND CBx_Drives = nullptr;
     HWND pnl_Mornat = nullptr;
+    HWND lbl_Unreadable = nullptr; // how many folders the last walk could not read
+    HIMAGELIST RowMarks = nullptr; // the mark of a row whose folder could not be read
 
 private:
     friend struct TWindowProcs;
@@ -113,6 +116,7 @@ private:
     void ApplyDpi(UINT dpi);
     void MakeFonts();
     void MakePictures();
+    void MakeRowMarks();
     void FillToolBar();
     void PlaceDriveBox();
     void SizeAndCentre();
@@ -125,6 +129,7 @@ private:
     void HandleCommand(int command, int code);
     LRESULT HandleNotify(NMHDR& header);
     void GiveRowText(NMLVDISPINFOW& info);
+    void DrawNote(const DRAWITEMSTRUCT& item);
     void HandleDpiChanged(UINT dpi, const RECT& suggested);
     void HandleActivate(bool active);
 
@@ -136,6 +141,7 @@ private:
     void SetDrivesEnabled(bool enabled) override;
     void ClearRows() override;
     void AppendRows(std::vector<TListRow> rows) override;
+    void SetUnreadableNote(const std::string& text) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
     void ShowInformation(const std::string& text) override;
@@ -153,6 +159,7 @@ private:
     UINT dpi_ = layout::kDesignDpi;
     HFONT font_ = nullptr;
     HFONT boldFont_ = nullptr;
+    HICON mark_ = nullptr; // the unreadable mark at this density
     HACCEL shortCuts_ = nullptr;
     HWND focused_ = nullptr; // the part that had the focus when the window was deactivated
     bool goEnabled_ = true;

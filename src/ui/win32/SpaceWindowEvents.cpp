@@ -22,6 +22,12 @@ LRESULT TSpaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_NOTIFY:
         return HandleNotify(*reinterpret_cast<NMHDR*>(lParam));
+    case WM_DRAWITEM:
+        if (wParam == IDC_LBL_UNREADABLE) {
+            DrawNote(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        break;
     case WM_ACTIVATE:
         HandleActivate(LOWORD(wParam) != WA_INACTIVE);
         return 0;
@@ -84,12 +90,35 @@ LRESULT TSpaceWindow::HandleNotify(NMHDR& header) {
 // UTF-16. The text stays alive in rowText_ until the next question.
 void TSpaceWindow::GiveRowText(NMLVDISPINFOW& info) {
     LVITEMW& item = info.item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.iItem < 0 ||
-        static_cast<std::size_t>(item.iItem) >= rows_.size())
+    if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows_.size())
         return;
     const TListRow& row = rows_[static_cast<std::size_t>(item.iItem)];
-    rowText_ = Widen(item.iSubItem == 0 ? row.caption : row.change);
-    item.pszText = rowText_.data();
+    if ((item.mask & LVIF_IMAGE) != 0)
+        item.iImage = row.unreadable && item.iSubItem == 0 ? 0 : I_IMAGENONE;
+    if ((item.mask & LVIF_TEXT) != 0) {
+        rowText_ = Widen(item.iSubItem == 0 ? row.caption : row.change);
+        item.pszText = rowText_.data();
+    }
+}
+
+// The same mark as the rows it speaks of, so the eye goes from the note to them.
+void TSpaceWindow::DrawNote(const DRAWITEMSTRUCT& item) {
+    RECT area = item.rcItem;
+    FillRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
+    const int size = Scale(layout::kPicture);
+    const int margin = Scale(4);
+    if (mark_ != nullptr)
+        DrawIconEx(item.hDC, area.left + margin, area.top + (area.bottom - area.top - size) / 2,
+                   mark_, size, size, 0, nullptr, DI_NORMAL);
+    area.left += margin + size + margin;
+    wchar_t text[512] = {};
+    GetWindowTextW(item.hwndItem, text, 512);
+    HGDIOBJ oldFont = SelectObject(item.hDC, font_);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(item.hDC, text, -1, &area,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(item.hDC, oldFont);
 }
 
 void TSpaceWindow::HandleDpiChanged(UINT dpi, const RECT& suggested) {

@@ -71,6 +71,14 @@ void TSpaceWindow::AppendRows(std::vector<TListRow> rows) {
     ShowRowCount();
 }
 
+// An empty text hides the note and gives its line back to the list.
+void TSpaceWindow::SetUnreadableNote(const std::string& text) {
+    SetWindowTextW(lbl_Unreadable, Widen(text).c_str());
+    ShowWindow(lbl_Unreadable, text.empty() ? SW_HIDE : SW_SHOW);
+    InvalidateRect(lbl_Unreadable, nullptr, TRUE);
+    Layout();
+}
+
 // The virtual list learns only the number of rows; a scroll bar that the rows bring narrows the
 // "Folder" column at once.
 void TSpaceWindow::ShowRowCount() {
