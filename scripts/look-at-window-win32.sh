@@ -34,10 +34,12 @@ trap cleanup EXIT
 # A new drive letter shows only to a wineserver started after it was made.
 wineserver -k 2>/dev/null || true
 
-# The program finds its default folder and ReadMe.txt beside itself.
+# A portable copy, as unpacked from the zip: it keeps its default folder beside itself, and
+# finds its ReadMe.txt there.
 mkdir -p "$work/bin"
 cp "$program" "$work/bin/varnhold.exe"
 cp "$root/ReadMe.txt" "$work/bin/"
+touch "$work/bin/portable"
 make_tree "$work/tree"
 ln -sfn "$work/tree" "$WINEPREFIX/dosdevices/d:"
 mkdir -p "$shots"

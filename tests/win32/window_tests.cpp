@@ -376,6 +376,8 @@ TEST_F(Win32WindowTest, UnreadableFoldersAreMarkedAndTheNoteTakesALineFromTheLis
     EXPECT_EQ(imageOf(0), I_IMAGENONE);
     EXPECT_EQ(imageOf(1), 0);
     EXPECT_EQ(ImageList_GetImageCount(ListView_GetImageList(w.ListView, LVSIL_SMALL)), 1);
+    w.Parts().ClearRows(); // without marked rows no room is kept for a mark
+    EXPECT_EQ(ListView_GetImageList(w.ListView, LVSIL_SMALL), nullptr);
 
     const int listHeight = Height(RectIn(w.ListView, w.frm_Space));
     w.Parts().SetUnreadableNote("1 folder could not be read");

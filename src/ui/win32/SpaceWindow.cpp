@@ -161,7 +161,7 @@ void TSpaceWindow::MakeList() {
     ListView =
         Checked(CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                    LVS_SINGLESEL,
+                                    LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
                                 0, 0, 0, 0, frm_Space, ChildId(IDC_LIST_VIEW), instance_, nullptr),
                 "the result list");
     ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
@@ -281,6 +281,8 @@ void TSpaceWindow::MakePictures() {
 }
 
 // The list's one picture: the system's warning sign, beside a folder that could not be read.
+// The list owns no picture list (LVS_SHAREIMAGELISTS): the window gives it this one only while a
+// row needs it, since it sets every row's text off by a picture's width.
 void TSpaceWindow::MakeRowMarks() {
     const int size = Scale(layout::kPicture);
     // The system's own image of the sign (OIC_WARNING), drawn at this size.
@@ -291,7 +293,8 @@ void TSpaceWindow::MakeRowMarks() {
         ThrowLastError("the list's marks");
     if (mark != nullptr)
         ImageList_AddIcon(marks, mark);
-    ListView_SetImageList(ListView, marks, LVSIL_SMALL);
+    if (ListView_GetImageList(ListView, LVSIL_SMALL) != nullptr)
+        ListView_SetImageList(ListView, marks, LVSIL_SMALL);
     if (RowMarks != nullptr)
         ImageList_Destroy(RowMarks);
     RowMarks = marks;

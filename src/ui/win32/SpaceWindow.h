@@ -165,6 +165,7 @@ private:
     bool goEnabled_ = true;
     // The rows of the list; the list view is virtual and asks for the texts it shows.
     std::vector<TListRow> rows_;
+    bool marked_ = false;  // some row is of a folder that could not be read
     std::wstring rowText_; // the text last given to the list view, alive until it asks again
 };
 

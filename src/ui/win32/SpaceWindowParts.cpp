@@ -1,6 +1,7 @@
 // What the window's behaviour asks of its parts (TFormParts): the status line, the drive box,
 // the rows, and the dialogs and boxes, each with its texts, caption and buttons.
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/win32/Wide.h"
@@ -59,10 +60,13 @@ void TSpaceWindow::SetDrivesEnabled(bool enabled) {
 
 void TSpaceWindow::ClearRows() {
     rows_.clear();
+    marked_ = false;
     ShowRowCount();
 }
 
 void TSpaceWindow::AppendRows(std::vector<TListRow> rows) {
+    marked_ = marked_ || std::any_of(rows.begin(), rows.end(),
+                                     [](const TListRow& row) { return row.unreadable; });
     if (rows_.empty())
         rows_ = std::move(rows);
     else
@@ -82,6 +86,7 @@ void TSpaceWindow::SetUnreadableNote(const std::string& text) {
 // The virtual list learns only the number of rows; a scroll bar that the rows bring narrows the
 // "Folder" column at once.
 void TSpaceWindow::ShowRowCount() {
+    ListView_SetImageList(ListView, marked_ ? RowMarks : nullptr, LVSIL_SMALL);
     ListView_SetItemCountEx(ListView, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
     InvalidateRect(ListView, nullptr, TRUE);
     FitColumns();
