@@ -178,6 +178,24 @@ TEST(WindowsEncoding, AFileOfAnOlder8BitProgramStillPairs) {
     EXPECT_TRUE(ChangedFolders(*baseline, *walked).empty());
 }
 
+// ---- Time texts ----
+
+// The user's short date, and unless it is midnight a blank and the user's long time.
+TEST(WindowsTime, TheTimeIsLeftOutAtMidnight) {
+    std::tm moment{};
+    moment.tm_year = 126, moment.tm_mon = 2, moment.tm_mday = 14;
+    const std::string date = platform::DateTimeText(moment);
+    EXPECT_NE(date.find("14"), std::string::npos) << date;
+    EXPECT_EQ(date.find(' '), std::string::npos) << "no time at midnight: " << date;
+
+    moment.tm_hour = 21, moment.tm_min = 5, moment.tm_sec = 1;
+    const std::string both = platform::DateTimeText(moment);
+    ASSERT_TRUE(both.starts_with(date + " ")) << both;
+    const std::string time = both.substr(date.size() + 1);
+    EXPECT_NE(time.find("05"), std::string::npos) << time;
+    EXPECT_NE(time.find("01"), std::string::npos) << "the long time has seconds: " << time;
+}
+
 // ---- Folder separators ----
 
 TEST(WindowsPaths, BothSeparatorsSplitAPath) {

@@ -29,8 +29,13 @@ constexpr const char* kUsageText =
     "  --version                    the program's version\n"
     "\n"
     "DRIVE is a letter, with or without a colon (c or c:).\n"
+#ifdef _WIN32
+    "Drives are the machine's drive letters. Baselines live in default\\ beside the program\n"
+    "when it is a portable copy, else in %LOCALAPPDATA%\\Varnhold\\default\\.\n"
+#else
     "Drive c is the root folder /; links in the folder drives/ beside the program\n"
     "(drives/d -> /mnt/data) add drives or move c. Baselines live in default/ beside it.\n"
+#endif
     "\n"
     "Exit status: 0 done; 1 failed; 2 usage error; 3 done, but some folders could not be\n"
     "read (each named on stderr; they count 0 bytes).\n";

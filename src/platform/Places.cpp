@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "platform/Platform.h"
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#endif
 
 namespace platform {
 
@@ -48,8 +51,14 @@ std::string Places::BaselinePath(char letter) const {
 }
 
 std::string SystemEnvironment(const char* name) {
+#ifdef _WIN32
+    // A user's folder may hold letters outside the ANSI code page: the wide value, as UTF-8.
+    const wchar_t* value = ::_wgetenv(win32::Widen(name).c_str());
+    return value != nullptr ? win32::Narrow(value) : "";
+#else
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
+#endif
 }
 
 Places PortablePlaces(const std::string& programFolder) {
