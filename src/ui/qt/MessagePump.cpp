@@ -7,8 +7,14 @@
 namespace qtwindow {
 
 void InstallMessagePump(std::chrono::milliseconds interval) {
-    platform::SetMessageHandler(
-        form::Throttled(interval, [] { QCoreApplication::processEvents(); }));
+    using Clock = std::chrono::steady_clock;
+    platform::SetMessageHandler([interval, last = Clock::now()]() mutable {
+        const Clock::time_point now = Clock::now();
+        if (now - last < interval)
+            return;
+        QCoreApplication::processEvents();
+        last = Clock::now();
+    });
 }
 
 void RemoveMessagePump() {

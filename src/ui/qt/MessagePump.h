@@ -5,11 +5,9 @@
 
 #include <chrono>
 
-#include "ui/MessageThrottle.h"
-
 namespace qtwindow {
 
-inline constexpr std::chrono::milliseconds kPumpInterval = form::kMessagePassInterval;
+inline constexpr std::chrono::milliseconds kPumpInterval{20};
 
 void InstallMessagePump(std::chrono::milliseconds interval = kPumpInterval);
 void RemoveMessagePump();

@@ -33,8 +33,16 @@ int RunMessageLoop(TSpaceWindow& window) {
     return got == 0 ? static_cast<int>(message.wParam) : 1;
 }
 
+// The pump is called once per folder or line, millions of times in a row: the tick count (a few
+// milliseconds of resolution, below the interval) costs next to nothing on every call.
 void InstallMessagePump(TSpaceWindow& window, std::chrono::milliseconds interval) {
-    platform::SetMessageHandler(form::Throttled(interval, [&window] { DispatchPending(window); }));
+    const auto wait = static_cast<ULONGLONG>(interval.count());
+    platform::SetMessageHandler([&window, wait, last = GetTickCount64()]() mutable {
+        if (GetTickCount64() - last < wait)
+            return;
+        DispatchPending(window);
+        last = GetTickCount64();
+    });
 }
 
 void RemoveMessagePump() {

@@ -4,10 +4,11 @@
 
 #include <chrono>
 
-#include "ui/MessageThrottle.h"
 #include "ui/win32/SpaceWindow.h"
 
 namespace win32ui {
+
+inline constexpr std::chrono::milliseconds kPumpInterval{20};
 
 // Runs the messages already waiting, then returns. A quit message met here is posted again, so
 // that the main loop still sees it.
@@ -15,9 +16,9 @@ void DispatchPending(TSpaceWindow& window);
 // Runs messages until the program is told to quit; returns the quit message's exit code.
 int RunMessageLoop(TSpaceWindow& window);
 
-// Makes platform::ProcessMessages() run DispatchPending at most once per `interval`.
-void InstallMessagePump(TSpaceWindow& window,
-                        std::chrono::milliseconds interval = form::kMessagePassInterval);
+// Makes platform::ProcessMessages() run DispatchPending at most once per `interval`, so that the
+// window repaints and takes input during long work without slowing it down.
+void InstallMessagePump(TSpaceWindow& window, std::chrono::milliseconds interval = kPumpInterval);
 void RemoveMessagePump();
 
 } // namespace win32ui
