@@ -8,7 +8,8 @@
 # Wine's desktop process belongs to the display it started on, and it closes a moment after its
 # last program has ended; a program that starts while it closes cannot make a window. So the
 # window tests have a prefix of their own, and between start and stop a program (Wine's notepad,
-# never looked at) holds the desktop open.
+# never looked at) holds the desktop open. Runs of the suite at the same time share the display:
+# the last one to stop takes it down.
 set -uo pipefail
 
 mode=run
@@ -22,10 +23,22 @@ build=$(dirname "$runner")
 export VARNHOLD_WINEPREFIX="$build/wine-window"
 state="$build/wine-window.display"
 
+alive() {
+    [[ -s "$state" ]] && xdpyinfo -display ":$(tr -d '[:space:]' <"$state")" >/dev/null 2>&1
+}
+
+# The number of runs using the display, changed under the lock.
+users() {
+    local count
+    count=$(cat "$state.users" 2>/dev/null || echo 0)
+    echo $((count + $1)) >"$state.users"
+    cat "$state.users"
+}
+
 stop() {
     WINEPREFIX="$VARNHOLD_WINEPREFIX" wineserver -k 2>/dev/null
     [[ -f "$state.pid" ]] && kill "$(cat "$state.pid")" 2>/dev/null
-    rm -f "$state" "$state.pid"
+    rm -f "$state" "$state.pid" "$state.users"
     return 0
 }
 
@@ -51,13 +64,28 @@ start() {
 }
 
 case $mode in
-start) start ;;
-stop) stop ;;
+start)
+    (
+        flock 9
+        if alive; then
+            users 1 >/dev/null
+        else
+            start 9>&- && users 1 >/dev/null
+        fi
+    ) 9>"$state.lock"
+    ;;
+stop)
+    (
+        flock 9
+        [[ $(users -1) -le 0 ]] && stop
+        exit 0
+    ) 9>"$state.lock"
+    ;;
 run)
     # Listing the tests makes no window.
     [[ " $* " == *" --gtest_list_tests "* ]] && exec "$runner" "$@"
-    if ! [[ -s "$state" ]] || ! xdpyinfo -display ":$(tr -d '[:space:]' <"$state")" >/dev/null 2>&1; then
-        start || exit 125
+    if ! alive; then
+        (flock 9 && { alive || start 9>&-; }) 9>"$state.lock" || exit 125
     fi
     DISPLAY=":$(tr -d '[:space:]' <"$state")"
     export DISPLAY
