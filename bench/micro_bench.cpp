@@ -22,7 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Rng.h"
+#include "SyntheticBase.h"
 #include "database/NumberReader.h"
 #include "database/TDataBase.h"
 #include "platform/AtomicFileWriter.h"
@@ -34,80 +34,37 @@ constexpr std::size_t kFolders = 1'000'000;
 
 // ---- Synthetic bases ----------------------------------------------------------------------------
 
-constexpr const char* kWords[] = {
-    "src",    "include", "lib",    "docs",   "data",   "build",  "cache",  "module",
-    "test",   "assets",  "images", "photos", "music",  "video",  "backup", "config",
-    "report", "notes",   "share",  "local",  "tmp",    "util",   "vendor", "objects",
-    "bin",    "res",     "mapper", "parser", "client", "server", "tools",  "scripts"};
-// Letters outside A-Z keep their case in a scanned base, so a few paths need the full fold.
-constexpr const char* kUtf8Words[] = {"données", "Übersicht", "résumé", "фото", "Ελλάδα", "年報"};
-
-std::string FolderName(Rng& rng, std::uint64_t sibling) {
-    const std::string word = rng.Below(100) == 0 ? rng.Pick(kUtf8Words) : rng.Pick(kWords);
-    return sibling == 0 ? word : word + std::to_string(sibling);
-}
-
-// A size as drives hold them: many empty folders, most small, a long tail of large ones.
-std::int64_t FolderSize(Rng& rng) {
-    if (rng.Below(5) == 0)
-        return 0;
-    const std::uint64_t bit = rng.Below(rng.Below(10) == 0 ? 36 : 24);
-    const std::uint64_t base = std::uint64_t{1} << bit;
-    return static_cast<std::int64_t>(base + rng.Below(base));
-}
-
 struct Entries {
     std::vector<std::string> folders;
     std::vector<TDataBase::Count> sizes;
-};
-
-// Appends the folder `path` and, before it, a skewed number of sub-folders (post-order, as a
-// walk gives them), until `limit` entries are there. The top levels are fixed, so that the
-// paths have the depth and length of a user's project folders.
-void Grow(Entries& out, Rng& rng, const std::string& path, std::size_t depth, std::size_t limit) {
-    const std::uint64_t children = depth < 2 ? 24 : rng.Below(rng.Below(16) + 1);
-    for (std::uint64_t i = 0; i < children && out.folders.size() + 1 < limit; ++i) {
-        if (depth < 8)
-            Grow(out, rng, path + "\\" + FolderName(rng, i), depth + 1, limit - 1);
+    void Add(const std::string& path, TDataBase::Count size) {
+        folders.push_back(path);
+        sizes.push_back(size);
     }
-    out.folders.push_back(path);
-    out.sizes.push_back(FolderSize(rng));
-}
+};
 
 Entries MakeBaseline() {
     Entries entries;
     entries.folders.reserve(kFolders);
     entries.sizes.reserve(kFolders);
-    Rng rng(20261212);
-    // Users' folders until the budget is spent, then the drive's root as the last entry.
-    for (std::uint64_t user = 0; entries.folders.size() + 1 < kFolders; ++user) {
-        const std::string home = "c:\\users\\user" + std::to_string(user) + "\\projects";
-        Grow(entries, rng, home, 0, kFolders - 1);
-    }
-    entries.folders.emplace_back("c:");
-    entries.sizes.push_back(FolderSize(rng));
+    synthetic::BaselineStream stream(
+        20261212, kFolders, 8,
+        [&entries](const std::string& path, TDataBase::Count size) { entries.Add(path, size); });
+    stream.Run();
     return entries;
 }
 
-// The baseline a day later: about 1% of the folders changed, 0.5% gone, 0.5% new.
+// The baseline a day later.
 Entries MakeCurrent(const Entries& baseline) {
     Entries current;
     current.folders.reserve(baseline.folders.size() + baseline.folders.size() / 100);
     current.sizes.reserve(current.folders.capacity());
-    Rng rng(42);
-    for (std::size_t i = 0; i < baseline.folders.size(); ++i) {
-        const std::uint64_t roll = rng.Below(1000);
-        if (roll < 5) { // a new sub-folder, walked just before its parent
-            current.folders.push_back(baseline.folders[i] + "\\new" + std::to_string(i));
-            current.sizes.push_back(FolderSize(rng));
-        }
-        if (roll >= 5 && roll < 10)
-            continue; // gone
-        const bool changed = roll >= 10 && roll < 20;
-        current.folders.push_back(baseline.folders[i]);
-        current.sizes.push_back(baseline.sizes[i] +
-                                (changed ? static_cast<std::int64_t>(rng.Below(1 << 20)) + 1 : 0));
-    }
+    synthetic::Mutation mutation(42);
+    for (std::size_t i = 0; i < baseline.folders.size(); ++i)
+        mutation.Apply(baseline.folders[i], baseline.sizes[i],
+                       [&current](const std::string& path, TDataBase::Count size) {
+                           current.Add(path, size);
+                       });
     return current;
 }
 

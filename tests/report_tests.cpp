@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <cctype>
+#include <clocale>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "database/TDataBase.h"
+#include "platform/Platform.h"
 #include "report/Report.h"
 
 namespace {
@@ -95,13 +96,10 @@ TEST(Report, AnEmptyBaselineGivesNoRows) {
 }
 
 // The plain reading of the pairing rule: for each baseline folder in order, search what is left
-// of the current base from its first entry, ASCII case ignored.
+// of the current base from its first entry, with case ignored as the locale folds it.
 std::vector<Row> LinearSearchReport(const Folders& baseline, Folders current) {
     const auto same = [](const std::string& a, const std::string& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) ==
-                   std::tolower(static_cast<unsigned char>(y));
-        });
+        return platform::FoldCase(a) == platform::FoldCase(b);
     };
     std::vector<Row> changes;
     std::int64_t total = 0;
@@ -123,23 +121,36 @@ std::vector<Row> LinearSearchReport(const Folders& baseline, Folders current) {
     return Report(changes, total);
 }
 
+// Random bases of paths made of a few names, so that the same folder comes back often, in other
+// cases, in any order, and among paths with empty names (a doubled or trailing '\', a path that
+// begins with '\' or is empty), without a drive, with accented letters, a sign that folds to an
+// ASCII letter, and bytes that are no UTF-8.
 TEST(Report, SameRowsAsTheLinearSearchOnRandomBases) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::vector<std::string> names = {
+        "c:", "C:", "a", "A", "b", "", "\xC3\xA9", "\xC3\x89", "k", "\xE2\x84\xAA", "\xC3", "\xFF"};
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> name(0, 40), size(0, 4), upper(0, 3);
+    std::uniform_int_distribution<std::size_t> name(0, names.size() - 1), depth(1, 4);
+    std::uniform_int_distribution<int> size(0, 4), common(0, 2);
+    const auto randomPath = [&] {
+        // Mostly below the drive, so that paths share their first names as on a real drive.
+        std::string path = common(random) != 0 ? "c:" : names[name(random)];
+        for (std::size_t level = depth(random); --level > 0;)
+            path += "\\" + names[name(random)];
+        return path;
+    };
     const auto randomBase = [&](int count) {
         Folders folders;
-        for (int i = 0; i < count; ++i) {
-            std::string path = "c:\\f" + std::to_string(name(random));
-            if (upper(random) == 0)
-                std::transform(path.begin(), path.end(), path.begin(), ::toupper);
-            folders.emplace_back(path, size(random) * 1000);
-        }
+        for (int i = 0; i < count; ++i)
+            folders.emplace_back(randomPath(), size(random) * 1000);
         return folders;
     };
-    for (int round = 0; round < 200; ++round) {
-        const Folders baseline = randomBase(1 + round % 30), current = randomBase(round % 35);
+    for (int round = 0; round < 400; ++round) {
+        const Folders baseline = randomBase(1 + round % 40), current = randomBase(round % 45);
         ASSERT_EQ(Compare(baseline, current), LinearSearchReport(baseline, current)) << round;
     }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(Report, ChangeTexts) {
@@ -168,7 +179,6 @@ TEST(Report, ChangeTexts) {
 
 } // namespace
 
-#include "platform/Platform.h"
 #include "report/FoldedKey.h"
 
 namespace {

@@ -313,7 +313,7 @@ TEST_F(ScanTest, DoesNotEnterVirtualFileSystems) {
     const auto base = TDataBase::CreateScan("c:", "/dev");
     bool seen = false;
     for (std::size_t i = 0; i < base->size(); ++i) {
-        const std::string_view path = base->Folders()[i];
+        const std::string path = base->Folders()[i];
         EXPECT_FALSE(path.starts_with("c:\\pts\\")) << path;
         if (path == "c:\\pts") {
             seen = true;

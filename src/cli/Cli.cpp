@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -151,12 +152,17 @@ private:
     }
 
     void WriteRows(const std::vector<report::Row>& rows) {
+        constexpr std::size_t kChunk = 1 << 20; // a report of millions of rows is not held twice
         std::string text;
         for (const report::Row& row : rows) {
             text += Printable(row.caption);
             if (row.change)
                 text.append("\t").append(report::ChangeText(*row.change));
             text += '\n';
+            if (text.size() >= kChunk) {
+                out_.Write(text);
+                text.clear();
+            }
         }
         out_.Write(text);
     }
@@ -193,8 +199,11 @@ private:
 
     void Diff(const std::vector<std::string>& args) {
         Expect(args, 2, 2);
+        // The two files are read at once, one on a thread of its own: reading is most of the
+        // work, and the command line has no window that the other thread could keep waiting.
+        auto pendingCurrent = std::async(std::launch::async, LoadNamedFile, args[2]);
         const auto baseline = LoadNamedFile(args[1]);
-        const auto current = LoadNamedFile(args[2]);
+        const auto current = pendingCurrent.get();
         WriteRows(report::CompareBases(*baseline, *current));
     }
 

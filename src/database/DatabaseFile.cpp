@@ -91,9 +91,8 @@ std::unique_ptr<TDataBase> TDataBase::CreateLoad(const std::string& fileName, If
 }
 
 namespace {
-void AppendEntryLine(std::string& out, std::string_view folder, TDataBase::Count size) {
-    const std::size_t start = out.size();
-    out.append(folder);
+// The entry line of a path already at the end of `out` from `start` on.
+void EndEntryLine(std::string& out, std::size_t start, TDataBase::Count size) {
     // A byte that ends a line when read back would split the entry; it is written as '?'.
     for (std::size_t i = start; i < out.size(); ++i) {
         if (out[i] == '\r' || out[i] == '\n' || out[i] == '\x1a')
@@ -112,9 +111,12 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
     std::string chunk;
     chunk.reserve(kChunk + 4096);
     chunk.append(kTimePrefix).append(timeText_).append("\r\n");
+    TFolderList::PathWriter paths(folders_);
     for (std::size_t i = 0; i < size(); ++i) {
         platform::ProcessMessages();
-        AppendEntryLine(chunk, folders_[i], sizes_[i]);
+        const std::size_t start = chunk.size();
+        chunk.append(paths.Path(i));
+        EndEntryLine(chunk, start, sizes_[i]);
         if (chunk.size() >= kChunk) {
             sink(chunk);
             chunk.clear();

@@ -55,6 +55,18 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text) {
 } // namespace
 
 std::optional<std::int64_t> ParseCount(std::string_view text) noexcept {
+    // The usual count: digits alone, too few to overflow, so no step needs a check.
+    if (!text.empty() && text.size() <= 18) {
+        std::uint64_t value = 0;
+        bool digits = true;
+        for (const char c : text) {
+            const auto digit = static_cast<unsigned char>(c - '0');
+            digits = digits && digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (digits)
+            return static_cast<std::int64_t>(value);
+    }
     const std::size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos)
         return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "database/FolderList.h"
 #include "database/Walk.h"
+#include "platform/LargeMemory.h"
 
 namespace platform {
 class Drives;
@@ -56,7 +57,7 @@ public:
     void WriteText(const std::function<void(std::string_view)>& sink) const;
 
     [[nodiscard]] const TFolderList& Folders() const { return folders_; }
-    [[nodiscard]] const std::vector<Count>& Sizes() const { return sizes_; }
+    [[nodiscard]] const platform::LargeVector<Count>& Sizes() const { return sizes_; }
     [[nodiscard]] const std::string& TimeText() const { return timeText_; }
     [[nodiscard]] std::size_t size() const { return sizes_.size(); }
     // The folders a walk could not read, each counted 0 (or what was listed before the
@@ -74,7 +75,7 @@ private:
     friend class TDatabaseReader;
 
     TFolderList folders_;
-    std::vector<Count> sizes_;
+    platform::LargeVector<Count> sizes_;
     std::string timeText_;
     std::vector<database::UnreadableFolder> unreadable_;
 };

@@ -153,8 +153,7 @@ private:
         node.bytes = sum;
         if (error != 0)
             Unreadable(node, error); // what was listed before the failure stays
-        if (progress_ != nullptr)
-            progress_->folders.fetch_add(1, std::memory_order_relaxed);
+        CountListed();
         if (names.empty())
             return;
         const auto parent = KeepForSubfolders(std::move(folder));
@@ -208,16 +207,23 @@ private:
         task.parent.reset();
         if (!folder.valid()) {
             Unreadable(node, error);
-            if (progress_ != nullptr)
-                progress_->folders.fetch_add(1, std::memory_order_relaxed);
+            CountListed();
             return;
         }
         // Another file system is entered only when it is a disk one: the folder where a virtual
         // or network file system is mounted keeps its entry with nothing counted below it.
         const std::uint64_t device = folder.Device();
-        if (device != task.parentDevice && !folder.OnDiskFileSystem())
+        if (device != task.parentDevice && !folder.OnDiskFileSystem()) {
+            CountListed();
             return;
+        }
         Expand(node, std::move(folder), device);
+    }
+
+    // One more folder done, for whoever watches the walk.
+    void CountListed() const {
+        if (progress_ != nullptr)
+            progress_->folders.fetch_add(1, std::memory_order_relaxed);
     }
 
     [[nodiscard]] bool Cancelled() const {

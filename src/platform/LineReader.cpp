@@ -14,17 +14,24 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 26;
 
-// The first CR or end-of-file byte in [first, last), or last: two vectorised scans beat one
-// scan that tests each byte twice.
-const char* FindLineEnd(const char* first, const char* last) {
+// The first CR in [first, bound), else bound. The bound is the block's first end-of-file byte,
+// or its end: that byte is looked for once per block rather than once per line.
+const char* FindLineEnd(const char* first, const char* bound) {
     const auto* cr = static_cast<const char*>(
-        std::memchr(first, kCarriageReturn, static_cast<std::size_t>(last - first)));
-    const char* end = cr != nullptr ? cr : last;
-    const auto* eof = static_cast<const char*>(
-        std::memchr(first, kEndOfFile, static_cast<std::size_t>(end - first)));
-    return eof != nullptr ? eof : end;
+        std::memchr(first, kCarriageReturn, static_cast<std::size_t>(bound - first)));
+    return cr != nullptr ? cr : bound;
 }
 } // namespace
+
+bool LineReader::ReadBlock() {
+    if (!Refill())
+        return false;
+    const void* endOfFile = std::memchr(block_.data(), kEndOfFile, end_);
+    endOfFile_ = endOfFile != nullptr
+                     ? static_cast<std::size_t>(static_cast<const char*>(endOfFile) - block_.data())
+                     : end_;
+    return true;
+}
 
 void LineReader::CheckLength(std::size_t length) const {
     if (length > kLongestLine)
@@ -36,7 +43,7 @@ bool LineReader::Next(std::string_view& line) {
     carry_.clear();
     bool haveText = false;
     while (!atEnd_) {
-        if (begin_ == end_ && !Refill()) {
+        if (begin_ == end_ && !ReadBlock()) {
             atEnd_ = true;
             break;
         }
@@ -47,7 +54,7 @@ bool LineReader::Next(std::string_view& line) {
         }
         const char* first = block_.data() + begin_;
         const char* last = block_.data() + end_;
-        const char* stop = FindLineEnd(first, last);
+        const char* stop = FindLineEnd(first, block_.data() + endOfFile_);
         if (stop == last) { // the line goes on in the next block
             carry_.append(first, last);
             CheckLength(carry_.size());

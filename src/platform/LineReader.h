@@ -28,7 +28,10 @@ public:
     bool Next(std::string_view& line);
 
 private:
-    // Reads the next block; false at the end of the file. One implementation per system.
+    // Reads the next block and finds its first end-of-file byte; false at the end of the file.
+    bool ReadBlock();
+    // Reads the next block into block_; false at the end of the file. One implementation per
+    // system.
     bool Refill();
     void CheckLength(std::size_t length) const;
     // The line in the program's encoding (UTF-8): on Windows a file of an older 8-bit program
@@ -44,9 +47,10 @@ private:
     int fd_ = -1;
 #endif
     std::vector<char> block_;
-    std::size_t begin_ = 0; // first unread byte in block_
-    std::size_t end_ = 0;   // bytes in block_
-    std::string carry_;     // a line that crosses blocks
+    std::size_t begin_ = 0;     // first unread byte in block_
+    std::size_t end_ = 0;       // bytes in block_
+    std::string carry_;         // a line that crosses blocks
+    std::size_t endOfFile_ = 0; // the first byte 26 in block_, or end_
     bool skipLineFeed_ = false;
     bool atEnd_ = false;
     std::uint64_t lines_ = 0; // lines handed out so far

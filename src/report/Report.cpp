@@ -1,12 +1,13 @@
 #include "report/Report.h"
 
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include "database/TDataBase.h"
+#include "platform/LargeMemory.h"
+#include "platform/Platform.h"
 #include "report/FoldedKey.h"
 
 namespace report {
@@ -20,60 +21,197 @@ std::int64_t Difference(std::int64_t now, std::int64_t before) {
                                      static_cast<std::uint64_t>(before));
 }
 
-using Index = std::uint32_t;
-constexpr Index kNoIndex = std::numeric_limits<Index>::max();
+using Node = TFolderList::Node;
+using Key = std::uint32_t;
+enum Side : std::uint8_t { kBaseline, kCurrent };
 
-// A folder of the current base stands in the table as its index alone, which keeps the table
-// small enough for the processor's cache on a million folders; the path is looked up on demand.
-struct IndexHash {
-    using is_transparent = void;
-    const TFolderList* folders;
-    std::size_t operator()(Index i) const { return FoldedHash()((*folders)[i]); }
-    std::size_t operator()(std::string_view path) const { return FoldedHash()(path); }
+// A node of one of the two bases.
+struct Member {
+    Node node;
+    Side side;
 };
 
-struct IndexEqual {
-    using is_transparent = void;
-    const TFolderList* folders;
-    bool operator()(Index a, Index b) const { return FoldedEqual()((*folders)[a], (*folders)[b]); }
-    bool operator()(std::string_view a, Index b) const { return FoldedEqual()(a, (*folders)[b]); }
-    bool operator()(Index a, std::string_view b) const { return FoldedEqual()((*folders)[a], b); }
-};
-
-// The current base's entries by folded path, each key leading to a chain of its indexes in base
-// order. Taking the head of a chain gives "the first entry not yet paired whose path is equal
-// with case ignored", as a linear search of what is left would, in constant time.
-class PairingIndex {
+// Lets a window stay live during long loops, without the cost of a call for every step.
+class Breather {
 public:
-    explicit PairingIndex(const TDataBase& current)
-        : heads_(0, IndexHash{&current.Folders()}, IndexEqual{&current.Folders()}),
-          next_(current.size(), kNoIndex) {
-        if (current.size() >= kNoIndex)
-            throw std::length_error("too many folders to compare");
-        heads_.reserve(current.size());
-        for (auto i = static_cast<Index>(current.size()); i-- > 0;) {
-            auto [head, inserted] = heads_.try_emplace(i, i);
-            if (!inserted) {
-                next_[i] = head->second;
-                head->second = i;
-            }
-        }
-    }
-
-    // The index paired with `path`, or kNone when no unpaired entry has its folded path.
-    std::size_t Take(std::string_view path) {
-        const auto head = heads_.find(path);
-        if (head == heads_.end() || head->second == kNoIndex)
-            return kNone;
-        const Index taken = head->second;
-        head->second = next_[taken];
-        return taken;
+    void Step() {
+        if (++steps_ % 4096 == 0)
+            platform::ProcessMessages();
     }
 
 private:
-    // The first index of each folded path, and the head of its chain of unpaired indexes.
-    boost::unordered_flat_map<Index, Index, IndexHash, IndexEqual> heads_;
-    std::vector<Index> next_;
+    std::uint32_t steps_ = 0;
+};
+
+// `values` made `size` elements of `value` a few million at a time, letting the window breathe
+// in between: memory touched for the first time takes long enough to be felt.
+template <class T> void FillInSteps(platform::LargeVector<T>& values, std::size_t size, T value) {
+    constexpr std::size_t kStep = std::size_t{1} << 21;
+    values.reserve(size);
+    while (values.size() < size) {
+        values.resize(std::min(size, values.size() + kStep), value);
+        platform::ProcessMessages();
+    }
+}
+
+// Numbers every folded path of the two bases: two nodes get the same key exactly when their
+// paths are equal with case ignored. Since no character folds to or from '\', that is when the
+// paths have as many names and each name is equal to the other's with case ignored. So the keys
+// are given level by level: the children of all nodes of one key, from both bases, are grouped
+// by folded name, and each group gets a key of its own. Only siblings are ever hashed together,
+// so the table stays small and in the processor's cache.
+class FolderKeys {
+public:
+    FolderKeys(const TFolderList& baseline, const TFolderList& current)
+        : lists_{&baseline, &current} {
+        if (baseline.NodeCount() + current.NodeCount() >= std::numeric_limits<Key>::max())
+            throw std::length_error("too many folders to compare");
+        for (const Side side : {kBaseline, kCurrent}) {
+            FillInSteps(keys_[side], lists_[side]->NodeCount(), Key{0});
+            for (Node root = 0; root < lists_[side]->NodeCount();
+                 root = lists_[side]->SubtreeEnd(root))
+                kids_.push_back({root, side});
+        }
+        GroupKids();
+        Breather breather;
+        while (!pending_.empty()) {
+            breather.Step();
+            CollectChildren();
+            GroupKids();
+        }
+    }
+
+    [[nodiscard]] Key Count() const { return count_; }
+    [[nodiscard]] Key Of(Side side, Node node) const { return keys_[side][node]; }
+    // The current base's keys, handed over when they are no longer needed here.
+    [[nodiscard]] platform::LargeVector<Key> ReleaseCurrent() { return std::move(keys_[kCurrent]); }
+
+private:
+    [[nodiscard]] std::string_view NameOf(Member member) const {
+        return lists_[member.side]->Name(member.node);
+    }
+
+    // The children of the nodes of the last group waiting become the kids to group.
+    void CollectChildren() {
+        const std::size_t begin = pending_.back();
+        pending_.pop_back();
+        kids_.clear();
+        for (std::size_t i = begin; i < members_.size(); ++i) {
+            const auto [node, side] = members_[i];
+            const TFolderList& list = *lists_[side];
+            for (Node child = node + 1; child < list.SubtreeEnd(node);
+                 child = list.SubtreeEnd(child))
+                kids_.push_back({child, side});
+        }
+        members_.resize(begin);
+    }
+
+    // Gives each kid the key of its folded name, and queues each group of equal names, so that
+    // the group's children are grouped in their turn. The first group goes last in members_ and
+    // is thus taken first: the keys then follow the order of the nodes, and the pairing reads
+    // its tables in order rather than all over.
+    void GroupKids() {
+        if (kids_.empty())
+            return;
+        const std::size_t groups = FindGroups();
+        std::vector<std::size_t>& starts = groupStarts_; // by group, the last group first
+        starts.assign(groups + 1, 0);
+        for (const std::uint32_t group : groupOf_)
+            ++starts[groups - group];
+        const std::size_t base = members_.size();
+        for (std::size_t r = 0; r < groups; ++r) {
+            starts[r + 1] += starts[r];
+            pending_.push_back(base + starts[r]);
+        }
+        members_.resize(base + kids_.size());
+        for (std::size_t i = 0; i < kids_.size(); ++i) {
+            const std::uint32_t group = groupOf_[i];
+            members_[base + starts[groups - 1 - group]++] = kids_[i];
+            keys_[kids_[i].side][kids_[i].node] = count_ + group;
+        }
+        count_ += static_cast<Key>(groups);
+    }
+
+    // Numbers the kids' folded names in the order they first occur, in groupOf_; returns how
+    // many different names there are.
+    std::size_t FindGroups() {
+        groupOf_.resize(kids_.size());
+        std::size_t size = 4;
+        while (size < 2 * kids_.size())
+            size *= 2;
+        slots_.assign(size, 0);
+        firstKid_.clear();
+        const FoldedHash hash;
+        const FoldedEqual equal;
+        for (std::size_t i = 0; i < kids_.size(); ++i) {
+            const std::string_view name = NameOf(kids_[i]);
+            for (std::size_t slot = hash(name) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+                if (slots_[slot] == 0) { // a name not seen before among these siblings
+                    firstKid_.push_back(i);
+                    slots_[slot] = static_cast<std::uint32_t>(firstKid_.size());
+                    groupOf_[i] = slots_[slot] - 1;
+                    break;
+                }
+                const std::uint32_t group = slots_[slot] - 1;
+                if (equal(name, NameOf(kids_[firstKid_[group]]))) {
+                    groupOf_[i] = group;
+                    break;
+                }
+            }
+        }
+        return firstKid_.size();
+    }
+
+    std::array<const TFolderList*, 2> lists_;
+    std::array<platform::LargeVector<Key>, 2> keys_;
+    Key count_ = 0;
+    std::vector<Member> kids_;           // siblings to be grouped
+    std::vector<std::uint32_t> groupOf_; // each kid's group
+    std::vector<std::size_t> firstKid_;  // each group's first kid
+    std::vector<std::uint32_t> slots_;   // open addressing: a group + 1, or 0
+    std::vector<std::size_t> groupStarts_;
+    std::vector<Member> members_;      // the groups waiting, each one's nodes together
+    std::vector<std::size_t> pending_; // where each waiting group begins in members_
+};
+
+using Index = std::uint32_t;
+constexpr Index kNoIndex = std::numeric_limits<Index>::max();
+constexpr Index kTaken = kNoIndex - 1;
+
+// The current base's entries by key, each key leading to a chain of its entries in base order.
+// Taking the head of a chain gives "the first entry not yet paired whose path is equal with case
+// ignored", as a linear search of what is left would, in constant time.
+class PairingIndex {
+public:
+    PairingIndex(FolderKeys& keys, const TFolderList& current) {
+        if (current.size() >= kTaken)
+            throw std::length_error("too many folders to compare");
+        FillInSteps(heads_, keys.Count(), kNoIndex);
+        FillInSteps(next_, current.size(), kNoIndex);
+        const platform::LargeVector<Key> nodeKeys = keys.ReleaseCurrent();
+        Breather breather;
+        for (auto i = static_cast<Index>(current.size()); i-- > 0;) {
+            breather.Step();
+            Index& head = heads_[nodeKeys[current.NodeOf(i)]];
+            next_[i] = head;
+            head = i;
+        }
+    }
+
+    // The entry paired with the folder of `key`, or kNone when no unpaired entry has it.
+    std::size_t Take(Key key) {
+        const Index taken = heads_[key];
+        if (taken == kNoIndex)
+            return kNone;
+        heads_[key] = next_[taken];
+        next_[taken] = kTaken;
+        return taken;
+    }
+    [[nodiscard]] bool Paired(std::size_t entry) const { return next_[entry] == kTaken; }
+
+private:
+    platform::LargeVector<Index> heads_;
+    platform::LargeVector<Index> next_;
 };
 } // namespace
 
@@ -87,25 +225,25 @@ std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& curren
         return rows;
     rows.push_back({HeadingCaption(baseline.TimeText()), std::nullopt});
 
-    PairingIndex index(current);
-    std::vector<bool> paired(current.size(), false);
+    FolderKeys keys(baseline.Folders(), current.Folders());
+    PairingIndex index(keys, current.Folders());
+    Breather breather;
     std::int64_t total = 0;
-    const auto addChange = [&](std::string_view path, std::int64_t change) {
+    const auto addChange = [&](const TFolderList& folders, std::size_t entry, std::int64_t change) {
         total = Difference(total, Difference(0, change));
         if (change != 0)
-            rows.push_back({std::string(path), change});
+            rows.push_back({folders[entry], change});
     };
     for (std::size_t i = 0; i < baseline.size(); ++i) {
-        const std::string_view path = baseline.Folders()[i];
-        const std::size_t k = index.Take(path);
+        breather.Step();
+        const std::size_t k = index.Take(keys.Of(kBaseline, baseline.Folders().NodeOf(i)));
         const std::int64_t now = k == kNone ? 0 : current.Sizes()[k];
-        if (k != kNone)
-            paired[k] = true;
-        addChange(path, Difference(now, baseline.Sizes()[i]));
+        addChange(baseline.Folders(), i, Difference(now, baseline.Sizes()[i]));
     }
     for (std::size_t k = 0; k < current.size(); ++k) {
-        if (!paired[k])
-            addChange(current.Folders()[k], current.Sizes()[k]);
+        breather.Step();
+        if (!index.Paired(k))
+            addChange(current.Folders(), k, current.Sizes()[k]);
     }
     rows.push_back({kSeparator, std::nullopt});
     rows.push_back({kTotalCaption, total});

@@ -51,7 +51,7 @@ struct BaseContent {
 };
 
 BaseContent Content(const TDataBase& base) {
-    BaseContent content{base.TimeText(), {}, base.Sizes()};
+    BaseContent content{base.TimeText(), {}, {base.Sizes().begin(), base.Sizes().end()}};
     for (std::size_t i = 0; i < base.Folders().size(); ++i)
         content.folders.emplace_back(base.Folders()[i]);
     return content;
