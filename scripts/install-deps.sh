@@ -10,8 +10,9 @@ declare -A groups=(
     [bench]="libbenchmark-dev hyperfine ncdu"
     [clang]="clang"
     # The Windows programs: cross-compilers, GoogleTest's sources, Wine to run the tests, and a
-    # virtual X server for the window's tests.
-    [windows]="mingw-w64 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth"
+    # virtual X server for the window's tests (xdpyinfo and xdotool see it come up); Wine's own
+    # fonts give the window under Wine the fonts it names.
+    [windows]="mingw-w64 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth x11-utils xdotool fonts-wine"
 )
 
 wanted=()

@@ -4,12 +4,19 @@
 # file, checks again, and saves a screenshot of each step. Look at the pictures afterwards.
 #
 #   scripts/look-at-window.sh [program] [folder for the screenshots]
+#   scripts/look-at-window.sh windows [program] [folder]   (the Win32 window under Wine)
 #
 # Defaults: build/default/bin/varnhold and build/screenshots. Needs xvfb-run, xdotool and
 # ImageMagick's import.
 set -euo pipefail
 
+if [ "${1:-}" = windows ]; then
+    shift
+    exec "$(dirname "$0")/look-at-window-win32.sh" "$@"
+fi
+
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/look-at-window-common.sh"
 program=$(realpath "${1:-$root/build/default/bin/varnhold}")
 shots=$(realpath -m "${2:-$root/build/screenshots}")
 
@@ -27,13 +34,10 @@ cleanup() {
 trap cleanup EXIT
 
 # The program finds its drives/, default/ and ReadMe.txt beside itself.
-mkdir -p "$work/bin/drives" "$work/tree/docs/letters" "$work/tree/music" "$work/tree/photos"
+mkdir -p "$work/bin/drives"
 cp "$program" "$work/bin/varnhold"
 cp "$root/ReadMe.txt" "$work/bin/"
-head -c 12000 /dev/zero >"$work/tree/docs/report.txt"
-head -c 3000 /dev/zero >"$work/tree/docs/letters/to-anna.txt"
-head -c 4500000 /dev/zero >"$work/tree/music/song.ogg"
-head -c 250000 /dev/zero >"$work/tree/photos/lake.jpg"
+make_tree "$work/tree"
 ln -s "$work/tree" "$work/bin/drives/c"
 # Drive r is the whole system, with a baseline, so a Check of it runs long enough to be seen.
 ln -s / "$work/bin/drives/r"
@@ -63,10 +67,9 @@ find_window() {
 # database as default" button, wherever the style and fonts put it.
 flag_button() {
     eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y, WIDTH, HEIGHT
-    import -window root "$work/strip.png"
-    convert "$work/strip.png" -crop "400x30+$X+$Y" +repage txt:- |
-        awk -F'[,:]' -v x="$X" -v y="$Y" '/#DD1111/ { n++; sx += $1; sy += $2 }
-            END { if (n) printf "%d %d\n", x + sx / n, y + sy / n; else exit 1 }'
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "400x30+$X+$Y" +repage "$work/strip.png"
+    red_centre "$work/strip.png" "$X" "$Y"
 }
 
 "$work/bin/varnhold" 2>"$work/program.log" &
@@ -94,9 +97,7 @@ if [ ! -f "$work/bin/default/c.vnh" ]; then
     exit 1
 fi
 
-head -c 20000 /dev/zero >>"$work/tree/docs/report.txt"
-rm "$work/tree/photos/lake.jpg"
-mkdir -p "$work/tree/new folder" && head -c 777 /dev/zero >"$work/tree/new folder/notes.txt"
+change_tree "$work/tree"
 focus "$window"
 xdotool key F9
 shot 5-second-check-shows-changes

@@ -1,0 +1,26 @@
+# Shared by the look-at-window scripts (sourced, not run): the small tree whose drive they check,
+# the change made to it between the two checks, and finding the flag button on the screen.
+
+# make_tree FOLDER: a few folders and files of known sizes.
+make_tree() {
+    mkdir -p "$1/docs/letters" "$1/music" "$1/photos"
+    head -c 12000 /dev/zero >"$1/docs/report.txt"
+    head -c 3000 /dev/zero >"$1/docs/letters/to-anna.txt"
+    head -c 4500000 /dev/zero >"$1/music/song.ogg"
+    head -c 250000 /dev/zero >"$1/photos/lake.jpg"
+}
+
+# change_tree FOLDER: one folder grows, one shrinks, one is new.
+change_tree() {
+    head -c 20000 /dev/zero >>"$1/docs/report.txt"
+    rm "$1/photos/lake.jpg"
+    mkdir -p "$1/new folder" && head -c 777 /dev/zero >"$1/new folder/notes.txt"
+}
+
+# red_centre IMAGE [X Y]: the middle of the flag picture's red (no other picture has it) in
+# IMAGE, plus X and Y; fails when IMAGE shows no flag.
+red_centre() {
+    convert "$1" txt:- |
+        awk -F'[,:]' -v x="${2:-0}" -v y="${3:-0}" '/#DD1111/ { n++; sx += $1; sy += $2 }
+            END { if (n) printf "%d %d\n", x + sx / n, y + sy / n; else exit 1 }'
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Looks at the Win32 window as a person would: runs varnhold.exe under Wine, framed by Wine's
+# virtual desktop, in a virtual X server. Drive d is a small tree; the steps are those of the
+# Linux window's script (scripts/look-at-window.sh): choose the drive, check, save a baseline,
+# change a file, check again, widen the window, and fail a save. A screenshot of each step.
+#
+#   scripts/look-at-window.sh windows [program] [folder for the screenshots]
+#
+# Defaults: build/windows/bin/varnhold.exe and build/screenshots/windows. Needs wine, xvfb-run,
+# xdotool and ImageMagick; fonts-wine gives the window the fonts it asks for. Wine keeps its
+# settings in $WINEPREFIX (default build/wine-look), made on the first run.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/look-at-window-common.sh"
+program=$(realpath "${1:-$root/build/windows/bin/varnhold.exe}")
+shots=$(realpath -m "${2:-$root/build/screenshots/windows}")
+
+if [ -z "${LOOK_AT_WINDOW_INSIDE:-}" ]; then
+    exec env LOOK_AT_WINDOW_INSIDE=1 xvfb-run -a -s "-screen 0 800x600x24" "$0" "$program" "$shots"
+fi
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=${WINEPREFIX:-$root/build/wine-look}
+work=$(mktemp -d)
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    rm -f "$WINEPREFIX/dosdevices/d:"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+[ -d "$WINEPREFIX/drive_c" ] || wineboot -i >"$work/wineboot.log" 2>&1
+# A new drive letter shows only to a wineserver started after it was made.
+wineserver -k 2>/dev/null || true
+
+# A portable copy, as unpacked from the zip: it keeps its default folder beside itself, and
+# finds its ReadMe.txt there.
+mkdir -p "$work/bin"
+cp "$program" "$work/bin/varnhold.exe"
+cp "$root/ReadMe.txt" "$work/bin/"
+touch "$work/bin/portable"
+make_tree "$work/tree"
+ln -sfn "$work/tree" "$WINEPREFIX/dosdevices/d:"
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+
+shot() {
+    sleep 0.7 # let the window repaint
+    import -window root "$shots/$1.png"
+    echo "saved $shots/$1.png"
+}
+# The middle of the flag picture: the "Save database as default" button, wherever the window
+# stands on the desktop.
+flag_button() {
+    import -window root "$work/screen.png"
+    red_centre "$work/screen.png"
+}
+wait_for_window() {
+    for _ in $(seq 60); do
+        flag_button >/dev/null 2>&1 && return 0
+        sleep 0.5
+    done
+    echo "the window did not appear; the program said:" >&2
+    cat "$work/program.log" >&2
+    return 1
+}
+
+(cd "$work/bin" && exec wine explorer /desktop=Varnhold,780x540 varnhold.exe) \
+    >"$work/program.log" 2>&1 &
+wait_for_window
+desktop=$(xdotool search --name 'Wine desktop' | head -1)
+xdotool windowfocus --sync "$desktop" 2>/dev/null || xdotool windowfocus "$desktop"
+shot 1-started
+
+# The keyboard goes from the list to the drive box; the next item is drive d.
+xdotool key Tab Down
+xdotool key F9
+shot 2-first-check-of-drive-d-without-baseline
+
+read -r flag_x flag_y <<<"$(flag_button)"
+xdotool mousemove "$flag_x" "$flag_y"
+sleep 1.5 # long enough for the tool tip
+shot 3-tooltip-over-save-as-default
+xdotool click 1
+shot 4-confirm-box
+xdotool key Return
+sleep 0.5
+if [ ! -f "$work/bin/default/d.vnh" ]; then
+    echo "the baseline was not written: the click missed the button?" >&2
+    exit 1
+fi
+
+change_tree "$work/tree"
+xdotool mousemove 5 5 key F9
+shot 5-second-check-shows-changes
+
+# Drag the size grip: the flag's red stands about 148 and 10 from the client area's corner, and
+# the grip sits at the opposite corner of the 481 by 251 client area. Wine follows a drag only
+# with pauses between its steps.
+grip_x=$((flag_x - 148 + 476))
+grip_y=$((flag_y - 10 + 246))
+xdotool mousemove "$grip_x" "$grip_y"
+sleep 0.3
+xdotool mousedown 1
+for step in 1 2 3; do
+    sleep 0.2
+    xdotool mousemove $((grip_x + 40 * step)) $((grip_y + 20 * step))
+done
+sleep 0.3
+xdotool mouseup 1
+shot 6-wider-window
+
+# A baseline that cannot be written: the error box, and the old baseline left alone.
+mv "$work/bin/default/d.vnh" "$work/d.vnh.kept"
+mkdir "$work/bin/default/d.vnh"
+read -r flag_x flag_y <<<"$(flag_button)"
+xdotool mousemove "$flag_x" "$flag_y" click 1
+sleep 0.7
+xdotool key Return
+shot 7-error-box-for-a-failed-save
+xdotool key Return

@@ -1,0 +1,30 @@
+#pragma once
+// Numbers shared by the resource script and the window's code. Plain #defines: the resource
+// compiler reads this file too.
+
+// The program icon comes first, so that the shell shows it for the program file.
+#define IDI_PROGRAM 1
+
+// The six command pictures, in the order of the window's image list.
+#define IDI_PICTURE_CHECK 11
+#define IDI_PICTURE_LOAD 12
+#define IDI_PICTURE_SAVE_AS 13
+#define IDI_PICTURE_DEFAULT 14
+#define IDI_PICTURE_HELP 15
+#define IDI_PICTURE_QUESTION 16
+
+// Commands: the five actions.
+#define IDC_ACT_GO 101
+#define IDC_ACT_LOAD 102
+#define IDC_ACT_SAVE_AS 103
+#define IDC_ACT_SAVE_AS_DEFAULT 104
+#define IDC_ACT_HELP 105
+
+// Child windows.
+#define IDC_LIST_VIEW 201
+#define IDC_STATUS_BAR 202
+#define IDC_PNL_TOP 203
+#define IDC_TOOL_BAR 204
+#define IDC_CBX_DRIVES 205
+#define IDC_PNL_MORNAT 206
+#define IDC_LBL_UNREADABLE 207

@@ -1,0 +1,172 @@
+#pragma once
+// Varnhold's main window in plain Win32 (common controls 6). It builds every part of the window
+// under its name, routes each event to its handler in Tfrm_Space and implements TFormParts for
+// it; it holds no behaviour of its own beyond looks.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/FormParts.h"
+#include "ui/Tfrm_Space.h"
+#include "ui/win32/Win32.h"
+
+namespace win32ui {
+
+// Sizes in pixels at 96 pixels per inch; the window scales them to its monitor's density.
+namespace layout {
+inline constexpr int kDesignDpi = 96;
+inline constexpr int kClientWidth = 481;
+inline constexpr int kClientHeight = 251;
+inline constexpr int kTopHeight = 29;
+inline constexpr int kBevels = 2; // the top strip's lowered and raised bevel, one pixel each
+inline constexpr int kToolBarHeight = 25;
+inline constexpr int kMakerWidth = 87;
+inline constexpr int kStatusHeight = 19;
+inline constexpr int kNoteHeight = 19; // the line under the list about unreadable folders
+inline constexpr int kChangeWidth = 100;
+inline constexpr int kButtonWidth = 23;
+inline constexpr int kButtonHeight = 22;
+inline constexpr int kPicture = 16;
+inline constexpr int kSeparator = 8;
+inline constexpr int kDriveBoxWidth = 40;
+inline constexpr int kDriveBoxHeight = 21;
+inline constexpr int kDriveBoxTop = 2;
+inline constexpr int kDriveItemHeight = 13;
+inline constexpr int kDriveItemsShown = 10;
+inline constexpr int kFontHeight = 11;
+inline constexpr const wchar_t* kFontName = L"MS Sans Serif";
+inline constexpr COLORREF kMakerColour = RGB(0, 0, 255);
+} // namespace layout
+
+// A command with its texts, picture and short-cut. Captions show nowhere on screen, since the
+// tool bar shows pictures only; hints show as tool tips.
+struct TAction {
+    int command;
+    const wchar_t* caption;
+    const wchar_t* hint;
+    int picture;
+    UINT key; // a plain function key, or 0 for none
+    void (Tfrm_Space::*handler)();
+};
+
+// One item of the tool bar: a button showing an action, or a gap of `width` (a separator, or
+// the place of the drive box).
+struct TToolItem {
+    const char* name;
+    int command; // 0 for a separator
+    int width;   // at 96 pixels per inch
+};
+
+class TSpaceWindow final : private TFormParts {
+public:
+    // Creates the window with all its parts, hidden. Throws when Windows refuses a part.
+    explicit TSpaceWindow(HINSTANCE instance, TFormServices services = TFormServices::System());
+    ~TSpaceWindow() override;
+    TSpaceWindow(const TSpaceWindow&) = delete;
+    TSpaceWindow& operator=(const TSpaceWindow&) = delete;
+
+    // Runs the creation handler; call once, before the window is first shown.
+    void Create();
+    // Shows the window, centred where it was placed at creation, with the list focused.
+    void Show(int showCommand);
+    // Called once the window has gone (closed by the user or by the behaviour).
+    void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
+
+    // Gives `message` to the short-cuts and the keyboard navigation between parts; true when
+    // one of them has used it and it must not be dispatched again.
+    bool PreTranslate(MSG& message);
+
+    [[nodiscard]] Tfrm_Space& Form() { return form_; }
+    [[nodiscard]] TFormParts& Parts() { return *this; }
+    [[nodiscard]] UINT Dpi() const { return dpi_; }
+    // `pixels` at 96 pixels per inch, at the window's density.
+    [[nodiscard]] int Scale(int pixels) const;
+
+    static const std::array<TAction, 5>& Actions();
+    static const std::array<TToolItem, 10>& ToolItems();
+    // The filter of both file dialogs in the form GetOpenFileName takes: pairs ended by zeros.
+    [[nodiscard]] static std::wstring DialogFilter();
+
+    // The parts, by the names the window's behaviour was designed with: handles owned by the
+    // window, public like a form designer's fields so that tests can look at them.
+    HWND frm_Space = nullptr;
+    HWND ListView = nullptr;
+    HIMAGELIST ImageList = nullptr;
+    HWND StatusBar = nullptr;
+    HWND pnl_Top = nullptr;
+    HWND ToolBar = nullptr;
+    HWND CBx_Drives = nullptr;
+    HWND pnl_Mornat = nullptr;
+    HWND lbl_Unreadable = nullptr; // how many folders the last walk could not read
+    HIMAGELIST RowMarks = nullptr; // the mark of a row whose folder could not be read
+
+private:
+    friend struct TWindowProcs;
+
+    // Construction and looks, by concern.
+    static void RegisterClasses(HINSTANCE instance);
+    void MakeParts();
+    void MakeToolBar();
+    void MakeDriveBox();
+    void MakeList();
+    void MakeToolTips();
+    void MakeShortCuts();
+    void ApplyDpi(UINT dpi);
+    void MakeFonts();
+    void MakePictures();
+    void MakeRowMarks();
+    void FillToolBar();
+    void PlaceDriveBox();
+    void SizeAndCentre();
+    void Layout();
+    void LayoutTopStrip();
+    void FitColumns();
+
+    // Events.
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void HandleCommand(int command, int code);
+    LRESULT HandleNotify(NMHDR& header);
+    void GiveRowText(NMLVDISPINFOW& info);
+    void DrawNote(const DRAWITEMSTRUCT& item);
+    void HandleDpiChanged(UINT dpi, const RECT& suggested);
+    void HandleActivate(bool active);
+
+    // TFormParts
+    void SetStatusText(const std::string& text) override;
+    void SetGoEnabled(bool enabled) override;
+    void SetDriveItems(const std::vector<std::string>& items, int chosen) override;
+    [[nodiscard]] std::string DriveText() const override;
+    void SetDrivesEnabled(bool enabled) override;
+    void ClearRows() override;
+    void AppendRows(std::vector<TListRow> rows) override;
+    void SetUnreadableNote(const std::string& text) override;
+    [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
+    [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
+    void ShowInformation(const std::string& text) override;
+    [[nodiscard]] bool Confirm(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void CloseWindow() override;
+
+    [[nodiscard]] std::optional<std::string> RunFileDialog(bool save, const std::string& folder);
+    int RunBox(const std::string& text, const wchar_t* caption, UINT style);
+    void ShowRowCount();
+
+    HINSTANCE instance_;
+    Tfrm_Space form_;
+    std::function<void()> onClosed_;
+    UINT dpi_ = layout::kDesignDpi;
+    HFONT font_ = nullptr;
+    HFONT boldFont_ = nullptr;
+    HICON mark_ = nullptr; // the unreadable mark at this density
+    HACCEL shortCuts_ = nullptr;
+    HWND focused_ = nullptr; // the part that had the focus when the window was deactivated
+    bool goEnabled_ = true;
+    // The rows of the list; the list view is virtual and asks for the texts it shows.
+    std::vector<TListRow> rows_;
+    bool marked_ = false;  // some row is of a folder that could not be read
+    std::wstring rowText_; // the text last given to the list view, alive until it asks again
+};
+
+} // namespace win32ui
