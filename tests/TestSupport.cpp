@@ -169,7 +169,12 @@ ProcessResult RunShell(const std::string& command, const TempFolder& scratch) {
     const fs::path err = scratch.path() / "stderr";
     const std::string full = "(" + command + ") >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(full.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+#ifdef _WIN32
+    const int status = raw; // the command's own exit code
+#else
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    return {status, ReadFile(out), ReadFile(err)};
 }
 
 ProgramFolder::ProgramFolder(const fs::path& binary) : binary_(folder_.path() / binary.filename()) {
