@@ -31,18 +31,25 @@ std::vector<std::string_view> Names(std::string_view stored) {
 
 // The folders of `parent` that `name` may stand for: the folder of exactly that name first, then
 // those whose names fold to the same text, in byte order, so that the answer does not depend on
-// the order of the listing.
+// the order of the listing. The exact name counts only when the listing holds it: a file system
+// that ignores letter case would open "DOCS" for "docs" and the answer would not be the name on
+// disk. A folder that cannot be listed but can be entered still takes the name as it is.
 std::vector<fs::path> Candidates(const fs::path& parent, std::string_view name) {
     std::vector<fs::path> folded;
     const std::string wanted = FoldCase(name);
+    bool exact = false;
     std::error_code error;
-    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+    fs::directory_iterator it(parent, error);
+    const bool listed = !error;
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const std::string entryName = it->path().filename().string();
-        if (entryName != name && FoldCase(entryName) == wanted && IsFolder(it->path()))
+        if (entryName == name)
+            exact = IsFolder(it->path());
+        else if (FoldCase(entryName) == wanted && IsFolder(it->path()))
             folded.push_back(it->path());
     }
     std::sort(folded.begin(), folded.end());
-    if (IsFolder(parent / name))
+    if (exact || (!listed && IsFolder(parent / name)))
         folded.insert(folded.begin(), parent / name);
     return folded;
 }
