@@ -4,9 +4,11 @@
 // bar's items). Boxes and dialogs are real too: a timer of the test thread, which their own
 // message loop runs, reads them and presses one of their buttons.
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,79 @@ std::string StatusText(HWND statusBar) {
             break;
     }
     return Narrow(text);
+}
+
+std::string WindowText(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return Narrow(text);
+}
+
+// The part's own WS_VISIBLE: the window around it is hidden in these tests.
+bool Shown(HWND part) {
+    return (GetWindowLongW(part, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+std::string ClipboardText() {
+    std::string text;
+    if (OpenClipboard(nullptr) == 0)
+        return "(clipboard not open)";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT); data != nullptr) {
+        if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data)); wide != nullptr) {
+            text = Narrow(wide);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The sort arrow of each header item: 'u' up, 'd' down, '-' none.
+std::string SortArrows(HWND list) {
+    HWND header = ListView_GetHeader(list);
+    std::string arrows;
+    for (int i = 0; i < Header_GetItemCount(header); ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        arrows += (item.fmt & HDF_SORTUP) != 0 ? 'u' : (item.fmt & HDF_SORTDOWN) != 0 ? 'd' : '-';
+    }
+    return arrows;
+}
+
+// A press and release of the left button on the header item `column`.
+void ClickHeader(HWND list, int column) {
+    HWND header = ListView_GetHeader(list);
+    RECT item{};
+    Header_GetItemRect(header, column, &item);
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(header, WM_LBUTTONUP, 0, at);
+}
+
+// The list's client area as the list draws it into a picture, pixel by pixel.
+std::vector<std::uint32_t> ListPicture(HWND list) {
+    RECT client{};
+    GetClientRect(list, &client);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, picture);
+    SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(client.right * client.bottom));
+    if (bits != nullptr)
+        std::memcpy(pixels.data(), bits, pixels.size() * sizeof(std::uint32_t));
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+    return pixels;
 }
 
 std::string ToolTipText(HWND tips, HWND owner, UINT_PTR id) {
@@ -143,6 +218,47 @@ private:
     UINT_PTR timer_ = 0;
 };
 
+// Picks the item with mnemonic `key` in the first popup menu that opens on this thread while it
+// lives, as a user typing the underlined letter would; records the menu's items.
+class TMenuChooser {
+public:
+    explicit TMenuChooser(wchar_t key) : key_(key) {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 30, Tick);
+    }
+    ~TMenuChooser() {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    TMenuChooser(const TMenuChooser&) = delete;
+    TMenuChooser& operator=(const TMenuChooser&) = delete;
+
+    int opened = 0;
+
+private:
+    static BOOL CALLBACK FindMenu(HWND window, LPARAM found) {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (std::wstring(name) == L"#32768" && IsWindowVisible(window)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        HWND menu = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindMenu, reinterpret_cast<LPARAM>(&menu));
+        if (menu == nullptr || current_ == nullptr || current_->opened > 0)
+            return;
+        ++current_->opened;
+        PostMessageW(menu, WM_CHAR, current_->key_, 1);
+    }
+
+    static inline TMenuChooser* current_ = nullptr;
+    wchar_t key_;
+    UINT_PTR timer_ = 0;
+};
+
 } // namespace
 
 // A hidden window of a portable copy in a temporary folder, with a baseline for drive c; drives
@@ -175,6 +291,24 @@ protected:
         PostMessageW(part, WM_KEYDOWN, key, 1);
         PostMessageW(part, WM_KEYUP, key, 1u | (1u << 30) | (1u << 31));
         win32ui::DispatchPending(*window_);
+    }
+    // A key pressed with Ctrl held down.
+    void PressControlKey(HWND part, UINT key) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        PressKey(part, key);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    }
+    // Drive d with a baseline that lists zz, gone now, before DOCS, here as docs: sorting by
+    // name changes their order, and the path of DOCS has a letter case of its own on disk.
+    void CheckDriveD() {
+        WriteFile(program_.path() / "default" / "d.vnh",
+                  "Time=then\r\nd:\\zz=5\r\nd:\\DOCS=90\r\nd:=0\r\n");
+        PressKey(window_->CBx_Drives, VK_DOWN);
+        PressKey(window_->ListView, VK_F9);
     }
     void Command(int command) {
         SendMessageW(window_->frm_Space, WM_COMMAND, MAKEWPARAM(command, 0), 0);
@@ -296,8 +430,12 @@ TEST_F(Win32WindowTest, ActionsShowTheirPicturesAndHints) {
         EXPECT_EQ(button.iBitmap, hint.picture);
         EXPECT_EQ(ToolTipText(tips, w.ToolBar, static_cast<UINT_PTR>(hint.command)), hint.hint);
     }
-    EXPECT_EQ(ToolTipText(tips, w.ToolBar, reinterpret_cast<UINT_PTR>(w.CBx_Drives)),
-              "Choose a drive for checking");
+    // The drive box's hint names the folder the chosen drive stands for, on a line of its own.
+    const std::string driveHint =
+        ToolTipText(tips, w.ToolBar, reinterpret_cast<UINT_PTR>(w.CBx_Drives));
+    const std::string lead = "Choose a drive for checking\n-c- is ";
+    ASSERT_EQ(driveHint.substr(0, lead.size()), lead);
+    EXPECT_TRUE(fs::equivalent(driveHint.substr(lead.size()), tree_.path())) << driveHint;
     EXPECT_EQ(ToolTipText(tips, w.pnl_Top, reinterpret_cast<UINT_PTR>(w.pnl_Mornat)),
               form::kMakersAddress);
 }
@@ -554,6 +692,233 @@ TEST_F(Win32WindowTest, TheMessagePumpRunsPendingKeysOnlyOnceTheIntervalHasPasse
     win32ui::InstallMessagePump(w, std::chrono::milliseconds(0));
     platform::ProcessMessages();
     EXPECT_EQ(shell_.size(), 1u);
+}
+
+TEST_F(Win32WindowTest, EscStopsACheckWhoseProgressShowsBesideTheStatusText) {
+    TSpaceWindow& w = *window_;
+    EXPECT_FALSE(Shown(w.ProgressBar));
+    PressKey(w.ListView, VK_F9);
+    const std::vector<TListRow> rowsBefore = ListRows(w.ListView);
+    ASSERT_EQ(rowsBefore.size(), 4u);
+    const TDataBase* before = w.Form().CurrentBase();
+    WriteFile(tree_.path() / "new" / "b.txt", "more");
+    bool looked = false;
+    bool barShown = false;
+    std::string status;
+    std::string polled;
+    LRESULT maximum = 0;
+    platform::SetMessageHandler([&] {
+        if (std::exchange(looked, true))
+            return;
+        barShown = Shown(w.ProgressBar) && Shown(w.ProgressText);
+        status = StatusText(w.StatusBar);
+        SendMessageW(w.frm_Space, WM_TIMER, win32ui::kProgressTimer, 0); // the poll's tick
+        polled = WindowText(w.ProgressText);
+        maximum = SendMessageW(w.ProgressBar, PBM_GETRANGE, FALSE, 0);
+        PressKey(w.ListView, VK_ESCAPE);
+    });
+    PressKey(w.ListView, VK_F9);
+    platform::SetMessageHandler({});
+
+    ASSERT_TRUE(looked);
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(status, "Calculating spaces...");
+    EXPECT_TRUE(std::regex_match(polled, std::regex("[0-9]+ folders?"))) << polled;
+    EXPECT_EQ(maximum, 1000); // drive c's baseline has folders to go by
+    // Stopped: the list and the current base are as they were, and the progress is gone.
+    EXPECT_EQ(w.Form().CurrentBase(), before);
+    EXPECT_EQ(ListRows(w.ListView), rowsBefore);
+    EXPECT_FALSE(Shown(w.ProgressBar));
+    EXPECT_FALSE(Shown(w.ProgressText));
+    EXPECT_EQ(StatusText(w.StatusBar), "");
+    SendMessageW(w.frm_Space, WM_TIMER, win32ui::kProgressTimer, 0); // a tick still on its way
+    EXPECT_FALSE(Shown(w.ProgressBar));
+}
+
+TEST_F(Win32WindowTest, ProgressShowsFoldersWalkedAndTheShareOfTheBaseline) {
+    TSpaceWindow& w = *window_;
+    const struct {
+        TWalkProgress progress;
+        const char* text;
+        bool marquee; // no share known: the bar only shows that the walk is alive
+        int position;
+    } cases[] = {
+        {{1, 0}, "1 folder", true, 0},
+        {{1234567, 0}, "1,234,567 folders", true, 0},
+        {{50, 200}, "50 folders", false, 250},
+        {{300, 200}, "300 folders", false, 999}, // the drive grew: never full before the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        w.Parts().SetProgress(c.progress);
+        EXPECT_TRUE(Shown(w.ProgressBar));
+        EXPECT_EQ(WindowText(w.ProgressText), c.text);
+        EXPECT_EQ((GetWindowLongW(w.ProgressBar, GWL_STYLE) & PBS_MARQUEE) != 0, c.marquee);
+        if (!c.marquee) {
+            EXPECT_EQ(SendMessageW(w.ProgressBar, PBM_GETPOS, 0, 0), c.position);
+        }
+    }
+    // Both lie inside the status bar, the bar at its right end.
+    RECT bar{};
+    GetClientRect(w.StatusBar, &bar);
+    const RECT progress = RectIn(w.ProgressBar, w.StatusBar);
+    EXPECT_EQ(Width(progress), w.Scale(layout::kProgressBarWidth));
+    EXPECT_GT(progress.left, bar.right / 2);
+    EXPECT_LE(progress.right, bar.right);
+    EXPECT_LE(RectIn(w.ProgressText, w.StatusBar).right, progress.left);
+    w.Parts().SetProgress(std::nullopt);
+    EXPECT_FALSE(Shown(w.ProgressBar));
+    EXPECT_FALSE(Shown(w.ProgressText));
+}
+
+TEST_F(Win32WindowTest, ACloseDuringACheckStopsItAndClosesAtOnce) {
+    TSpaceWindow& w = *window_;
+    bool closedDuringWalk = false;
+    platform::SetMessageHandler([&] {
+        if (std::exchange(closedDuringWalk, true))
+            return;
+        SendMessageW(w.frm_Space, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindow(w.frm_Space)); // the walk is stopped first
+    });
+    PressKey(w.ListView, VK_F9);
+    platform::SetMessageHandler({});
+    ASSERT_TRUE(closedDuringWalk);
+    EXPECT_EQ(w.Form().CurrentBase(), nullptr); // the stopped walk's base was not kept
+    win32ui::DispatchPending(w);
+    EXPECT_FALSE(IsWindow(w.frm_Space));
+    EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(Win32WindowTest, HeaderClicksSortKeepingHeadingAndTotalInPlace) {
+    TSpaceWindow& w = *window_;
+    CheckDriveD();
+    const auto folders = [&w] {
+        const std::vector<TListRow> rows = ListRows(w.ListView);
+        EXPECT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows.back().caption, "Total:");
+        return rows.size() == 5 ? rows[1].caption + " " + rows[2].caption : std::string();
+    };
+    EXPECT_EQ(folders(), "d:\\zz d:\\DOCS");
+    EXPECT_EQ(SortArrows(w.ListView), "--");
+    const struct {
+        int column;
+        const char* folders;
+        const char* arrows;
+    } clicks[] = {
+        {0, "d:\\DOCS d:\\zz", "u-"}, // by name, A to Z
+        {0, "d:\\zz d:\\DOCS", "d-"}, // again: reversed
+        {0, "d:\\zz d:\\DOCS", "--"}, // a third time: the report's order
+        {1, "d:\\DOCS d:\\zz", "-d"}, // by change, the largest first
+    };
+    for (const auto& click : clicks) {
+        ClickHeader(w.ListView, click.column);
+        EXPECT_EQ(folders(), click.folders);
+        EXPECT_EQ(SortArrows(w.ListView), click.arrows);
+    }
+}
+
+TEST_F(Win32WindowTest, ARowOpensWithEnterOrADoubleClickAndItsMenuCopies) {
+    TSpaceWindow& w = *window_;
+    CheckDriveD();
+    ASSERT_EQ(ListRows(w.ListView).at(2).caption, "d:\\DOCS");
+    const auto openedDocs = [this] {
+        if (shell_.empty())
+            return false;
+        const std::string opened = shell_.back().substr(0, shell_.back().size() - 2);
+        // The real folder, in its letter case on disk.
+        return fs::path(opened).filename() == "docs" &&
+               fs::equivalent(opened, tree_.path() / "docs") && shell_.back().ends_with(" 1");
+    };
+    ListView_SetItemState(w.ListView, 2, LVIS_FOCUSED | LVIS_SELECTED,
+                          LVIS_FOCUSED | LVIS_SELECTED);
+    PressKey(w.ListView, VK_RETURN);
+    ASSERT_EQ(shell_.size(), 1u);
+    EXPECT_TRUE(openedDocs()) << shell_.back();
+    RECT row{};
+    ListView_GetItemRect(w.ListView, 2, &row, LVIR_BOUNDS);
+    SendMessageW(w.ListView, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(row.left + 5, row.top + 2));
+    ASSERT_EQ(shell_.size(), 2u);
+    EXPECT_TRUE(openedDocs()) << shell_.back();
+    ListView_GetItemRect(w.ListView, 0, &row, LVIR_BOUNDS); // the heading opens nothing
+    SendMessageW(w.ListView, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(row.left + 5, row.top + 2));
+    EXPECT_EQ(shell_.size(), 2u);
+
+    // The menu key opens the focused row's menu; "r" picks Copy row.
+    {
+        TMenuChooser choose(L'r');
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+        EXPECT_EQ(choose.opened, 1);
+    }
+    EXPECT_EQ(ClipboardText(), "d:\\DOCS\t+10");
+    {
+        TMenuChooser choose(L'p');
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+    }
+    const std::string path = ClipboardText();
+    EXPECT_EQ(fs::path(path).filename(), "docs");
+    EXPECT_TRUE(fs::equivalent(path, tree_.path() / "docs")) << path;
+
+    // The heading names no folder: only Copy row is offered.
+    struct MenuCase {
+        int row;
+        bool folderItems;
+    };
+    for (const MenuCase& c : {MenuCase{0, false}, MenuCase{2, true}}) {
+        SCOPED_TRACE(c.row);
+        HMENU menu = w.MakeRowMenu(c.row);
+        ASSERT_EQ(GetMenuItemCount(menu), 3);
+        const char* texts[] = {"&Open folder", "Copy &path", "Copy &row"};
+        for (UINT i = 0; i < 3; ++i) {
+            wchar_t text[64] = {};
+            GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+            EXPECT_EQ(Narrow(text), texts[i]);
+            const bool enabled = (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) == 0;
+            EXPECT_EQ(enabled, i == 2 || c.folderItems);
+        }
+        DestroyMenu(menu);
+    }
+}
+
+TEST_F(Win32WindowTest, TheEmptyListSaysHowToSaveABaselineForADriveWithoutOne) {
+    TSpaceWindow& w = *window_;
+    EXPECT_EQ(w.Placeholder(), "");  // drive c has a baseline
+    PressKey(w.CBx_Drives, VK_DOWN); // drive d has none
+    EXPECT_EQ(w.Placeholder(), form::NoBaselineText('d'));
+    EXPECT_EQ(ListView_GetItemCount(w.ListView), 0);
+
+    // Drawn by the list itself, over its empty rows, and not once a row is there.
+    const std::vector<std::uint32_t> withText = ListPicture(w.ListView);
+    w.Parts().SetPlaceholder({});
+    const std::vector<std::uint32_t> blank = ListPicture(w.ListView);
+    EXPECT_NE(withText, blank);
+    w.Parts().SetPlaceholder(form::NoBaselineText('d'));
+    w.Parts().AppendRows({{"x", "+1"}});
+    const std::vector<std::uint32_t> withRow = ListPicture(w.ListView);
+    w.Parts().SetPlaceholder({});
+    EXPECT_EQ(withRow, ListPicture(w.ListView));
+}
+
+TEST_F(Win32WindowTest, ControlKeysLoadSaveAndClose) {
+    TSpaceWindow& w = *window_;
+    {
+        TBoxAnswerer answer(IDCANCEL);
+        PressControlKey(w.ListView, 'O');
+        ASSERT_EQ(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].caption, "Load database");
+    }
+    {
+        TBoxAnswerer answer(IDOK);
+        PressControlKey(w.ListView, 'S'); // nothing checked yet
+        ASSERT_EQ(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].text, "There is nothing to save!");
+    }
+    PressKey(w.ListView, 'Q'); // without Ctrl, nothing
+    EXPECT_TRUE(IsWindow(w.frm_Space));
+    PressControlKey(w.CBx_Drives, 'Q');
+    EXPECT_FALSE(IsWindow(w.frm_Space));
+    EXPECT_EQ(closed_, 1);
 }
 
 TEST(Win32DialogFilter, PairsEndInZerosWithDatabaseFilesFirst) {

@@ -19,6 +19,14 @@
 #define IDC_ACT_SAVE_AS 103
 #define IDC_ACT_SAVE_AS_DEFAULT 104
 #define IDC_ACT_HELP 105
+// Short-cuts without a button: Esc stops a Check, Ctrl+Q closes the window.
+#define IDC_ACT_CANCEL 106
+#define IDC_ACT_CLOSE 107
+
+// The result list's row menu.
+#define IDC_ROW_OPEN_FOLDER 111
+#define IDC_ROW_COPY_PATH 112
+#define IDC_ROW_COPY_ROW 113
 
 // Child windows.
 #define IDC_LIST_VIEW 201
@@ -28,3 +36,5 @@
 #define IDC_CBX_DRIVES 205
 #define IDC_PNL_MORNAT 206
 #define IDC_LBL_UNREADABLE 207
+#define IDC_PROGRESS_TEXT 208
+#define IDC_PROGRESS_BAR 209

@@ -3,6 +3,7 @@
 
 #include "ui/win32/SpaceWindow.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -83,7 +84,8 @@ std::wstring TSpaceWindow::DialogFilter() {
 TSpaceWindow::TSpaceWindow(HINSTANCE instance, TFormServices services)
     : instance_(instance), form_(*this, std::move(services)) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                  ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+                                  ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES |
+                                      ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     RegisterClasses(instance);
     frm_Space = Checked(CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass,
@@ -131,12 +133,7 @@ int TSpaceWindow::Scale(int pixels) const {
 // The list is made first: the keyboard goes from it to the drive box.
 void TSpaceWindow::MakeParts() {
     MakeList();
-    StatusBar = Checked(
-        CreateWindowExW(0, STATUSCLASSNAMEW, L"",
-                        WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_NORESIZE | CCS_NOPARENTALIGN,
-                        0, 0, 0, 0, frm_Space, ChildId(IDC_STATUS_BAR), instance_, nullptr),
-        "the status bar");
-    SendMessageW(StatusBar, SB_SIMPLE, TRUE, 0); // one text across the bar, no panels
+    MakeStatusBar();
     // Drawn by the window (a mark and a text); hidden until a walk leaves folders unread.
     lbl_Unreadable =
         Checked(CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | SS_OWNERDRAW, 0, 0, 0, 0, frm_Space,
@@ -165,6 +162,7 @@ void TSpaceWindow::MakeList() {
                                 0, 0, 0, 0, frm_Space, ChildId(IDC_LIST_VIEW), instance_, nullptr),
                 "the result list");
     ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    SetWindowSubclass(ListView, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
     LVCOLUMNW folder{};
     folder.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
     folder.fmt = LVCFMT_LEFT;
@@ -174,6 +172,27 @@ void TSpaceWindow::MakeList() {
     change.fmt = LVCFMT_RIGHT;
     change.pszText = const_cast<wchar_t*>(L"Change");
     ListView_InsertColumn(ListView, 1, &change);
+}
+
+// One text across the bar, no panels; the walk's progress lies over its right end while a Check
+// runs, so the text keeps the bar's whole width the rest of the time.
+void TSpaceWindow::MakeStatusBar() {
+    StatusBar =
+        Checked(CreateWindowExW(0, STATUSCLASSNAMEW, L"",
+                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SBARS_SIZEGRIP |
+                                    CCS_NORESIZE | CCS_NOPARENTALIGN,
+                                0, 0, 0, 0, frm_Space, ChildId(IDC_STATUS_BAR), instance_, nullptr),
+                "the status bar");
+    SendMessageW(StatusBar, SB_SIMPLE, TRUE, 0);
+    ProgressText = Checked(
+        CreateWindowExW(0, WC_STATICW, L"",
+                        WS_CHILD | SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0,
+                        0, 0, StatusBar, ChildId(IDC_PROGRESS_TEXT), instance_, nullptr),
+        "the progress text");
+    ProgressBar =
+        Checked(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0,
+                                StatusBar, ChildId(IDC_PROGRESS_BAR), instance_, nullptr),
+                "the progress bar");
 }
 
 // No edges of its own: the strip's bevels are its frame. Pictures only, with tool tips.
@@ -205,7 +224,7 @@ void TSpaceWindow::MakeToolTips() {
     const auto tips = reinterpret_cast<HWND>(SendMessageW(ToolBar, TB_GETTOOLTIPS, 0, 0));
     if (tips == nullptr)
         return;
-    const std::wstring driveHint = L"Choose a drive for checking";
+    const std::wstring driveHint = Widen(form::kDriveHint);
     const std::wstring address = Widen(form::kMakersAddress);
     for (const auto& [tool, text] : {std::pair{CBx_Drives, driveHint}, {pnl_Mornat, address}}) {
         TTTOOLINFOW info{};
@@ -216,10 +235,14 @@ void TSpaceWindow::MakeToolTips() {
         info.lpszText = const_cast<wchar_t*>(text.c_str()); // copied by the tip window
         SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     }
+    // The drive box's tip names the drive's folder on a line of its own: a tip breaks lines
+    // only when it has a width to keep to.
+    SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, Scale(400));
 }
 
 // F9 and F1 work whichever part has the focus: the message loop offers every key to this table
-// before the part sees it.
+// before the part sees it. Beside them the short-cuts every desktop program has, and Esc, which
+// stops a Check (without the table a dialog-like window would turn it into IDCANCEL).
 void TSpaceWindow::MakeShortCuts() {
     std::vector<ACCEL> keys;
     for (const TAction& action : kActions) {
@@ -227,6 +250,10 @@ void TSpaceWindow::MakeShortCuts() {
             keys.push_back(
                 {FVIRTKEY, static_cast<WORD>(action.key), static_cast<WORD>(action.command)});
     }
+    keys.push_back({FVIRTKEY | FCONTROL, 'O', IDC_ACT_LOAD});
+    keys.push_back({FVIRTKEY | FCONTROL, 'S', IDC_ACT_SAVE_AS});
+    keys.push_back({FVIRTKEY | FCONTROL, 'Q', IDC_ACT_CLOSE});
+    keys.push_back({FVIRTKEY, VK_ESCAPE, IDC_ACT_CANCEL});
     shortCuts_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
     if (shortCuts_ == nullptr)
         ThrowLastError("the short-cuts");
@@ -252,7 +279,7 @@ void TSpaceWindow::MakeFonts() {
     };
     HFONT oldFont = std::exchange(font_, font(FW_NORMAL));
     HFONT oldBold = std::exchange(boldFont_, font(FW_BOLD));
-    for (HWND part : {ListView, StatusBar, pnl_Mornat})
+    for (HWND part : {ListView, StatusBar, pnl_Mornat, ProgressText})
         SendMessageW(part, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     SendMessageW(CBx_Drives, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), TRUE);
     DeleteObject(oldFont);
@@ -391,7 +418,22 @@ void TSpaceWindow::Layout() {
     MoveWindow(lbl_Unreadable, 0, bottom - status - note, width, note, TRUE);
     MoveWindow(ListView, 0, top, width, std::max(0, bottom - top - status - note), TRUE);
     LayoutTopStrip();
+    LayoutProgress();
     FitColumns();
+}
+
+// The bar at the right end, left of the size grip; the count of folders left of the bar.
+void TSpaceWindow::LayoutProgress() {
+    RECT bar{};
+    GetClientRect(StatusBar, &bar);
+    const int grip = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_);
+    const int gap = Scale(2);
+    const int height = std::max(0, static_cast<int>(bar.bottom) - 2 * Scale(3));
+    const int barLeft = static_cast<int>(bar.right) - grip - Scale(layout::kProgressBarWidth);
+    MoveWindow(ProgressBar, barLeft, Scale(3), Scale(layout::kProgressBarWidth), height, TRUE);
+    const int textWidth = Scale(layout::kProgressTextWidth);
+    MoveWindow(ProgressText, barLeft - gap - textWidth, gap, textWidth,
+               std::max(0, static_cast<int>(bar.bottom) - 2 * gap), TRUE);
 }
 
 // Inside the bevels: the tool bar takes what the maker panel leaves at the right end.

@@ -36,9 +36,16 @@ inline constexpr int kDriveBoxTop = 2;
 inline constexpr int kDriveItemHeight = 13;
 inline constexpr int kDriveItemsShown = 10;
 inline constexpr int kFontHeight = 11;
+// The walk's progress at the status bar's right end, left of the size grip.
+inline constexpr int kProgressBarWidth = 120;
+inline constexpr int kProgressTextWidth = 110;
+inline constexpr UINT kProgressPollMs = 100; // ten looks a second: plenty, and free for the walk
 inline constexpr const wchar_t* kFontName = L"MS Sans Serif";
 inline constexpr COLORREF kMakerColour = RGB(0, 0, 255);
 } // namespace layout
+
+// The timer that asks the behaviour for a walk's figures while the progress shows.
+inline constexpr UINT_PTR kProgressTimer = 1;
 
 // A command with its texts, picture and short-cut. Captions show nowhere on screen, since the
 // tool bar shows pictures only; hints show as tool tips.
@@ -74,6 +81,12 @@ public:
     // Called once the window has gone (closed by the user or by the behaviour).
     void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
 
+    // The row menu of the list's row `row` (Open folder, Copy path, Copy row); the caller
+    // destroys it.
+    [[nodiscard]] HMENU MakeRowMenu(int row);
+    // What the empty list shows; empty when nothing.
+    [[nodiscard]] std::string Placeholder() const;
+
     // Gives `message` to the short-cuts and the keyboard navigation between parts; true when
     // one of them has used it and it must not be dispatched again.
     bool PreTranslate(MSG& message);
@@ -101,6 +114,9 @@ public:
     HWND pnl_Mornat = nullptr;
     HWND lbl_Unreadable = nullptr; // how many folders the last walk could not read
     HIMAGELIST RowMarks = nullptr; // the mark of a row whose folder could not be read
+    // In the status bar while a Check walks: the folders walked, and the share of the baseline.
+    HWND ProgressText = nullptr;
+    HWND ProgressBar = nullptr;
 
 private:
     friend struct TWindowProcs;
@@ -111,6 +127,7 @@ private:
     void MakeToolBar();
     void MakeDriveBox();
     void MakeList();
+    void MakeStatusBar();
     void MakeToolTips();
     void MakeShortCuts();
     void ApplyDpi(UINT dpi);
@@ -123,25 +140,39 @@ private:
     void Layout();
     void LayoutTopStrip();
     void FitColumns();
+    void LayoutProgress();
 
     // Events.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void HandleCommand(int command, int code);
     LRESULT HandleNotify(NMHDR& header);
+    LRESULT HandleListNotify(NMHDR& header);
     void GiveRowText(NMLVDISPINFOW& info);
+    void ShowRowMenu(HWND source, LPARAM where);
+    void RunRowCommand(int row, int command);
+    [[nodiscard]] int FocusedRow() const;
+    [[nodiscard]] bool DriveBoxDropped() const;
+    void PaintPlaceholder(HDC dc);
+    static LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR self);
     void DrawNote(const DRAWITEMSTRUCT& item);
     void HandleDpiChanged(UINT dpi, const RECT& suggested);
     void HandleActivate(bool active);
 
     // TFormParts
     void SetStatusText(const std::string& text) override;
+    void SetProgress(std::optional<TWalkProgress> progress) override;
     void SetGoEnabled(bool enabled) override;
     void SetDriveItems(const std::vector<std::string>& items, int chosen) override;
     [[nodiscard]] std::string DriveText() const override;
+    void SetDriveHint(const std::string& text) override;
     void SetDrivesEnabled(bool enabled) override;
     void ClearRows() override;
     void AppendRows(std::vector<TListRow> rows) override;
     void SetUnreadableNote(const std::string& text) override;
+    void SetSortIndicator(int column, bool descending) override;
+    void SetPlaceholder(const std::string& text) override;
+    void CopyToClipboard(const std::string& text) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
     void ShowInformation(const std::string& text) override;
@@ -163,10 +194,12 @@ private:
     HACCEL shortCuts_ = nullptr;
     HWND focused_ = nullptr; // the part that had the focus when the window was deactivated
     bool goEnabled_ = true;
+    bool pollingProgress_ = false; // the progress timer runs
     // The rows of the list; the list view is virtual and asks for the texts it shows.
     std::vector<TListRow> rows_;
     bool marked_ = false;  // some row is of a folder that could not be read
     std::wstring rowText_; // the text last given to the list view, alive until it asks again
+    std::wstring placeholder_;
 };
 
 } // namespace win32ui

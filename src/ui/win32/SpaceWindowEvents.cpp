@@ -22,6 +22,18 @@ LRESULT TSpaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_NOTIFY:
         return HandleNotify(*reinterpret_cast<NMHDR*>(lParam));
+    case WM_TIMER:
+        if (wParam == kProgressTimer) {
+            form_.PollProgress();
+            return 0;
+        }
+        break;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == ListView) {
+            ShowRowMenu(ListView, lParam);
+            return 0;
+        }
+        break;
     case WM_DRAWITEM:
         if (wParam == IDC_LBL_UNREADABLE) {
             DrawNote(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -36,7 +48,8 @@ LRESULT TSpaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_CLOSE:
         // A close asked for during a command is kept by the behaviour and asked again (through
-        // CloseWindow) when the command has ended.
+        // CloseWindow) when the command has ended; a Check is stopped for it, so that comes at
+        // once.
         if (form_.FormCloseQuery())
             DestroyWindow(frm_Space);
         return 0;
@@ -61,6 +74,15 @@ void TSpaceWindow::HandleCommand(int command, int code) {
         form_.pnl_MornatClick();
         return;
     }
+    // Esc comes through the short-cut table; IDCANCEL is Esc as the dialog keys report it.
+    if (command == IDC_ACT_CANCEL || command == IDCANCEL) {
+        form_.Act_CancelExecute();
+        return;
+    }
+    if (command == IDC_ACT_CLOSE) {
+        SendMessageW(frm_Space, WM_CLOSE, 0, 0);
+        return;
+    }
     // The short-cut table knows nothing of a disabled action: F9 is turned away here.
     if (command == IDC_ACT_GO && !goEnabled_)
         return;
@@ -71,10 +93,8 @@ void TSpaceWindow::HandleCommand(int command, int code) {
 }
 
 LRESULT TSpaceWindow::HandleNotify(NMHDR& header) {
-    if (header.hwndFrom == ListView && header.code == LVN_GETDISPINFOW) {
-        GiveRowText(reinterpret_cast<NMLVDISPINFOW&>(header));
-        return 0;
-    }
+    if (header.hwndFrom == ListView)
+        return HandleListNotify(header);
     if (header.code == TTN_GETDISPINFOW) {
         auto& tip = reinterpret_cast<NMTTDISPINFOW&>(header);
         for (const TAction& action : Actions()) {
@@ -84,6 +104,83 @@ LRESULT TSpaceWindow::HandleNotify(NMHDR& header) {
         return 0;
     }
     return 0;
+}
+
+// The texts of the rows, a click on a column's header, and a double click on a row.
+LRESULT TSpaceWindow::HandleListNotify(NMHDR& header) {
+    switch (header.code) {
+    case LVN_GETDISPINFOW:
+        GiveRowText(reinterpret_cast<NMLVDISPINFOW&>(header));
+        break;
+    case LVN_COLUMNCLICK:
+        form_.ListView_ColumnClick(reinterpret_cast<NMLISTVIEW&>(header).iSubItem);
+        break;
+    case NM_DBLCLK:
+        if (const int row = reinterpret_cast<NMITEMACTIVATE&>(header).iItem; row >= 0)
+            form_.ListView_OpenFolder(row);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// The row under the pointer, or with the menu key the focused row, below that row's top left.
+void TSpaceWindow::ShowRowMenu(HWND source, LPARAM where) {
+    POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    int row = -1;
+    if (at.x == -1 && at.y == -1) {
+        row = FocusedRow();
+        RECT item{};
+        if (row < 0 || !ListView_GetItemRect(source, row, &item, LVIR_LABEL))
+            return;
+        at = {item.left, item.bottom};
+        ClientToScreen(source, &at);
+    } else {
+        LVHITTESTINFO hit{};
+        hit.pt = at;
+        ScreenToClient(source, &hit.pt);
+        row = ListView_SubItemHitTest(source, &hit);
+        if ((hit.flags & LVHT_ONITEM) == 0)
+            row = -1;
+    }
+    if (row < 0)
+        return;
+    HMENU menu = MakeRowMenu(row);
+    const int command = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
+                                       at.y, 0, frm_Space, nullptr);
+    DestroyMenu(menu);
+    RunRowCommand(row, command);
+}
+
+// Opening and copying the path only make sense for a changed folder's row.
+HMENU TSpaceWindow::MakeRowMenu(int row) {
+    HMENU menu = CreatePopupMenu();
+    const UINT folderOnly = form_.IsFolderRow(row) ? MF_ENABLED : MF_GRAYED;
+    AppendMenuW(menu, MF_STRING | folderOnly, IDC_ROW_OPEN_FOLDER, L"&Open folder");
+    AppendMenuW(menu, MF_STRING | folderOnly, IDC_ROW_COPY_PATH, L"Copy &path");
+    AppendMenuW(menu, MF_STRING, IDC_ROW_COPY_ROW, L"Copy &row");
+    return menu;
+}
+
+void TSpaceWindow::RunRowCommand(int row, int command) {
+    switch (command) {
+    case IDC_ROW_OPEN_FOLDER:
+        form_.ListView_OpenFolder(row);
+        break;
+    case IDC_ROW_COPY_PATH:
+        form_.ListView_CopyPath(row);
+        break;
+    case IDC_ROW_COPY_ROW:
+        form_.ListView_CopyRow(row);
+        break;
+    default: // the menu was closed without a choice
+        break;
+    }
+}
+
+int TSpaceWindow::FocusedRow() const {
+    return ListView_GetNextItem(ListView, -1, LVNI_FOCUSED);
 }
 
 // The list view asks for the texts of the rows it shows; only those are ever turned into
@@ -141,10 +238,74 @@ void TSpaceWindow::HandleActivate(bool active) {
 bool TSpaceWindow::PreTranslate(MSG& message) {
     if (!IsWindow(frm_Space))
         return false;
-    if (TranslateAcceleratorW(frm_Space, shortCuts_, &message) != 0)
+    if (!DriveBoxDropped() && TranslateAcceleratorW(frm_Space, shortCuts_, &message) != 0)
         return true;
+    // Enter on a row opens its folder; the dialog keys below would take it for their OK.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && message.hwnd == ListView) {
+        if (const int row = FocusedRow(); row >= 0)
+            form_.ListView_OpenFolder(row);
+        return true;
+    }
     // Tab and Shift+Tab go between the list and the drive box.
     return IsDialogMessageW(frm_Space, &message) != 0;
+}
+
+// While the drive box is dropped down its keys are its own: Esc closes the list of drives.
+bool TSpaceWindow::DriveBoxDropped() const {
+    return SendMessageW(CBx_Drives, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
+// The empty list's text, in the colour of disabled text, across the list below its header.
+void TSpaceWindow::PaintPlaceholder(HDC dc) {
+    if (placeholder_.empty() || !rows_.empty())
+        return;
+    RECT area{};
+    GetClientRect(ListView, &area);
+    RECT header{};
+    if (HWND headerControl = ListView_GetHeader(ListView);
+        headerControl != nullptr && GetWindowRect(headerControl, &header) != 0)
+        area.top += header.bottom - header.top;
+    const int margin = Scale(layout::kFontHeight + 2);
+    InflateRect(&area, -margin, -margin);
+    HGDIOBJ oldFont = SelectObject(dc, font_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, placeholder_.c_str(), static_cast<int>(placeholder_.size()), &area,
+              DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+}
+
+// The list view paints itself first; the placeholder goes over the empty list, on screen and in
+// a printed picture alike. Drawn here rather than through the list view's own empty text, which
+// not every version of the control offers.
+LRESULT CALLBACK TSpaceWindow::ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR /*id*/, DWORD_PTR self) {
+    auto& owner = *reinterpret_cast<TSpaceWindow*>(self);
+    switch (message) {
+    case WM_PAINT: {
+        RECT update{};
+        const bool any = GetUpdateRect(window, &update, FALSE) != 0;
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (any && !owner.placeholder_.empty() && owner.rows_.empty()) {
+            HDC dc = GetDC(window);
+            IntersectClipRect(dc, update.left, update.top, update.right, update.bottom);
+            owner.PaintPlaceholder(dc);
+            ReleaseDC(window, dc);
+        }
+        return result;
+    }
+    case WM_PRINTCLIENT: {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        owner.PaintPlaceholder(reinterpret_cast<HDC>(wParam));
+        return result;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, ListProc, 0);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 } // namespace win32ui

@@ -2,9 +2,12 @@
 // the rows, and the dialogs and boxes, each with its texts, caption and buttons.
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/win32/Wide.h"
+#include "report/Report.h"
 #include "ui/FileFilter.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/SpaceWindow.h"
@@ -25,6 +28,43 @@ void TSpaceWindow::SetStatusText(const std::string& text) {
     SendMessageW(StatusBar, SB_SETTEXTW, SB_SIMPLEID,
                  reinterpret_cast<LPARAM>(Widen(text).c_str()));
     UpdateWindow(StatusBar);
+}
+
+// With a baseline to go by the bar shows its share (never full before the end: a drive may have
+// grown); without one it runs as a marquee, showing only that the walk is alive.
+void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
+    if (!progress) {
+        KillTimer(frm_Space, kProgressTimer);
+        pollingProgress_ = false;
+        ShowWindow(ProgressText, SW_HIDE);
+        ShowWindow(ProgressBar, SW_HIDE);
+        return;
+    }
+    std::string folders = report::ChangeText(static_cast<std::int64_t>(progress->folders));
+    if (folders.front() == '+')
+        folders.erase(0, 1);
+    folders += progress->folders == 1 ? " folder" : " folders";
+    SetWindowTextW(ProgressText, Widen(folders).c_str());
+    const LONG_PTR style = GetWindowLongPtrW(ProgressBar, GWL_STYLE);
+    const bool marquee = progress->expected == 0;
+    if (marquee != ((style & PBS_MARQUEE) != 0))
+        SetWindowLongPtrW(ProgressBar, GWL_STYLE,
+                          marquee ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
+    if (marquee) {
+        SendMessageW(ProgressBar, PBM_SETMARQUEE, TRUE, 0);
+    } else {
+        constexpr std::uint64_t kSteps = 1000;
+        const auto share = std::min(progress->folders * kSteps / progress->expected, kSteps - 1);
+        SendMessageW(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(kSteps));
+        SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(share), 0);
+    }
+    ShowWindow(ProgressText, SW_SHOWNA);
+    ShowWindow(ProgressBar, SW_SHOWNA);
+    UpdateWindow(StatusBar);
+    // Set once: setting it again would restart the interval, and it would never come.
+    if (!pollingProgress_)
+        pollingProgress_ =
+            SetTimer(frm_Space, kProgressTimer, layout::kProgressPollMs, nullptr) != 0;
 }
 
 void TSpaceWindow::SetGoEnabled(bool enabled) {
@@ -54,6 +94,20 @@ std::string TSpaceWindow::DriveText() const {
     return Narrow(text);
 }
 
+// The drive box's tool in the tool bar's tip window; the tip window keeps its own copy.
+void TSpaceWindow::SetDriveHint(const std::string& text) {
+    const auto tips = reinterpret_cast<HWND>(SendMessageW(ToolBar, TB_GETTOOLTIPS, 0, 0));
+    if (tips == nullptr)
+        return;
+    std::wstring hint = Widen(text);
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.hwnd = GetParent(CBx_Drives);
+    info.uId = reinterpret_cast<UINT_PTR>(CBx_Drives);
+    info.lpszText = hint.data();
+    SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
 void TSpaceWindow::SetDrivesEnabled(bool enabled) {
     EnableWindow(CBx_Drives, enabled ? TRUE : FALSE);
 }
@@ -81,6 +135,65 @@ void TSpaceWindow::SetUnreadableNote(const std::string& text) {
     ShowWindow(lbl_Unreadable, text.empty() ? SW_HIDE : SW_SHOW);
     InvalidateRect(lbl_Unreadable, nullptr, TRUE);
     Layout();
+}
+
+// The arrow of the sorted column in the list's header; the other column shows none.
+void TSpaceWindow::SetSortIndicator(int column, bool descending) {
+    HWND header = ListView_GetHeader(ListView);
+    const int count = Header_GetItemCount(header);
+    for (int i = 0; i < count; ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == column)
+            item.fmt |= descending ? HDF_SORTDOWN : HDF_SORTUP;
+        Header_SetItem(header, i, &item);
+    }
+}
+
+void TSpaceWindow::SetPlaceholder(const std::string& text) {
+    std::wstring placeholder = Widen(text);
+    if (placeholder == placeholder_)
+        return;
+    placeholder_ = std::move(placeholder);
+    InvalidateRect(ListView, nullptr, TRUE);
+}
+
+std::string TSpaceWindow::Placeholder() const {
+    return Narrow(placeholder_);
+}
+
+// As UTF-16 text, the form every program on the system reads. Another program may hold the
+// clipboard for a moment, so opening it is tried a few times.
+void TSpaceWindow::CopyToClipboard(const std::string& text) {
+    const std::wstring wide = Widen(text);
+    bool open = false;
+    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+        open = OpenClipboard(frm_Space) != 0;
+        if (!open)
+            Sleep(20);
+    }
+    if (!open)
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "cannot open the clipboard");
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    void* place = memory != nullptr ? GlobalLock(memory) : nullptr;
+    if (place != nullptr) {
+        std::memcpy(place, wide.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    const bool put = place != nullptr && EmptyClipboard() != 0 &&
+                     SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    const auto error = static_cast<int>(GetLastError());
+    CloseClipboard();
+    if (!put) {
+        if (memory != nullptr)
+            GlobalFree(memory); // still ours: the clipboard did not take it
+        throw std::system_error(error, std::system_category(),
+                                "cannot put the text on the clipboard");
+    }
 }
 
 // The virtual list learns only the number of rows; a scroll bar that the rows bring narrows the
