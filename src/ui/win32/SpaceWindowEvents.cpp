@@ -294,6 +294,10 @@ LRESULT CALLBACK TSpaceWindow::ListProc(HWND window, UINT message, WPARAM wParam
         }
         return result;
     }
+    case WM_SIZE: // the text is laid out across the whole list
+        if (!owner.placeholder_.empty() && owner.rows_.empty())
+            InvalidateRect(window, nullptr, TRUE);
+        break;
     case WM_PRINTCLIENT: {
         const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
         owner.PaintPlaceholder(reinterpret_cast<HDC>(wParam));

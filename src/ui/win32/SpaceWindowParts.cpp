@@ -36,6 +36,7 @@ void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
     if (!progress) {
         KillTimer(frm_Space, kProgressTimer);
         pollingProgress_ = false;
+        SendMessageW(ProgressBar, PBM_SETMARQUEE, FALSE, 0);
         ShowWindow(ProgressText, SW_HIDE);
         ShowWindow(ProgressBar, SW_HIDE);
         return;
@@ -47,9 +48,11 @@ void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
     SetWindowTextW(ProgressText, Widen(folders).c_str());
     const LONG_PTR style = GetWindowLongPtrW(ProgressBar, GWL_STYLE);
     const bool marquee = progress->expected == 0;
-    if (marquee != ((style & PBS_MARQUEE) != 0))
+    if (marquee != ((style & PBS_MARQUEE) != 0)) {
+        SendMessageW(ProgressBar, PBM_SETMARQUEE, FALSE, 0);
         SetWindowLongPtrW(ProgressBar, GWL_STYLE,
                           marquee ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
+    }
     if (marquee) {
         SendMessageW(ProgressBar, PBM_SETMARQUEE, TRUE, 0);
     } else {
