@@ -161,6 +161,19 @@ TEST_F(Cli, DrivesListsLettersAndRoots) {
 #endif
 }
 
+#ifdef _WIN32
+TEST_F(Cli, DrivesAreTheMachinesLettersAndTakeNoAddOrRemove) {
+    for (const char* arguments : {"drives add e T:\\", "drives remove t"}) {
+        SCOPED_TRACE(arguments);
+        const Result refused = Run(arguments);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(refused.err.starts_with("varnhold-cli: drives: the drives are this machine's "
+                                            "drive letters; they take no add or remove\n"))
+            << refused.err;
+    }
+    EXPECT_FALSE(fs::exists(program_.path() / "drives"));
+}
+#else
 TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
     const std::string tree = fs::canonical(tree_.path()).string();
     WriteFile(tree_.path() / "docs/a", "12345");
@@ -209,6 +222,7 @@ TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
     EXPECT_TRUE(fs::is_directory(program_.path() / "drives/f"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(program_.path() / "drives/g")));
 }
+#endif
 
 TEST_F(Cli, FailuresAndUsageErrors) {
     struct Case {

@@ -26,8 +26,10 @@ constexpr const char* kUsageText =
     "usage: varnhold-cli COMMAND [ARGUMENTS]\n"
     "\n"
     "  drives                       present drives: letter, tab, root folder\n"
+#ifndef _WIN32
     "  drives add DRIVE FOLDER      make DRIVE stand for FOLDER (c: in place of /)\n"
     "  drives remove DRIVE          forget what DRIVE stands for\n"
+#endif
     "  scan DRIVE [-o FILE]         walk the drive; write its database to FILE (or stdout)\n"
     "  diff BASELINE CURRENT [REPORT OPTIONS]\n"
     "                               the report rows comparing two database files\n"
@@ -222,6 +224,12 @@ private:
     }
 
     void Drives(const std::vector<std::string>& args) {
+#ifdef _WIN32
+        // The drives are the machine's drive letters: there are no links to make or remove.
+        if (args.size() > 1 && (args[1] == "add" || args[1] == "remove"))
+            throw UsageError("drives: the drives are this machine's drive letters; they take no "
+                             "add or remove");
+#else
         const std::string& drivesFolder = context_.places.drivesFolder;
         if (args.size() == 4 && args[1] == "add") {
             const char letter = DriveLetter(args[2]);
@@ -238,6 +246,7 @@ private:
         }
         if (args.size() > 1 && (args[1] == "add" || args[1] == "remove"))
             throw UsageError("drives: expected add DRIVE FOLDER or remove DRIVE");
+#endif
         Expect(args, 0, 0);
         for (char letter : TCFile::GetDrives(*context_.drives)) {
             const auto root = context_.drives->Root(letter);
@@ -352,7 +361,9 @@ private:
         return TDataBase::CreateLoad(platform::AbsolutePath(name), TDataBase::IfMissing::Fail);
     }
 
-    static std::string RootOf(char letter) { return std::string(1, letter) + ":"; }
+    static std::string RootOf(char letter) {
+        return std::string(1, letter) + ":";
+    }
 
     const Context& context_;
     Output& out_;
