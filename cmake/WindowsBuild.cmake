@@ -1,5 +1,5 @@
-# What a Windows build needs beyond the portable one: the wide API, Boost's headers taken from
-# the host, GoogleTest built for the target, Wine to run the tests, and the zip.
+# What a Windows build needs beyond the portable one: the wide API, Boost's and the JSON
+# library's headers taken from the host, GoogleTest built for the target, Wine to run the tests.
 
 # Unicode (wide) entry points of the API; Windows 10 or later.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
@@ -16,6 +16,20 @@ if(NOT TARGET Boost::headers)
     file(CREATE_LINK ${VARNHOLD_HOST_BOOST} ${boost_include}/boost SYMBOLIC)
     add_library(Boost::headers INTERFACE IMPORTED)
     set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${boost_include})
+endif()
+
+# The JSON library is headers only too.
+if(NOT TARGET nlohmann_json::nlohmann_json)
+    set(VARNHOLD_HOST_NLOHMANN "/usr/include/nlohmann" CACHE PATH "nlohmann/json headers (host)")
+    if(NOT EXISTS ${VARNHOLD_HOST_NLOHMANN}/json.hpp)
+        message(FATAL_ERROR "nlohmann/json headers not found at ${VARNHOLD_HOST_NLOHMANN}")
+    endif()
+    set(json_include ${CMAKE_BINARY_DIR}/json-headers)
+    file(MAKE_DIRECTORY ${json_include})
+    file(CREATE_LINK ${VARNHOLD_HOST_NLOHMANN} ${json_include}/nlohmann SYMBOLIC)
+    add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+    set_target_properties(nlohmann_json::nlohmann_json
+                          PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${json_include})
 endif()
 
 if(VARNHOLD_TESTS)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-    [core]="cmake ninja-build g++ libgtest-dev boost"
+    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev boost"
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu libboost1.81-dev"

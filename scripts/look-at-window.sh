@@ -35,11 +35,15 @@ head -c 3000 /dev/zero >"$work/tree/docs/letters/to-anna.txt"
 head -c 4500000 /dev/zero >"$work/tree/music/song.ogg"
 head -c 250000 /dev/zero >"$work/tree/photos/lake.jpg"
 ln -s "$work/tree" "$work/bin/drives/c"
+# Drive r is the whole system, with a baseline, so a Check of it runs long enough to be seen.
+ln -s / "$work/bin/drives/r"
+cp "$(dirname "$program")/varnhold-cli" "$work/bin/"
+"$work/bin/varnhold-cli" scan r -o "$work/bin/default/r.vnh" 2>/dev/null || [ $? -eq 3 ]
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
 shot() {
-    sleep 0.5 # let the window repaint
+    sleep "${2:-0.5}" # let the window repaint
     import -window root "$shots/$1.png"
     echo "saved $shots/$1.png"
 }
@@ -101,6 +105,22 @@ xdotool windowmove "$window" 40 40
 xdotool windowsize "$window" 700 350
 shot 6-wider-window
 
+# The list's headers sort: by folder (A to Z), then by change (largest growth first).
+header_click() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove "$((X + $1))" "$((Y + 40))" click 1
+    xdotool mousemove "$((X + 200))" "$((Y + 200))" # away from the header: no tool tip
+}
+header_click 60
+shot 7-sorted-by-folder
+header_click 650
+shot 8-sorted-by-change-largest-first
+# The context menu of the first changed folder.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
+shot 9-row-context-menu
+xdotool key Escape
+
 # A baseline that cannot be written: the error box, and the old baseline left alone.
 mv "$work/bin/default/c.vnh" "$work/c.vnh.kept"
 mkdir "$work/bin/default/c.vnh"
@@ -109,6 +129,16 @@ xdotool mousemove "$flag_x" "$flag_y" click 1
 focus "$(find_window '^Confirm$')"
 xdotool key Return
 error=$(find_window '^Varnhold$')
-shot 7-error-box-for-a-failed-save
+shot 10-error-box-for-a-failed-save
 focus "$error"
 xdotool key Return
+
+# A Check of the whole system: its progress beside the status text, then Esc stops it and the
+# list stays as it was.
+focus "$window"
+xdotool key Tab Down # the drive box, then the next drive: r
+shot 11-drive-r-chosen
+xdotool key F9
+shot 12-progress-of-a-long-check 0.15
+xdotool key Escape
+shot 13-stopped-with-esc

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Varnhold.
+# Installs what is missing, builds the two programs (no tests, no benchmarks), and starts
+# Varnhold: the window when a display and Qt are at hand, else a check of drive c.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh core window
 cmake --preset default >/dev/null
-cmake --build --preset default
-if [[ -x build/default/bin/varnhold ]]; then
+# The window is a target only when Qt was found.
+if cmake --build --preset default --target help | grep -q '^varnhold:' &&
+    [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+    cmake --build --preset default --target varnhold
     exec build/default/bin/varnhold "$@"
 fi
+cmake --build --preset default --target varnhold-cli
 exec build/default/bin/varnhold-cli check c

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -162,6 +163,16 @@ std::string ReadFile(const fs::path& file) {
         throw std::runtime_error("cannot read test file " + file.string());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+#ifndef _WIN32 // a POSIX shell
+ProcessResult RunShell(const std::string& command, const TempFolder& scratch) {
+    const fs::path out = scratch.path() / "stdout";
+    const fs::path err = scratch.path() / "stderr";
+    const std::string full = "(" + command + ") >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(full.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+}
+#endif
 
 ProgramFolder::ProgramFolder(const fs::path& binary) : binary_(folder_.path() / binary.filename()) {
     fs::copy_file(binary, binary_);

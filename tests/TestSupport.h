@@ -71,6 +71,15 @@ private:
 // Removes a tree of any depth, however long its paths (std::filesystem gives up on those).
 void RemoveTree(const std::filesystem::path& folder);
 
+// What a command run through the shell left: its exit status (-1 when it did not exit) and
+// what it wrote to stdout and stderr.
+struct ProcessResult {
+    int status;
+    std::string out, err;
+};
+// Runs `command` with sh, its stdout and stderr caught in files of `scratch`.
+[[nodiscard]] ProcessResult RunShell(const std::string& command, const TempFolder& scratch);
+
 // A program folder for a real binary: copies `binary` into a temporary folder, so that the
 // program finds its drives/ and default/ folders there.
 class ProgramFolder {

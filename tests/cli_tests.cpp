@@ -161,6 +161,57 @@ TEST_F(Cli, DrivesListsLettersAndRoots) {
 #endif
 }
 
+#ifndef _WIN32 // drive links are a Linux idea; Windows has its drive letters
+TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
+    const std::string tree = fs::canonical(tree_.path()).string();
+    WriteFile(tree_.path() / "docs/a", "12345");
+    const Result added = Run("drives add e " + tree);
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "drive e is " + tree + "\n");
+    EXPECT_EQ(fs::read_symlink(program_.path() / "drives/e"), tree);
+    EXPECT_EQ(Run("check e").status, 0) << "the new drive can be walked";
+
+    // Adding again points the drive elsewhere; c can be moved off / and back.
+    fs::create_directories(scratch_.path() / "other");
+    ASSERT_EQ(Run("drives add E: other").status, 0) << "relative to the working folder";
+    EXPECT_EQ(fs::read_symlink(program_.path() / "drives/e"), scratch_.path() / "other");
+    ASSERT_EQ(Run("drives add c " + tree).status, 0);
+    EXPECT_EQ(Run("drives").out, "c\t" + tree + "\ne\t" +
+                                     fs::canonical(scratch_.path() / "other").string() + "\nt\t" +
+                                     tree + "\n");
+    const Result removed = Run("drives remove c");
+    EXPECT_EQ(removed.out, "drive c is / again\n");
+    EXPECT_TRUE(Run("drives").out.starts_with("c\t/\n"));
+    EXPECT_EQ(Run("drives remove e").out, "drive e is removed\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(program_.path() / "drives/e")));
+    EXPECT_TRUE(fs::is_directory(tree_.path()));
+
+    // Never a folder or file of that name, nor a link to what is no folder.
+    fs::create_directories(program_.path() / "drives/f");
+    WriteFile(scratch_.path() / "file", "x");
+    const struct {
+        std::string arguments;
+        int status;
+        std::string message;
+    } refused[] = {
+        {"drives remove f", 1, "drives/f: it is not a link; it is left as it is\n"},
+        {"drives add f " + tree, 1, "drives/f: it is not a link; it is left as it is\n"},
+        {"drives add g file", 1, "file: Not a directory\n"},
+        {"drives add g nothere", 1, "nothere: No such file or directory\n"},
+        {"drives remove g", 1, "drives/g: No such file or directory\n"},
+        {"drives add g", 2, "varnhold-cli: drives: expected add DRIVE FOLDER or remove DRIVE\n"},
+    };
+    for (const auto& c : refused) {
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments;
+        EXPECT_NE(result.err.find(c.message), std::string::npos)
+            << c.arguments << ": " << result.err;
+    }
+    EXPECT_TRUE(fs::is_directory(program_.path() / "drives/f"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(program_.path() / "drives/g")));
+}
+#endif
+
 TEST_F(Cli, FailuresAndUsageErrors) {
     struct Case {
         std::string arguments;

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <clocale>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/FindOnDisk.h"
 #include "platform/LineReader.h"
 #include "platform/Platform.h"
 #ifdef _WIN32
@@ -23,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -325,3 +328,49 @@ TEST_F(AtomicWriter, ASaveKilledAnywhereLeavesOneWholeFile) {
 
 } // namespace
 #endif
+
+// A path of UTF-8 text, also where narrow paths mean another code page (Windows).
+fs::path Utf8Path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+TEST(Platform, FindFolderOnDiskGoesBackFromALoweredPathToTheRealFolder) {
+    const TempFolder root;
+    for (const char* folder : {"Home/Anna/Videos", "Home/anna", "Home/ANNA", "Média/Été", "x"})
+        fs::create_directories(root.path() / Utf8Path(folder));
+    WriteFile(root.path() / "Home" / "notes", "a file, not a folder");
+    const std::string top = fs::canonical(root.path()).string();
+    const struct {
+        const char* stored;
+        std::optional<std::string> found; // relative to the root
+    } cases[] = {
+        {"", ""},
+        {"\\x", "x"},
+        {"\\home\\anna\\videos", "Home/Anna/Videos"}, // only Anna holds videos
+        {"\\home\\anna", "Home/anna"},                // the exact name comes first
+        {"\\HOME\\ANNA", "Home/ANNA"},
+        {"\\média\\été", "Média/Été"},   // letters outside ASCII fold too
+        {"\\home\\notes", std::nullopt}, // a file is no folder
+        {"\\home\\gone", std::nullopt},
+        {"\\x\\..\\home", std::nullopt}, // never leads out of the drive
+    };
+    // Where letter case makes no difference to the file system (Windows), Anna, anna and ANNA
+    // are one folder, and only the cases that need no such siblings apply.
+    const bool caseMatters = !fs::equivalent(root.path() / "Home/Anna", root.path() / "Home/anna");
+    std::setlocale(LC_ALL, "C.UTF-8");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string_view stored = c.stored;
+        if (!caseMatters && (stored == "\\home\\anna" || stored == "\\HOME\\ANNA"))
+            continue;
+        const std::optional<std::string> found = platform::FindFolderOnDisk(top, c.stored);
+        if (!c.found) {
+            EXPECT_EQ(found, std::nullopt);
+            continue;
+        }
+        const std::u8string path = (fs::path(top) / Utf8Path(*c.found)).make_preferred().u8string();
+        const std::string expected = c.found->empty() ? top : std::string(path.begin(), path.end());
+        EXPECT_EQ(found, expected);
+    }
+    std::setlocale(LC_ALL, "C");
+}

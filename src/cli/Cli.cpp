@@ -9,7 +9,11 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "cli/DriveLinks.h"
+#include "cli/ReportOutput.h"
+#include "cli/WalkWatch.h"
 #include "database/TDataBase.h"
+#include "database/UnreadableIndex.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
@@ -22,24 +26,38 @@ constexpr const char* kUsageText =
     "usage: varnhold-cli COMMAND [ARGUMENTS]\n"
     "\n"
     "  drives                       present drives: letter, tab, root folder\n"
+    "  drives add DRIVE FOLDER      make DRIVE stand for FOLDER (c: in place of /)\n"
+    "  drives remove DRIVE          forget what DRIVE stands for\n"
     "  scan DRIVE [-o FILE]         walk the drive; write its database to FILE (or stdout)\n"
-    "  diff BASELINE CURRENT        the report rows comparing two database files\n"
-    "  check DRIVE                  walk the drive; its changes since its baseline\n"
+    "  diff BASELINE CURRENT [REPORT OPTIONS]\n"
+    "                               the report rows comparing two database files\n"
+    "  check DRIVE [REPORT OPTIONS] walk the drive; its changes since its baseline\n"
     "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline\n"
     "  --help                       this text\n"
     "  --version                    the program's version\n"
     "\n"
+    "Report options:\n"
+    "  --json                       one JSON document instead of text rows\n"
+    "  --bytes                      changes as plain signed integers (+73400320)\n"
+    "  --min-change SIZE            leave out folders that changed by less than SIZE\n"
+    "  --fail-if-grown SIZE         exit with 4 when the total grew by more than SIZE\n"
+    "SIZE is a number of bytes, or with K, M, G or T (powers of 1024): 500M, 1.5G.\n"
+    "\n"
     "DRIVE is a letter, with or without a colon (c or c:).\n"
 #ifdef _WIN32
-    "Drives are the machine's drive letters. Baselines live in default\\ beside the program\n"
-    "when it is a portable copy, else in %LOCALAPPDATA%\\Varnhold\\default\\.\n"
+    "Drives are the machine's drive letters. A portable copy (one beside a file named\n"
+    "portable, as the zip is) keeps baselines in default\\ beside the program; an installed\n"
+    "copy keeps them per user, in %LOCALAPPDATA%\\Varnhold\\default\\.\n"
 #else
-    "Drive c is the root folder /; links in the folder drives/ beside the program\n"
-    "(drives/d -> /mnt/data) add drives or move c. Baselines live in default/ beside it.\n"
+    "Drive c is the root folder /; \"drives add\" adds drives or moves c. A portable copy (one\n"
+    "beside a file named portable, as a build is) keeps baselines in default/ and drive links\n"
+    "in drives/ beside the program; an installed copy keeps them per user, in\n"
+    "$XDG_DATA_HOME/varnhold/default/ and $XDG_CONFIG_HOME/varnhold/drives/.\n"
 #endif
     "\n"
     "Exit status: 0 done; 1 failed; 2 usage error; 3 done, but some folders could not be\n"
-    "read (each named on stderr; they count 0 bytes).\n";
+    "read (each named on stderr; they count 0 bytes); 4 the total grew by more than\n"
+    "--fail-if-grown allows (before 3).\n";
 
 // A failure of the command itself, shown as one line and exit status 1.
 struct Failure : std::runtime_error {
@@ -69,18 +87,6 @@ private:
     std::FILE* stream_;
 };
 
-// A folder name as this program writes it to a terminal or a pipe: a control byte would let
-// a folder name forge report lines or terminal escapes, so it is written as '?'.
-std::string Printable(std::string_view text) {
-    std::string printable(text);
-    for (char& c : printable) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127)
-            c = '?';
-    }
-    return printable;
-}
-
 char DriveLetter(const std::string& text) {
     if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
         return *letter;
@@ -92,6 +98,50 @@ void Expect(const std::vector<std::string>& args, std::size_t least, std::size_t
         throw UsageError(args[0] + ": missing argument");
     if (args.size() > most + 1)
         throw UsageError(args[0] + ": too many arguments");
+}
+
+// The report options of diff and check, taken out of `args`; what is left are the command and
+// its own arguments.
+struct Report {
+    ReportOptions options;
+    std::optional<std::int64_t> failIfGrown;
+};
+
+std::int64_t SizeArgument(const std::vector<std::string>& args, std::size_t at) {
+    if (at >= args.size())
+        throw UsageError(args[at - 1] + " needs a size");
+    if (const std::optional<std::int64_t> size = ParseSize(args[at]))
+        return *size;
+    throw UsageError("not a size: " + Printable(args[at]) + " (bytes, or with K, M, G or T)");
+}
+
+Report TakeReportOptions(std::vector<std::string>& args) {
+    Report report;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--json")
+            report.options.json = true;
+        else if (arg == "--bytes")
+            report.options.bytes = true;
+        else if (arg == "--min-change")
+            report.options.minChange = SizeArgument(args, ++i);
+        else if (arg == "--fail-if-grown")
+            report.failIfGrown = SizeArgument(args, ++i);
+        else if (i > 0 && arg.starts_with("--"))
+            throw UsageError(args[0] + ": unknown option " + Printable(arg));
+        else
+            rest.push_back(arg);
+    }
+    args = std::move(rest);
+    return report;
+}
+
+// The drive letter of a base: that of its paths ("c:\\docs" is drive c); none for an empty base.
+std::optional<char> DriveOf(const TDataBase& base) {
+    if (base.size() == 0)
+        return std::nullopt;
+    return TCFile::DriveLetterOf(std::string_view(base.Folders()[base.size() - 1]).substr(0, 1));
 }
 
 // The folders a walk could not read: named on stderr, at most kMostNamed of them.
@@ -112,25 +162,46 @@ public:
             Drives(args);
         else if (command == "scan")
             Scan(args);
-        else if (command == "diff")
-            Diff(args);
-        else if (command == "check")
-            Check(args);
+        else if (command == "diff" || command == "check")
+            Compare(args);
         else if (command == "save-default")
             SaveDefault(args);
         else
             throw UsageError("unknown command: " + Printable(command));
         out_.Finish();
+        if (grown_)
+            return kGrown;
         return incomplete_ ? kIncomplete : kSuccess;
     }
 
 private:
-    std::unique_ptr<TDataBase> ScanDrive(char letter) {
+    // `expected`: the folders the walk is likely to find (its baseline's), for its progress.
+    std::unique_ptr<TDataBase> ScanDrive(char letter, std::uint64_t expected = 0) {
+        database::WalkProgress progress;
         TDataBase::ScanOptions options;
         options.source = context_.folders;
-        auto base = TDataBase::CreateScan(RootOf(letter), *context_.drives, options);
+        options.progress = &progress;
+        std::unique_ptr<TDataBase> base;
+        {
+            const WalkWatch watch(progress, context_.progress, expected);
+            base = TDataBase::CreateScan(RootOf(letter), *context_.drives, options);
+        }
+        // Ctrl+C while the walk handed on its last entries stops it all the same.
+        if (progress.cancel)
+            throw database::WalkCancelled();
         TellUnreadable(*base);
         return base;
+    }
+
+    // The folders of the drive's baseline, when a person watches the progress.
+    std::uint64_t BaselineFolders(char letter) const {
+        if (context_.progress == nullptr)
+            return 0;
+        try {
+            return TDataBase::CreateLoad(context_.places.BaselinePath(letter))->size();
+        } catch (const std::exception&) {
+            return 0; // a baseline that cannot be read only costs the share
+        }
     }
 
     // The output is complete, but these folders count 0: the user must know which and why.
@@ -151,23 +222,23 @@ private:
                          unreadable.size() - kMostNamed);
     }
 
-    void WriteRows(const std::vector<report::Row>& rows) {
-        constexpr std::size_t kChunk = 1 << 20; // a report of millions of rows is not held twice
-        std::string text;
-        for (const report::Row& row : rows) {
-            text += Printable(row.caption);
-            if (row.change)
-                text.append("\t").append(report::ChangeText(*row.change));
-            text += '\n';
-            if (text.size() >= kChunk) {
-                out_.Write(text);
-                text.clear();
-            }
-        }
-        out_.Write(text);
-    }
-
     void Drives(const std::vector<std::string>& args) {
+        const std::string& drivesFolder = context_.places.drivesFolder;
+        if (args.size() == 4 && args[1] == "add") {
+            const char letter = DriveLetter(args[2]);
+            const std::string folder = platform::AbsolutePath(args[3]);
+            AddDriveLink(drivesFolder, letter, folder);
+            return out_.Write("drive " + std::string(1, letter) + " is " + Printable(folder) +
+                              "\n");
+        }
+        if (args.size() == 3 && args[1] == "remove") {
+            const char letter = DriveLetter(args[2]);
+            RemoveDriveLink(drivesFolder, letter);
+            return out_.Write("drive " + std::string(1, letter) +
+                              (letter == 'c' ? " is / again\n" : " is removed\n"));
+        }
+        if (args.size() > 1 && (args[1] == "add" || args[1] == "remove"))
+            throw UsageError("drives: expected add DRIVE FOLDER or remove DRIVE");
         Expect(args, 0, 0);
         for (char letter : TCFile::GetDrives(*context_.drives)) {
             const auto root = context_.drives->Root(letter);
@@ -190,35 +261,69 @@ private:
             throw UsageError("scan: expected DRIVE [-o FILE]");
         if (file) // refused now rather than after a long walk
             platform::AtomicFileWriter::CheckTarget(*file);
-        const auto base = ScanDrive(letter);
+        const auto base = ScanDrive(letter, BaselineFolders(letter));
         if (file)
             base->SaveToFile(*file);
         else
             base->WriteText([this](std::string_view text) { out_.Write(text); });
     }
 
-    void Diff(const std::vector<std::string>& args) {
-        Expect(args, 2, 2);
-        // The two files are read at once, one on a thread of its own: reading is most of the
-        // work, and the command line has no window that the other thread could keep waiting.
-        auto pendingCurrent = std::async(std::launch::async, LoadNamedFile, args[2]);
-        const auto baseline = LoadNamedFile(args[1]);
-        const auto current = pendingCurrent.get();
-        WriteRows(report::CompareBases(*baseline, *current));
+    // diff BASELINE CURRENT and check DRIVE, with the report options.
+    void Compare(std::vector<std::string> args) {
+        const Report report = TakeReportOptions(args);
+        std::unique_ptr<TDataBase> baseline, current;
+        if (args[0] == "diff") {
+            Expect(args, 2, 2);
+            // The two files are read at once, one on a thread of its own: reading is most of
+            // the work, and the command line has no window that the other thread could keep
+            // waiting.
+            auto pendingCurrent = std::async(std::launch::async, LoadNamedFile, args[2]);
+            baseline = LoadNamedFile(args[1]);
+            current = pendingCurrent.get();
+            WarnIfDrivesDiffer(*baseline, *current, args);
+        } else {
+            Expect(args, 1, 1);
+            const char letter = DriveLetter(args[1]);
+            baseline = LoadBaselineOrSaySo(letter);
+            current = ScanDrive(letter, baseline->size());
+        }
+        const std::vector<report::Row> rows = report::CompareBases(*baseline, *current);
+        WriteReport(*baseline, *current, rows, report.options);
+        grown_ = report.failIfGrown && ReportTotal(rows) > *report.failIfGrown;
     }
 
-    void Check(const std::vector<std::string>& args) {
-        Expect(args, 1, 1);
-        const char letter = DriveLetter(args[1]);
-        const std::string baselinePath = context_.places.BaselinePath(letter);
-        const auto current = ScanDrive(letter);
-        const auto baseline = TDataBase::CreateLoad(baselinePath);
-        if (platform::Probe(baselinePath).kind != platform::EntryKind::File)
+    // Said before the walk, which may take long and can show nothing without a baseline.
+    std::unique_ptr<TDataBase> LoadBaselineOrSaySo(char letter) {
+        const std::string path = context_.places.BaselinePath(letter);
+        // A drive that is not present fails the walk, with its own message.
+        const bool present = context_.drives->Root(letter).has_value();
+        if (present && platform::Probe(path).kind != platform::EntryKind::File)
             std::fprintf(err_,
                          "varnhold-cli: drive %c has no baseline yet; save one with: "
                          "varnhold-cli save-default %c\n",
                          letter, letter);
-        WriteRows(report::CompareBases(*baseline, *current));
+        return TDataBase::CreateLoad(path);
+    }
+
+    // Bases of two drives share no folder, so every folder would show as changed.
+    void WarnIfDrivesDiffer(const TDataBase& baseline, const TDataBase& current,
+                            const std::vector<std::string>& args) {
+        const std::optional<char> from = DriveOf(baseline), to = DriveOf(current);
+        if (from && to && *from != *to)
+            std::fprintf(err_,
+                         "varnhold-cli: warning: %s is a base of drive %c, %s of drive %c; "
+                         "their folders cannot pair\n",
+                         Printable(args[1]).c_str(), *from, Printable(args[2]).c_str(), *to);
+    }
+
+    void WriteReport(const TDataBase& baseline, const TDataBase& current,
+                     const std::vector<report::Row>& rows, const ReportOptions& options) {
+        if (!options.json)
+            return WriteReportText(rows, options,
+                                   [this](std::string_view text) { out_.Write(text); });
+        const database::UnreadableIndex unreadable(current.Unreadable());
+        out_.Write(ReportJson(baseline, current, rows, options, current.Unreadable().size(),
+                              [&](std::string_view folder) { return unreadable.Covers(folder); }));
     }
 
     // The baseline is the command's work; should its report line then fail to go out, the
@@ -228,7 +333,8 @@ private:
         const char letter = DriveLetter(args[1]);
         const std::string target = context_.places.BaselinePath(letter);
         platform::AtomicFileWriter::CheckTarget(target);
-        const auto base = args.size() == 3 ? LoadNamedFile(args[2]) : ScanDrive(letter);
+        const auto base =
+            args.size() == 3 ? LoadNamedFile(args[2]) : ScanDrive(letter, BaselineFolders(letter));
         base->SaveToFile(target);
         const std::string saved = "baseline of drive " + std::string(1, letter) + " saved to " +
                                   Printable(target) + " (" + std::to_string(base->size()) +
@@ -253,6 +359,7 @@ private:
     Output& out_;
     std::FILE* err_;
     bool incomplete_ = false;
+    bool grown_ = false;
 };
 } // namespace
 
@@ -270,6 +377,9 @@ int Run(const std::vector<std::string>& args, const Context& context, std::FILE*
             throw UsageError("no command given");
         Output output(out);
         return Command(context, output, err).Dispatch(args);
+    } catch (const database::WalkCancelled&) {
+        std::fprintf(err, "varnhold-cli: stopped; nothing was written\n");
+        return kInterrupted;
     } catch (const UsageError& error) {
         std::fprintf(err, "varnhold-cli: %s\n%s", error.what(), kUsageText);
         return kUsage;

@@ -15,13 +15,24 @@ class FolderSource;
 
 namespace cli {
 
-enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2, kIncomplete = 3 };
+// kGrown: the total grew by more than --fail-if-grown allows. kInterrupted: Ctrl+C stopped a walk
+// (the program then ends by the signal itself, as the shell expects).
+enum ExitCode {
+    kSuccess = 0,
+    kFailure = 1,
+    kUsage = 2,
+    kIncomplete = 3,
+    kGrown = 4,
+    kInterrupted = 130
+};
 
 // What the companion works on, handed in, so that a test can stand in for any of it.
 struct Context {
     platform::Places places;
     std::shared_ptr<const platform::Drives> drives;
     const platform::FolderSource* folders = nullptr; // null: the file system
+    // Where a walk shows how far it has come: stderr when that is a terminal, else nowhere.
+    std::FILE* progress = nullptr;
 
     // The machine's drives and this copy's places, as the program itself runs.
     static Context System();

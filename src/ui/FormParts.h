@@ -3,6 +3,7 @@
 // implements this; the tests implement it with a fake that answers dialogs and boxes, so the
 // behaviour runs without a display and without a person.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +17,23 @@ struct TListRow {
     bool operator==(const TListRow&) const = default;
 };
 
+// How far a walk has come: folders walked so far, and the folders it is expected to walk (the
+// baseline's count; 0 when there is none to go by).
+struct TWalkProgress {
+    std::uint64_t folders = 0;
+    std::uint64_t expected = 0;
+    bool operator==(const TWalkProgress&) const = default;
+};
+
 class TFormParts {
 public:
     virtual ~TFormParts() = default;
 
     // The one text of the status line.
     virtual void SetStatusText(const std::string& text) = 0;
+    // The progress shown beside the status text; none hides it. While it shows, the window asks
+    // Tfrm_Space::PollProgress now and then for the latest figures.
+    virtual void SetProgress(std::optional<TWalkProgress> progress) = 0;
     // Enables or disables Act_Go, and with it F9 and the first tool button.
     virtual void SetGoEnabled(bool enabled) = 0;
 
@@ -29,6 +41,8 @@ public:
     virtual void SetDriveItems(const std::vector<std::string>& items, int chosen) = 0;
     // The text of the chosen drive item; empty when none is chosen.
     [[nodiscard]] virtual std::string DriveText() const = 0;
+    // The drive box's tool tip.
+    virtual void SetDriveHint(const std::string& text) = 0;
     virtual void SetDrivesEnabled(bool enabled) = 0;
 
     virtual void ClearRows() = 0;
@@ -37,6 +51,13 @@ public:
     // The line beside the list that tells how many folders the last walk could not read;
     // an empty text hides it.
     virtual void SetUnreadableNote(const std::string& text) = 0;
+    // Marks column `column` (-1: none) in the list's header as the one the rows are sorted by,
+    // its arrow pointing down for `descending`.
+    virtual void SetSortIndicator(int column, bool descending) = 0;
+    // What the list shows while it has no rows; empty: nothing.
+    virtual void SetPlaceholder(const std::string& text) = 0;
+    // Puts `text` on the clipboard.
+    virtual void CopyToClipboard(const std::string& text) = 0;
 
     // The open dialog OpD, started in `folder`: the chosen file's full path, or none when the
     // user cancelled. The file need not exist.

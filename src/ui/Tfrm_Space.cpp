@@ -1,9 +1,13 @@
 #include "ui/Tfrm_Space.h"
 
 #include <exception>
+#include <filesystem>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
+#include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
 #include "util/TCFile.h"
@@ -14,6 +18,17 @@ std::string ErrorText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + ".";
     return message;
+}
+
+std::string DriveHintText(char letter, const std::string& folder) {
+    return std::string(kDriveHint) + "\n-" + letter + "- is " + folder;
+}
+
+std::string NoBaselineText(char letter) {
+    return std::string("Drive ") + letter +
+           " has no baseline yet.\n\nPress F9 to check it, then \"Save database as default\" "
+           "(the red flag) to keep what the check found as the drive's baseline. Later checks "
+           "list the folders that changed since.";
 }
 
 std::string FolderOf(const std::string& file) {
@@ -56,6 +71,8 @@ void Tfrm_Space::CBx_DrivesChange() {
     RunCommand(&Tfrm_Space::ChangeDrive);
 }
 void Tfrm_Space::Act_GoExecute() {
+    if (checking_) // Check again while a Check walks: the user wants it stopped
+        return Act_CancelExecute();
     RunCommand(&Tfrm_Space::Check);
 }
 void Tfrm_Space::Act_LoadExecute() {
@@ -69,16 +86,59 @@ void Tfrm_Space::Act_SaveAsDefaultExecute() {
 }
 // Help and the maker link touch no database, so they work also while a command runs.
 void Tfrm_Space::Act_HelpExecute() {
-    RunAnyTime(&Tfrm_Space::Help);
+    RunAnyTime([this] { Help(); });
 }
 void Tfrm_Space::pnl_MornatClick() {
-    RunAnyTime(&Tfrm_Space::OpenMakersPage);
+    RunAnyTime([this] { OpenMakersPage(); });
 }
 
+// Sorting and copying change no database, so they too work while a command runs.
+void Tfrm_Space::ListView_ColumnClick(int column) {
+    RunAnyTime([this, column] {
+        list_.ClickHeader(column);
+        ShowListRows();
+    });
+}
+void Tfrm_Space::ListView_OpenFolder(int row) {
+    RunAnyTime([this, row] {
+        if (IsFolderRow(row))
+            services_.runFile(HostFolderOfRow(row), {}, {}, form::kShowNormal);
+    });
+}
+void Tfrm_Space::ListView_CopyPath(int row) {
+    RunAnyTime([this, row] {
+        if (IsFolderRow(row))
+            parts_.CopyToClipboard(HostFolderOfRow(row));
+    });
+}
+void Tfrm_Space::ListView_CopyRow(int row) {
+    RunAnyTime([this, row] {
+        if (const report::Row* shown = list_.RowAt(row)) {
+            std::string text = shown->caption;
+            if (shown->change)
+                text.append("\t").append(report::ChangeText(*shown->change));
+            parts_.CopyToClipboard(text);
+        }
+    });
+}
+
+void Tfrm_Space::Act_CancelExecute() {
+    if (checking_)
+        progress_.cancel = true;
+}
+
+void Tfrm_Space::PollProgress() {
+    if (checking_)
+        parts_.SetProgress(TWalkProgress{progress_.folders.load(), expectedFolders_});
+}
+
+// A walk writes nothing and its result would be thrown away on the way out, so a close stops it
+// and goes at once; Load and the saves run to their end first, so no file is cut short.
 bool Tfrm_Space::FormCloseQuery() {
     if (!busy_)
         return true;
     closePending_ = true;
+    Act_CancelExecute();
     return false;
 }
 
@@ -92,7 +152,7 @@ void Tfrm_Space::RunCommand(Body body) {
         return;
     busy_ = true;
     parts_.SetDrivesEnabled(false);
-    const std::optional<std::string> failure = Attempt(body);
+    const std::optional<std::string> failure = Attempt([this, body] { (this->*body)(); });
     // The closing steps, on every way out: normal end, cancel, early stop and failure alike.
     if (statusSet_)
         parts_.SetStatusText({});
@@ -107,16 +167,16 @@ void Tfrm_Space::RunCommand(Body body) {
         parts_.CloseWindow();
 }
 
-void Tfrm_Space::RunAnyTime(Body body) {
+void Tfrm_Space::RunAnyTime(const std::function<void()>& body) {
     if (const std::optional<std::string> failure = Attempt(body))
         parts_.ShowError(*failure);
 }
 
 // The one place where failures that leave a handler are caught; everything the handler did
 // before the failure stays as it is.
-std::optional<std::string> Tfrm_Space::Attempt(Body body) {
+std::optional<std::string> Tfrm_Space::Attempt(const std::function<void()>& body) {
     try {
-        (this->*body)();
+        body();
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         return form::ErrorText("out of memory");
@@ -152,6 +212,20 @@ std::optional<char> Tfrm_Space::ChosenLetter() const {
 void Tfrm_Space::ReadBaseline(char letter) {
     DB_Default = EmptyBase();
     DB_Default = TDataBase::CreateLoad(services_.places.BaselinePath(letter));
+    parts_.SetPlaceholder(DB_Default->size() == 0 ? form::NoBaselineText(letter) : "");
+}
+
+// The tool tip names the folder the chosen drive stands for, with its links resolved, so that a
+// user can tell drives that are links to folders apart.
+void Tfrm_Space::ShowDriveFolder(std::optional<char> letter) {
+    const std::optional<std::string> root = letter ? services_.drives->Root(*letter) : std::nullopt;
+    if (!root) {
+        parts_.SetDriveHint(form::kDriveHint);
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(*root, error);
+    parts_.SetDriveHint(form::DriveHintText(*letter, error ? *root : real.string()));
 }
 
 void Tfrm_Space::Create() {
@@ -166,6 +240,7 @@ void Tfrm_Space::Create() {
             chosen = static_cast<int>(i);
     }
     parts_.SetDriveItems(items, chosen);
+    ShowDriveFolder(ChosenLetter());
     if (const std::optional<char> letter = ChosenLetter())
         ReadBaseline(*letter);
     DB_Current.reset();
@@ -176,8 +251,10 @@ void Tfrm_Space::ChangeDrive() {
     const std::optional<char> letter = ChosenLetter();
     if (!letter)
         return;
+    ShowDriveFolder(letter);
     ReadBaseline(*letter);
     DB_Current.reset();
+    list_.Clear();
     parts_.ClearRows();
     parts_.SetUnreadableNote({});
 }
@@ -190,12 +267,38 @@ void Tfrm_Space::Check() {
         return;
     SetStatus(form::kCalculating);
     // The fresh base replaces the current one only when the walk has succeeded: a drive that
-    // is gone fails the command and leaves the list as it was.
-    TDataBase::ScanOptions options;
-    options.source = services_.folders;
-    auto scanned = TDataBase::CreateScan(std::string{*letter, ':'}, *services_.drives, options);
+    // is gone fails the command, and a walk the user stopped ends it, with the list as it was.
+    auto scanned = ScanWithProgress(*letter);
+    if (!scanned)
+        return;
     DB_Current = std::move(scanned);
     ShowChanges();
+}
+
+std::unique_ptr<TDataBase> Tfrm_Space::ScanWithProgress(char letter) {
+    progress_.folders = 0;
+    progress_.cancel = false;
+    expectedFolders_ = DB_Default->size();
+    checking_ = true;
+    parts_.SetProgress(TWalkProgress{0, expectedFolders_});
+    // On every way out, failures included, the progress goes.
+    struct EndOfWalk {
+        Tfrm_Space& form;
+        ~EndOfWalk() {
+            form.checking_ = false;
+            form.parts_.SetProgress(std::nullopt);
+        }
+    } end{*this};
+    TDataBase::ScanOptions options;
+    options.source = services_.folders;
+    options.progress = &progress_;
+    try {
+        auto scanned = TDataBase::CreateScan(std::string{letter, ':'}, *services_.drives, options);
+        // A stop that came while the walk handed on its last entries counts all the same.
+        return progress_.cancel ? nullptr : std::move(scanned);
+    } catch (const database::WalkCancelled&) {
+        return nullptr;
+    }
 }
 
 void Tfrm_Space::Load() {
@@ -262,39 +365,23 @@ void Tfrm_Space::OpenMakersPage() {
 // folders appears at once; the list fits its "Folder" column to what is left beside "Change".
 void Tfrm_Space::ShowChanges() {
     parts_.ClearRows();
-    std::vector<report::Row> rows = report::CompareBases(*DB_Default, *DB_Current);
-    unreadableKeys_.clear();
-    for (const database::UnreadableFolder& folder : DB_Current->Unreadable())
-        unreadableKeys_.insert(platform::FoldCase(folder.path));
-    newRows_.clear();
-    newRows_.reserve(rows.size());
-    for (report::Row& row : rows) {
-        if (row.change)
-            AddRow(std::move(row.caption), *row.change);
-        else
-            newRows_.push_back({std::move(row.caption), {}});
-    }
-    parts_.AppendRows(std::exchange(newRows_, {}));
+    unreadable_ = database::UnreadableIndex(DB_Current->Unreadable());
+    list_.SetRows(report::CompareBases(*DB_Default, *DB_Current));
+    ShowListRows();
     ShowUnreadableNote();
 }
 
-void Tfrm_Space::AddRow(std::string text, std::int64_t n) {
-    const bool unreadable = UnreadableNow(text);
-    newRows_.push_back({std::move(text), report::ChangeText(n), unreadable});
+void Tfrm_Space::ShowListRows() {
+    parts_.ClearRows();
+    parts_.AppendRows(list_.ShownRows(
+        [this](const std::string& caption) { return unreadable_.Covers(caption); }));
+    const bool sorted = list_.SortOrder() != TResultList::Order::Report;
+    // Folders sort A to Z first (arrow up), changes largest first (arrow down).
+    const bool descending =
+        (list_.SortOrder() == TResultList::Order::Reversed) == (list_.SortColumn() == 0);
+    parts_.SetSortIndicator(sorted ? list_.SortColumn() : -1, descending);
 }
 
-// A folder below one that could not be read was not read either: it is marked too.
-bool Tfrm_Space::UnreadableNow(const std::string& caption) const {
-    if (unreadableKeys_.empty())
-        return false;
-    const std::string folded = platform::FoldCase(caption);
-    for (std::size_t end = folded.find('\\'); end != std::string::npos;
-         end = folded.find('\\', end + 1)) {
-        if (unreadableKeys_.contains(folded.substr(0, end)))
-            return true;
-    }
-    return unreadableKeys_.contains(folded);
-}
 // The file format has no room for folders that could not be read, so the window tells how many
 // there were beside the list, and the list marks their rows.
 void Tfrm_Space::ShowUnreadableNote() {
@@ -308,4 +395,21 @@ void Tfrm_Space::ShowUnreadableNote() {
         parts_.SetUnreadableNote(
             std::to_string(count) +
             " folders could not be read; they count 0 bytes (marked in the list).");
+}
+
+// ---- Folders of the rows --------------------------------------------------------------------
+
+std::string Tfrm_Space::HostFolderOfRow(int row) const {
+    const std::string& caption = list_.RowAt(row)->caption;
+    // C: names drive c as well: a loaded file may write its letters in either case.
+    const char letter =
+        caption.size() >= 2 && caption[1] == ':' ? static_cast<char>(caption[0] | 0x20) : '?';
+    const std::optional<std::string> root = services_.drives->Root(letter);
+    if (!root)
+        throw std::runtime_error("cannot find " + caption + ": its drive is not present");
+    const std::optional<std::string> folder =
+        platform::FindFolderOnDisk(*root, std::string_view(caption).substr(2));
+    if (!folder)
+        throw std::runtime_error("cannot find " + caption + ": the folder is not there any more");
+    return *folder;
 }

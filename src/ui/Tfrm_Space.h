@@ -8,12 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "database/TDataBase.h"
+#include "database/UnreadableIndex.h"
+#include "database/Walk.h"
 #include "platform/Places.h"
 #include "ui/FormParts.h"
+#include "ui/ResultList.h"
 
 namespace form {
 inline constexpr const char* kApplicationTitle = "Varnhold";
@@ -27,6 +29,11 @@ inline constexpr const char* kLoading = "Loading database...";
 inline constexpr const char* kSaving = "Saving database...";
 inline constexpr const char* kNothingToSave = "There is nothing to save!";
 inline constexpr const char* kSetAsDefault = "The current database will be set as default!";
+inline constexpr const char* kDriveHint = "Choose a drive for checking";
+// The drive box's tool tip while drive `letter`, standing for `folder`, is chosen.
+[[nodiscard]] std::string DriveHintText(char letter, const std::string& folder);
+// What the empty list says while the chosen drive has no baseline.
+[[nodiscard]] std::string NoBaselineText(char letter);
 
 // Show commands handed to the shell with a file or address.
 inline constexpr int kShowNormal = 1;
@@ -75,6 +82,19 @@ public:
     void Act_SaveAsDefaultExecute();
     void Act_HelpExecute();
     void pnl_MornatClick();
+    // Esc: stops a running Check. The walk stops, DB_Current and the list stay as they were and
+    // nothing is written. Check pressed again during a Check does the same.
+    void Act_CancelExecute();
+    // Shows how far a running Check has come; the window calls it now and then while the
+    // progress shows, so the walk never has to report itself.
+    void PollProgress();
+    // The result list: a click on a column's header, and the commands on a row (the row's
+    // index as shown). Opening and copying work on changed folders only.
+    void ListView_ColumnClick(int column);
+    void ListView_OpenFolder(int row);
+    void ListView_CopyPath(int row);
+    void ListView_CopyRow(int row);
+    [[nodiscard]] bool IsFolderRow(int row) const { return list_.IsFolderRow(row); }
     // Whether the window may close now. A close asked for while a command runs is kept and
     // carried out (through TFormParts::CloseWindow) when that command has ended.
     [[nodiscard]] bool FormCloseQuery();
@@ -84,6 +104,7 @@ public:
     [[nodiscard]] const TDataBase& DefaultBase() const { return *DB_Default; }
     [[nodiscard]] const std::string& LastFolder() const { return LastDir; }
     [[nodiscard]] bool Busy() const { return busy_; }
+    [[nodiscard]] bool Checking() const { return checking_; }
     [[nodiscard]] const platform::Places& Places() const { return services_.places; }
 
 private:
@@ -100,19 +121,21 @@ private:
     void OpenMakersPage();
 
     void RunCommand(Body body);
-    void RunAnyTime(Body body);
-    [[nodiscard]] std::optional<std::string> Attempt(Body body);
+    void RunAnyTime(const std::function<void()>& body);
+    [[nodiscard]] std::optional<std::string> Attempt(const std::function<void()>& body);
 
     void ShowChanges();
-    void AddRow(std::string text, std::int64_t n);
-    // Whether the folder of row caption `caption`, or one above it, could not be read by the
-    // walk of DB_Current.
-    [[nodiscard]] bool UnreadableNow(const std::string& caption) const;
+    void ShowListRows();
+    // The folder on this machine that the changed folder of shown row `row` stands for.
+    [[nodiscard]] std::string HostFolderOfRow(int row) const;
 
     void SetStatus(const char* text);
     void DisableGo();
     [[nodiscard]] std::optional<char> ChosenLetter() const;
     void ReadBaseline(char letter);
+    // A walk of drive `letter` that shows its progress; none when the user stopped it.
+    [[nodiscard]] std::unique_ptr<TDataBase> ScanWithProgress(char letter);
+    void ShowDriveFolder(std::optional<char> letter);
 
     void ShowUnreadableNote();
 
@@ -124,12 +147,16 @@ private:
     std::string LastDir;
 
     bool busy_ = false;
+    // While a Check walks: its counters and stop flag, and the folders it is expected to walk.
+    bool checking_ = false;
+    database::WalkProgress progress_;
+    std::uint64_t expectedFolders_ = 0;
     bool closePending_ = false;
     // What the running command changed that its closing steps must put back.
     bool statusSet_ = false;
     bool goDisabled_ = false;
-    // Rows collected by ShowChanges and AddRow, handed to the list in one step.
-    std::vector<TListRow> newRows_;
+    // The rows of the last report, in the order the user sorted them.
+    TResultList list_;
     // The folded paths of the folders the walk of DB_Current could not read.
-    std::unordered_set<std::string> unreadableKeys_;
+    database::UnreadableIndex unreadable_;
 };

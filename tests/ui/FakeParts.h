@@ -23,12 +23,19 @@ public:
     // ---- What the window shows ----
     std::string status;
     std::vector<std::string> statusHistory; // every text set, in order
+    std::optional<TWalkProgress> progress;
+    std::vector<std::optional<TWalkProgress>> progressHistory;
     bool goEnabled = true;
     std::vector<std::string> driveItems;
     int chosen = -1;
     bool drivesEnabled = true;
+    std::string driveHint;
     std::vector<TListRow> rows;
     std::string unreadableNote;
+    int sortColumn = -1;
+    bool sortDescending = false;
+    std::string placeholder;
+    std::string clipboard;
     // Every dialog and box, as "<kind>: <text or folder>", in order.
     std::vector<std::string> shown;
     // The status text and the state of Act_Go while each dialog or box was open.
@@ -53,6 +60,10 @@ public:
         status = text;
         statusHistory.push_back(text);
     }
+    void SetProgress(std::optional<TWalkProgress> now) override {
+        progress = now;
+        progressHistory.push_back(now);
+    }
     void SetGoEnabled(bool enabled) override { goEnabled = enabled; }
     void SetDriveItems(const std::vector<std::string>& items, int index) override {
         driveItems = items;
@@ -61,12 +72,19 @@ public:
     [[nodiscard]] std::string DriveText() const override {
         return chosen < 0 ? std::string{} : driveItems.at(static_cast<std::size_t>(chosen));
     }
+    void SetDriveHint(const std::string& text) override { driveHint = text; }
     void SetDrivesEnabled(bool enabled) override { drivesEnabled = enabled; }
     void ClearRows() override { rows.clear(); }
     void AppendRows(std::vector<TListRow> more) override {
         rows.insert(rows.end(), more.begin(), more.end());
     }
     void SetUnreadableNote(const std::string& text) override { unreadableNote = text; }
+    void SetSortIndicator(int column, bool descending) override {
+        sortColumn = column;
+        sortDescending = descending;
+    }
+    void SetPlaceholder(const std::string& text) override { placeholder = text; }
+    void CopyToClipboard(const std::string& text) override { clipboard = text; }
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override {
         Open("open: " + folder);
         return loadAnswer;

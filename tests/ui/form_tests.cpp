@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -601,7 +602,7 @@ TEST_F(FormTest, LoadingANameWithoutFileIsRefusedAndTheListStays) {
 
 // ---- Busy rule ------------------------------------------------------------------------------
 
-TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredHelpWorksAndACloseWaitsForTheEnd) {
+TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredAndHelpWorks) {
     WriteUsualBaseline();
     WriteFile(ProgramFolder() + "ReadMe.txt", "help");
     LinkDrive('d', tree_.path());
@@ -610,21 +611,16 @@ TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredHelpWorksAndACloseWaitsForTh
     parts_.saveAnswer = Elsewhere() + "out.vnh";
     int pumps = 0;
     bool drivesDuring = true;
-    bool closeAllowed = true;
     platform::SetMessageHandler([&] {
         if (pumps++ != 0)
             return;
         drivesDuring = parts_.drivesEnabled;
-        parts_.PressF9(form);
-        form.Act_GoExecute();
         form.Act_LoadExecute();
         form.Act_SaveAsExecute();
         form.Act_SaveAsDefaultExecute();
         parts_.ChooseDrive(form, 2);
         form.CBx_DrivesChange();
         form.Act_HelpExecute();
-        closeAllowed = form.FormCloseQuery();
-        EXPECT_EQ(parts_.closes, 0);
     });
 
     form.Act_GoExecute();
@@ -632,16 +628,89 @@ TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredHelpWorksAndACloseWaitsForTh
 
     ASSERT_GT(pumps, 0);
     EXPECT_FALSE(drivesDuring);
-    EXPECT_FALSE(closeAllowed);
     EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
     EXPECT_TRUE(parts_.shown.empty());
     EXPECT_EQ(shell_.size(), 1U);
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(Content(form.DefaultBase()).time, "base time");
-    EXPECT_EQ(parts_.closes, 1);
     EXPECT_TRUE(parts_.drivesEnabled);
     EXPECT_TRUE(form.FormCloseQuery()); // idle: the window may close at once
-    EXPECT_EQ(parts_.closes, 1);
+    EXPECT_EQ(parts_.closes, 0);
+}
+
+// Esc, Check pressed again, or closing the window stop a running Check: the walk ends, the
+// current base and the list stay as they were and nothing is written; a close then goes at once.
+TEST_F(FormTest, ACheckStopsOnEscCheckAgainOrCloseAndKeepsWhatWasShown) {
+    const struct {
+        const char* name;
+        std::function<void(Tfrm_Space&, FakeParts&)> press;
+        int closes;
+    } cases[] = {
+        {"Esc", [](Tfrm_Space& form, FakeParts&) { form.Act_CancelExecute(); }, 0},
+        {"F9 again", [](Tfrm_Space& form, FakeParts& parts) { parts.PressF9(form); }, 0},
+        {"close", [](Tfrm_Space& form, FakeParts&) { EXPECT_FALSE(form.FormCloseQuery()); }, 1},
+    };
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    const BaseContent before = Content(*form.CurrentBase());
+    WriteFile(tree_.path() / "music" / "more.mp3", std::string(7, 'z'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetShown();
+        parts_.closes = 0;
+        bool checkingWhenPressed = false;
+        platform::SetMessageHandler([&] {
+            checkingWhenPressed = form.Checking();
+            c.press(form, parts_);
+        });
+        form.Act_GoExecute();
+        platform::SetMessageHandler({});
+
+        EXPECT_TRUE(checkingWhenPressed);
+        EXPECT_EQ(Content(*form.CurrentBase()), before);
+        EXPECT_EQ(parts_.rows, UsualRows());
+        EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
+        EXPECT_TRUE(parts_.shown.empty());
+        EXPECT_EQ(parts_.progress, std::nullopt);
+        EXPECT_FALSE(form.Checking());
+        EXPECT_FALSE(form.Busy());
+        EXPECT_EQ(parts_.closes, c.closes);
+    }
+    EXPECT_FALSE(fs::exists(Elsewhere() + "out.vnh"));
+    // Esc with no Check running changes nothing, and the next Check runs to its end.
+    form.Act_CancelExecute();
+    form.Act_GoExecute();
+    EXPECT_EQ(parts_.rows[2], (TListRow{"c:\\music", "+7"}));
+}
+
+TEST_F(FormTest, ACheckShowsTheFoldersWalkedAgainstTheBaselinesCount) {
+    WriteUsualBaseline(); // three folders
+    for (int i = 0; i < 40; ++i)
+        fs::create_directories(tree_.path() / "many" / std::to_string(i));
+    Tfrm_Space& form = Start();
+    std::vector<TWalkProgress> polled;
+    platform::SetMessageHandler([&] {
+        form.PollProgress();
+        if (parts_.progress)
+            polled.push_back(*parts_.progress);
+    });
+    form.Act_GoExecute();
+    platform::SetMessageHandler({});
+
+    ASSERT_FALSE(parts_.progressHistory.empty());
+    EXPECT_EQ(parts_.progressHistory.front(), (TWalkProgress{0, 3}));
+    EXPECT_EQ(parts_.progressHistory.back(), std::nullopt);
+    ASSERT_FALSE(polled.empty());
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+        EXPECT_EQ(polled[i].expected, 3U);
+        EXPECT_LE(polled[i].folders, 44U); // c:, docs, music, many and its 40
+        if (i > 0) {
+            EXPECT_GE(polled[i].folders, polled[i - 1].folders);
+        }
+    }
+    form.PollProgress(); // no Check running: nothing to show
+    EXPECT_EQ(parts_.progress, std::nullopt);
 }
 
 std::string CommandName(const ::testing::TestParamInfo<Command>& info) {
@@ -902,4 +971,143 @@ TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
     form.Act_GoExecute();
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(parts_.unreadableNote, "");
+}
+
+TEST_F(FormTest, DriveBoxHintNamesTheFolderTheChosenDriveStandsFor) {
+    LinkDrive('d', elsewhere_.path());
+    Start();
+    EXPECT_EQ(parts_.driveHint,
+              "Choose a drive for checking\n-c- is " + fs::canonical(tree_.path()).string());
+    parts_.ChooseDrive(*form_, 1);
+    EXPECT_EQ(parts_.driveHint,
+              "Choose a drive for checking\n-d- is " + fs::canonical(elsewhere_.path()).string());
+}
+
+// ---- The result list: sorting, opening and copying ------------------------------------------
+
+class ResultList : public FormTest {
+protected:
+    // Loads a file against a baseline, so that the rows come in a known order: b +20, a -5,
+    // C +100.
+    void LoadThreeChanges() {
+        WriteFile(BaselineFile('c'),
+                  DatabaseText("then", {{"c:\\b", 10}, {"c:\\a", 10}, {"c:\\C", 10}, {"c:", 0}}));
+        const std::string loaded = Elsewhere() + "now.vnh";
+        WriteFile(loaded,
+                  DatabaseText("now", {{"c:\\b", 30}, {"c:\\a", 5}, {"c:\\C", 110}, {"c:", 0}}));
+        Start();
+        parts_.loadAnswer = loaded;
+        form_->Act_LoadExecute();
+    }
+    [[nodiscard]] std::vector<std::string> Captions() const {
+        std::vector<std::string> captions;
+        for (const TListRow& row : parts_.rows)
+            captions.push_back(row.caption);
+        return captions;
+    }
+};
+
+TEST_F(ResultList, HeaderClicksSortReverseAndRestoreWithHeadingAndTotalInPlace) {
+    LoadThreeChanges();
+    const std::string heading = kHeadingPrefix + "then    ------";
+    const std::vector<std::string> report = {heading, "c:\\b", "c:\\a", "c:\\C", report::kSeparator,
+                                             "Total:"};
+    ASSERT_EQ(Captions(), report);
+    const struct {
+        int column;
+        std::vector<std::string> folders;
+        int indicator; // the column marked in the header, -1 for none
+        bool descending;
+    } clicks[] = {
+        {0, {"c:\\a", "c:\\b", "c:\\C"}, 0, false}, // A to Z, letter case ignored
+        {0, {"c:\\C", "c:\\b", "c:\\a"}, 0, true},
+        {0, {"c:\\b", "c:\\a", "c:\\C"}, -1, false}, // the report's own order again
+        {1, {"c:\\C", "c:\\b", "c:\\a"}, 1, true},   // the largest growth first
+        {0, {"c:\\a", "c:\\b", "c:\\C"}, 0, false},  // another column starts afresh
+        {1, {"c:\\C", "c:\\b", "c:\\a"}, 1, true},
+        {1, {"c:\\a", "c:\\b", "c:\\C"}, 1, false},
+        {1, {"c:\\b", "c:\\a", "c:\\C"}, -1, false},
+    };
+    int step = 0;
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(++step);
+        form_->ListView_ColumnClick(click.column);
+        std::vector<std::string> expected = {heading};
+        expected.insert(expected.end(), click.folders.begin(), click.folders.end());
+        expected.insert(expected.end(), {report::kSeparator, "Total:"});
+        EXPECT_EQ(Captions(), expected);
+        EXPECT_EQ(parts_.rows.back().change, "+115");
+        EXPECT_EQ(parts_.sortColumn, click.indicator);
+        if (click.indicator >= 0) {
+            EXPECT_EQ(parts_.sortDescending, click.descending);
+        }
+    }
+    // The chosen sort stays in force for the next report.
+    form_->ListView_ColumnClick(0);
+    parts_.loadAnswer = Elsewhere() + "now.vnh";
+    form_->Act_LoadExecute();
+    EXPECT_EQ(parts_.rows[1].caption, "c:\\a");
+}
+
+TEST_F(ResultList, CopyAndOpenTakeTheRealFolderWithItsLetterCase) {
+    WriteFile(tree_.path() / "Papers" / "Letters" / "To Anna.txt", std::string(7, 'x'));
+    fs::create_directories(tree_.path() / "Gone");
+    WriteFile(BaselineFile('c'), DatabaseText("then", {{"c:\\papers\\letters", 0},
+                                                       {"c:\\papers", 0},
+                                                       {"c:\\gone", 0},
+                                                       {"c:\\docs", 100},
+                                                       {"c:\\music", 40},
+                                                       {"c:\\missing", 3},
+                                                       {"c:", 0}}));
+    Start();
+    form_->Act_GoExecute();
+    const std::vector<std::string> captions = {parts_.rows[1].caption, parts_.rows[2].caption};
+    ASSERT_EQ(captions, (std::vector<std::string>{"c:\\papers\\letters", "c:\\missing"}));
+    const std::string letters = (fs::canonical(tree_.path()) / "Papers" / "Letters").string();
+
+    form_->ListView_CopyPath(1);
+    EXPECT_EQ(parts_.clipboard, letters);
+    form_->ListView_CopyRow(1);
+    EXPECT_EQ(parts_.clipboard, "c:\\papers\\letters\t+7");
+    form_->ListView_CopyRow(0);
+    EXPECT_EQ(parts_.clipboard, parts_.rows[0].caption);
+    form_->ListView_OpenFolder(1);
+    EXPECT_EQ(shell_, (std::vector<ShellCall>{{letters, "", "", form::kShowNormal}}));
+
+    // The heading, separator and total name no folder: nothing opens, nothing is copied.
+    parts_.clipboard.clear();
+    for (const int row : {0, 3, 4, 99}) {
+        form_->ListView_OpenFolder(row);
+        form_->ListView_CopyPath(row);
+        EXPECT_FALSE(form_->IsFolderRow(row)) << row;
+    }
+    EXPECT_EQ(shell_.size(), 1u);
+    EXPECT_EQ(parts_.clipboard, "");
+
+    // A folder that is gone since is said to be gone, not opened somewhere else.
+    ForgetShown();
+    form_->ListView_OpenFolder(2);
+    EXPECT_EQ(parts_.shown,
+              (std::vector<std::string>{
+                  "error: cannot find c:\\missing: the folder is not there any more."}));
+    EXPECT_EQ(shell_.size(), 1u);
+}
+
+TEST_F(ResultList, TheEmptyListSaysWhenTheDriveHasNoBaseline) {
+    Start();
+    EXPECT_EQ(parts_.placeholder, form::NoBaselineText('c'));
+    EXPECT_NE(parts_.placeholder.find("Save database as default"), std::string::npos);
+    form_->Act_GoExecute();
+    EXPECT_TRUE(parts_.rows.empty());
+    EXPECT_EQ(parts_.placeholder, form::NoBaselineText('c'));
+
+    form_->Act_SaveAsDefaultExecute();
+    EXPECT_EQ(parts_.placeholder, "");
+
+    LinkDrive('d', tree_.path());
+    parts_.driveItems = {"-c-", "-d-"};
+    parts_.ChooseDrive(*form_, 1);
+    EXPECT_EQ(parts_.placeholder, form::NoBaselineText('d'));
+    parts_.ChooseDrive(*form_, 0);
+    EXPECT_EQ(parts_.placeholder, "");
 }

@@ -12,7 +12,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -89,8 +92,9 @@ TEST_F(WindowTest, ActionsCarryTheirTextsPicturesAndShortCutsOntoTheirButtons) {
     };
     const ActionCase actions[] = {
         {w.Act_Go, "Chech spaces", "Check spaces", 0, QKeySequence(Qt::Key_F9), w.TlBt_Go},
-        {w.Act_Load, "Load database", "Load database", 1, {}, w.TlBt_Load},
-        {w.Act_SaveAs, "Save database as...", "Save database as...", 2, {}, w.TlBt_SaveAs},
+        {w.Act_Load, "Load database", "Load database", 1, QKeySequence("Ctrl+O"), w.TlBt_Load},
+        {w.Act_SaveAs, "Save database as...", "Save database as...", 2, QKeySequence("Ctrl+S"),
+         w.TlBt_SaveAs},
         {w.Act_SaveAsDefault,
          "Save database as default",
          "Save database as default",
@@ -114,7 +118,9 @@ TEST_F(WindowTest, ActionsCarryTheirTextsPicturesAndShortCutsOntoTheirButtons) {
         EXPECT_EQ(test.button->toolButtonStyle(), Qt::ToolButtonIconOnly);
         EXPECT_EQ(test.button->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_EQ(test.button->size(), QSize(23, 22));
+        EXPECT_EQ(test.button->focusPolicy(), Qt::NoFocus); // Tab never stops on a button
     }
+    EXPECT_EQ(w.Act_Close->shortcut(), QKeySequence("Ctrl+Q"));
 }
 
 TEST_F(WindowTest, ToolBarHoldsItsItemsInOrderBesideTheMakerPanel) {
@@ -143,13 +149,15 @@ TEST_F(WindowTest, ToolBarHoldsItsItemsInOrderBesideTheMakerPanel) {
     EXPECT_GE(w.CBx_Drives->width(), w.CBx_Drives->sizeHint().width()); // "-c-" is not cut
     EXPECT_TRUE(w.CBx_Drives->font().bold());
     EXPECT_EQ(w.CBx_Drives->maxVisibleItems(), 10);
-    EXPECT_EQ(w.CBx_Drives->toolTip(), "Choose a drive for checking");
+    EXPECT_EQ(w.CBx_Drives->toolTip(),
+              QString::fromStdString("Choose a drive for checking\n-c- is " +
+                                     fs::canonical(tree_.path()).string()));
     EXPECT_EQ(w.CBx_Drives->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(w.CBx_Drives->count(), 2);
     EXPECT_EQ(w.CBx_Drives->currentText(), "-c-");
 
     EXPECT_EQ(w.pnl_Top->height(), 29);
-    EXPECT_EQ(w.pnl_Mornat->width(), 87);
+    EXPECT_GE(w.pnl_Mornat->width(), 87);
     EXPECT_EQ(w.pnl_Mornat->text(), form::kMakersNotice);
     EXPECT_EQ(w.pnl_Mornat->toolTip(), form::kMakersAddress);
     EXPECT_EQ(w.pnl_Mornat->palette().color(QPalette::WindowText), QColor(Qt::blue));
@@ -184,22 +192,28 @@ TEST_F(WindowTest, ListHasTwoColumnsFolderFillingWhatChangeLeaves) {
     EXPECT_EQ(w.ListView->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(w.ListView->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(w.ListView->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(QApplication::focusWidget(), w.ListView); // the list first, then the drive box
+    // The list first, then the drive box, and back: the tool buttons take no focus.
+    EXPECT_EQ(QApplication::focusWidget(), w.ListView);
     QTest::keyClick(w.ListView, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), w.CBx_Drives);
+    QTest::keyClick(w.CBx_Drives, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.ListView);
 
     w.Parts().AppendRows({{"c:\\docs", "+10"}, {"Total:", "+10"}});
     EXPECT_EQ(model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
               Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_FALSE(model->flags(model->index(0, 0)).testFlag(Qt::ItemIsEditable));
+    for (const int column : {0, 1})
+        EXPECT_FALSE(model->index(0, column).data(Qt::ToolTipRole).isValid()) << column;
 
     // Widening the window widens "Folder" only; rows that bring a scroll bar narrow it.
+    const int makerWidth = w.pnl_Mornat->width();
     for (const int width : {481, 800}) {
         w.resize(width, 251);
         QApplication::processEvents();
         EXPECT_EQ(w.ListView->columnWidth(1), 100) << width;
         EXPECT_EQ(w.ListView->columnWidth(0), w.ListView->viewport()->width() - 100) << width;
-        EXPECT_EQ(w.pnl_Mornat->width(), 87) << width;
+        EXPECT_EQ(w.pnl_Mornat->width(), makerWidth) << width;
     }
     std::vector<TListRow> many(500, TListRow{"c:\\x", "+1"});
     w.Parts().AppendRows(std::move(many));
@@ -256,12 +270,46 @@ TEST_F(WindowTest, OnlyTheUsersDriveChoiceRunsTheDriveChange) {
     EXPECT_NE(w.Form().CurrentBase(), nullptr);
     EXPECT_EQ(w.Model().rowCount(), 4);
 
-    w.Parts().SetDriveItems({"-c-", "-d-"}, 0);
+    w.Parts().SetDriveItems({"-c-", "-d-", "-e-"}, 0);
     w.CBx_Drives->setFocus();
     QTest::keyClick(w.CBx_Drives, Qt::Key_Down); // the user picks -d-
     EXPECT_EQ(w.CBx_Drives->currentText(), "-d-");
     EXPECT_EQ(w.Form().CurrentBase(), nullptr);
     EXPECT_EQ(w.Model().rowCount(), 0);
+    // The box keeps the focus through the drive change, so Down goes on to the next drive.
+    EXPECT_EQ(QApplication::focusWidget(), w.CBx_Drives);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(w.CBx_Drives->currentText(), "-e-");
+    EXPECT_EQ(QApplication::focusWidget(), w.CBx_Drives);
+}
+
+TEST_F(WindowTest, DriveBoxDropsDownAtMostTenDrives) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    std::vector<std::string> items;
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        items.push_back({'-', letter, '-'});
+    w.Parts().SetDriveItems(items, 2);
+    w.CBx_Drives->showPopup();
+    QAbstractItemView* popup = w.CBx_Drives->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
+    const int rowHeight = popup->sizeHintForRow(0);
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_LE(popup->viewport()->height(), 10 * rowHeight + 2);
+    EXPECT_GE(popup->viewport()->height(), 9 * rowHeight);
+    EXPECT_TRUE(popup->verticalScrollBar()->isVisible());
+    w.CBx_Drives->hidePopup();
+}
+
+TEST_F(WindowTest, MakerPanelShowsItsWholeTextAtLargerFonts) {
+    TSpaceWindow& w = *window_;
+    for (const int points : {8, 10, 12, 16}) {
+        QFont font = w.pnl_Mornat->font();
+        font.setPointSize(points);
+        w.pnl_Mornat->setFont(font);
+        const int text = QFontMetrics(font).horizontalAdvance(form::kMakersNotice);
+        EXPECT_GE(w.pnl_Mornat->width(), std::max(87, text)) << points << " pt";
+    }
 }
 
 TEST_F(WindowTest, StatusLineKeepsItsTextWhileTheMouseRestsOnActions) {
@@ -279,6 +327,138 @@ TEST_F(WindowTest, MakerPanelClickOpensTheAddress) {
     ShowActive();
     QTest::mouseClick(window_->pnl_Mornat, Qt::LeftButton);
     EXPECT_EQ(shell_, std::vector<std::string>{std::string(form::kMakersAddress) + " 0"});
+}
+
+// Drive d's baseline lists zz before docs, so that sorting by name changes the order.
+TEST_F(WindowTest, HeaderSortsEnterOpensAndTheMenuCopiesTheRealPath) {
+    WriteFile(program_.path() / "default" / "d.vnh",
+              "Time=then\r\nd:\\zz=5\r\nd:\\DOCS=90\r\nd:=0\r\n");
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    w.CBx_Drives->setFocus();
+    QTest::keyClick(w.CBx_Drives, Qt::Key_Down);
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    const auto folders = [&] {
+        return std::vector<QString>{w.Model().index(1, 0).data().toString(),
+                                    w.Model().index(2, 0).data().toString()};
+    };
+    ASSERT_EQ(w.Model().rowCount(), 5);
+    EXPECT_EQ(folders(), (std::vector<QString>{"d:\\zz", "d:\\DOCS"}));
+
+    QHeaderView* header = w.ListView->header();
+    const QPoint onFolder(header->sectionViewportPosition(0) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onFolder);
+    EXPECT_EQ(folders(), (std::vector<QString>{"d:\\DOCS", "d:\\zz"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(w.Model().index(4, 0).data().toString(), "Total:");
+
+    // Enter on the row opens the folder itself, in its real letter case.
+    const std::string docs = (fs::canonical(tree_.path()) / "docs").string();
+    w.ListView->setFocus();
+    w.ListView->setCurrentIndex(w.Model().index(1, 0));
+    shell_.clear();
+    QTest::keyClick(w.ListView, Qt::Key_Return);
+    EXPECT_EQ(shell_, std::vector<std::string>{docs + " 1"});
+
+    const std::unique_ptr<QMenu> menu(w.MakeRowMenu(1));
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), "Open folder");
+    EXPECT_EQ(items[1]->text(), "Copy path");
+    EXPECT_EQ(items[2]->text(), "Copy row");
+    items[1]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(docs));
+    items[2]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "d:\\DOCS\t+10");
+
+    // The heading names no folder: only Copy row is offered.
+    const std::unique_ptr<QMenu> headingMenu(w.MakeRowMenu(0));
+    EXPECT_FALSE(headingMenu->actions()[0]->isEnabled());
+    EXPECT_FALSE(headingMenu->actions()[1]->isEnabled());
+    EXPECT_TRUE(headingMenu->actions()[2]->isEnabled());
+}
+
+TEST_F(WindowTest, TheViewDrawsThePlaceholderOnlyWhileTheListIsEmpty) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    EXPECT_TRUE(w.ListView->Placeholder().isEmpty()); // drive c has a baseline
+    w.CBx_Drives->setFocus();
+    QTest::keyClick(w.CBx_Drives, Qt::Key_Down); // drive d has none
+    EXPECT_EQ(w.ListView->Placeholder().toStdString(), form::NoBaselineText('d'));
+    EXPECT_EQ(w.Model().rowCount(), 0);
+
+    const auto picture = [&] {
+        return w.ListView->viewport()->grab().toImage();
+    };
+    const QImage withText = picture();
+    w.Parts().SetPlaceholder({});
+    const QImage blank = picture();
+    EXPECT_NE(withText, blank);
+    w.Parts().SetPlaceholder(form::NoBaselineText('d'));
+    w.Parts().AppendRows({{"x", "+1"}});
+    const QImage withRow = picture();
+    w.Parts().SetPlaceholder({});
+    EXPECT_EQ(withRow, picture());
+}
+
+TEST_F(WindowTest, EscStopsACheckWhoseProgressShowsBesideTheStatusText) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    ASSERT_EQ(w.Model().rowCount(), 4);
+    const TDataBase* before = w.Form().CurrentBase();
+    WriteFile(tree_.path() / "new" / "b.txt", "more");
+    bool barShown = false;
+    QString status;
+    platform::SetMessageHandler([&] {
+        barShown = w.ProgressBar->isVisible() && w.ProgressText->isVisible();
+        status = w.StatusText->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    platform::SetMessageHandler({});
+
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(status, "Calculating spaces...");
+    EXPECT_EQ(w.Form().CurrentBase(), before);
+    EXPECT_EQ(w.Model().rowCount(), 4);
+    EXPECT_FALSE(w.ProgressBar->isVisible());
+    EXPECT_EQ(w.StatusText->text(), "");
+}
+
+TEST_F(WindowTest, ProgressShowsFoldersWalkedAndTheShareOfTheBaseline) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    const struct {
+        TWalkProgress progress;
+        const char* text;
+        int maximum; // 0: no share known, the bar only shows that the walk is alive
+        int value;
+    } cases[] = {
+        {{1, 0}, "1 folder", 0, -1},
+        {{1234567, 0}, "1,234,567 folders", 0, -1},
+        {{50, 200}, "50 folders", 1000, 250},
+        {{300, 200}, "300 folders", 1000, 999}, // the drive grew: never full before the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        w.Parts().SetProgress(c.progress);
+        EXPECT_TRUE(w.ProgressBar->isVisible());
+        EXPECT_EQ(w.ProgressText->text(), c.text);
+        EXPECT_EQ(w.ProgressBar->maximum(), c.maximum);
+        if (c.value >= 0) {
+            EXPECT_EQ(w.ProgressBar->value(), c.value);
+        }
+    }
+    w.Parts().SetProgress(std::nullopt);
+    EXPECT_FALSE(w.ProgressBar->isVisible());
+    EXPECT_FALSE(w.ProgressText->isVisible());
+}
+
+TEST_F(WindowTest, CtrlQClosesTheWindow) {
+    ShowActive();
+    QTest::keyClick(window_->ListView, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }));
 }
 
 TEST(ResultModel, AMillionRowsGoInAtOnceAndScrollToTheEnd) {

@@ -19,11 +19,9 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const TListRow& row = rows_[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        if (role == Qt::ToolTipRole && index.column() != FolderColumn)
-            return {};
+    // Rows show no tool tips: a cut path shows whole when the window is made wider.
+    if (role == Qt::DisplayRole)
         return QString::fromStdString(index.column() == FolderColumn ? row.caption : row.change);
-    }
     if (role == Qt::TextAlignmentRole && index.column() == ChangeColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::DecorationRole && index.column() == FolderColumn && row.unreadable)

@@ -1,8 +1,12 @@
 #include "ui/qt/SpaceWindow.h"
 
+#include <algorithm>
+
 #include <QBuffer>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -11,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "report/Report.h"
 #include "ui/FileFilter.h"
 
 namespace {
@@ -86,6 +91,19 @@ void TSpaceWindow::MakeActions() {
     Act_SaveAsDefault = MakeAction(3, "Save database as default", "Save database as default", {},
                                    &Tfrm_Space::Act_SaveAsDefaultExecute);
     Act_Help = MakeAction(4, "Help", "Help", Qt::Key_F1, &Tfrm_Space::Act_HelpExecute);
+    // The short-cuts every desktop program has; they add to the function keys.
+    Act_Load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Act_SaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Act_Close = new QAction(QStringLiteral("Close"), this);
+    Act_Close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    Act_Close->setShortcutContext(Qt::WindowShortcut);
+    connect(Act_Close, &QAction::triggered, this, &QWidget::close);
+    addAction(Act_Close);
+    Act_Cancel = new QAction(QStringLiteral("Stop"), this);
+    Act_Cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    Act_Cancel->setShortcutContext(Qt::WindowShortcut);
+    connect(Act_Cancel, &QAction::triggered, this, [this] { form_.Act_CancelExecute(); });
+    addAction(Act_Cancel);
 }
 
 // Each action is made once and belongs to the window, so that its short-cut works whichever
@@ -138,7 +156,7 @@ void TSpaceWindow::MakeTopStrip() {
     pnl_Mornat = new TClickPanel(inner);
     pnl_Mornat->setText(form::kMakersNotice);
     pnl_Mornat->setToolTip(form::kMakersAddress);
-    pnl_Mornat->setFixedWidth(87);
+    pnl_Mornat->FitWidthToText(87);
     pnl_Mornat->setAlignment(Qt::AlignCenter);
     pnl_Mornat->setCursor(Qt::PointingHandCursor);
     QPalette blue = pnl_Mornat->palette();
@@ -162,6 +180,9 @@ void TSpaceWindow::MakeToolBar(QWidget* strip) {
     CBx_Drives = new QComboBox;
     CBx_Drives->setEditable(false);
     CBx_Drives->setMaxVisibleItems(10);
+    // Some styles drop a combo box down as a menu of every item, whatever the limit; as a list
+    // it keeps to 10 items and scrolls.
+    CBx_Drives->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     QFont bold = CBx_Drives->font();
     bold.setBold(true);
     CBx_Drives->setFont(bold);
@@ -169,7 +190,7 @@ void TSpaceWindow::MakeToolBar(QWidget* strip) {
     // than 40 allows for, and a box cut to "-c" would hide the letter's end.
     CBx_Drives->setMinimumWidth(40);
     CBx_Drives->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    CBx_Drives->setToolTip(QStringLiteral("Choose a drive for checking"));
+    CBx_Drives->setToolTip(form::kDriveHint);
     CBx_Drives->setCursor(Qt::PointingHandCursor);
     // Only a choice by the user: choosing from code raises no change event.
     connect(CBx_Drives, &QComboBox::activated, this, [this] { form_.CBx_DrivesChange(); });
@@ -191,13 +212,15 @@ QToolButton* TSpaceWindow::MakeButton(QAction* action) {
     button->setIconSize({16, 16});
     button->setFixedSize(23, 22);
     button->setCursor(Qt::PointingHandCursor);
+    // Tool buttons take no focus: Tab goes from the list to the drive box and back.
+    button->setFocusPolicy(Qt::NoFocus);
     ToolBar->addWidget(button);
     return button;
 }
 
 // "Folder" takes what "Change" leaves, also when rows bring a vertical scroll bar.
 void TSpaceWindow::MakeList() {
-    ListView = new QTreeView;
+    ListView = new TResultView;
     ListView->setModel(&model_);
     ListView->setRootIsDecorated(false);
     ListView->setItemsExpandable(false);
@@ -211,6 +234,9 @@ void TSpaceWindow::MakeList() {
     QHeaderView* header = ListView->header();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setSectionResizeMode(TResultModel::FolderColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(TResultModel::ChangeColumn, QHeaderView::Fixed);
     header->resizeSection(TResultModel::ChangeColumn, qtwindow::kChangeColumnWidth);
@@ -226,6 +252,36 @@ void TSpaceWindow::MakeList() {
     lbl_Unreadable->hide();
     column->addWidget(lbl_Unreadable);
     setCentralWidget(central);
+    ConnectList();
+}
+
+// The header sorts, a row opens with a double click or Enter, and offers its menu.
+void TSpaceWindow::ConnectList() {
+    connect(ListView->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { form_.ListView_ColumnClick(column); });
+    connect(ListView, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { form_.ListView_OpenFolder(index.row()); });
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
+        const QModelIndex index = ListView->indexAt(where);
+        if (!index.isValid())
+            return;
+        const std::unique_ptr<QMenu> menu(MakeRowMenu(index.row()));
+        menu->exec(ListView->viewport()->mapToGlobal(where));
+    });
+}
+
+QMenu* TSpaceWindow::MakeRowMenu(int row) {
+    auto* menu = new QMenu(this);
+    const bool folder = form_.IsFolderRow(row);
+    QAction* open = menu->addAction(QStringLiteral("Open folder"),
+                                    [this, row] { form_.ListView_OpenFolder(row); });
+    QAction* copyPath =
+        menu->addAction(QStringLiteral("Copy path"), [this, row] { form_.ListView_CopyPath(row); });
+    menu->addAction(QStringLiteral("Copy row"), [this, row] { form_.ListView_CopyRow(row); });
+    open->setEnabled(folder);
+    copyPath->setEnabled(folder);
+    return menu;
 }
 
 // One text across the bar, in a permanent part so that hovering over actions, which sends
@@ -235,6 +291,18 @@ void TSpaceWindow::MakeStatusBar() {
     StatusText = new QLabel;
     StatusText->setContentsMargins(2, 0, 2, 0);
     StatusBar->addPermanentWidget(StatusText, 1);
+    ProgressText = new QLabel;
+    ProgressText->setContentsMargins(2, 0, 2, 0);
+    ProgressBar = new QProgressBar;
+    ProgressBar->setMaximumHeight(14);
+    ProgressBar->setFixedWidth(120);
+    StatusBar->addPermanentWidget(ProgressText);
+    StatusBar->addPermanentWidget(ProgressBar);
+    ProgressText->hide();
+    ProgressBar->hide();
+    // Ten looks a second are plenty for a person, and cost the walk nothing.
+    progressPoll_.setInterval(100);
+    connect(&progressPoll_, &QTimer::timeout, this, [this] { form_.PollProgress(); });
 }
 
 // ---- Window events --------------------------------------------------------------------------
@@ -261,6 +329,34 @@ void TSpaceWindow::SetStatusText(const std::string& text) {
     StatusText->setText(Text(text));
 }
 
+// With a baseline to go by the bar shows its share (never full before the end: a drive may have
+// grown); without one it only shows that the walk is alive.
+void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
+    if (!progress) {
+        progressPoll_.stop();
+        ProgressText->hide();
+        ProgressBar->hide();
+        return;
+    }
+    std::string folders = report::ChangeText(static_cast<std::int64_t>(progress->folders));
+    if (folders.front() == '+')
+        folders.erase(0, 1);
+    ProgressText->setText(Text(folders + (progress->folders == 1 ? " folder" : " folders")));
+    if (progress->expected == 0) {
+        ProgressBar->setRange(0, 0);
+    } else {
+        constexpr int kSteps = 1000;
+        const auto share =
+            std::min<std::uint64_t>(progress->folders * kSteps / progress->expected, kSteps - 1);
+        ProgressBar->setRange(0, kSteps);
+        ProgressBar->setValue(static_cast<int>(share));
+    }
+    ProgressText->show();
+    ProgressBar->show();
+    if (!progressPoll_.isActive())
+        progressPoll_.start();
+}
+
 void TSpaceWindow::SetGoEnabled(bool enabled) {
     Act_Go->setEnabled(enabled);
 }
@@ -277,8 +373,18 @@ std::string TSpaceWindow::DriveText() const {
     return CBx_Drives->currentIndex() < 0 ? std::string{} : CBx_Drives->currentText().toStdString();
 }
 
+void TSpaceWindow::SetDriveHint(const std::string& text) {
+    CBx_Drives->setToolTip(PathText(text));
+}
+
+// A disabled box hands its focus on to the next part; a user who walks the drives with the
+// arrow keys gets it back when the drive change is done, so that the next key reaches the box.
 void TSpaceWindow::SetDrivesEnabled(bool enabled) {
+    if (!enabled && CBx_Drives->hasFocus())
+        drivesHadFocus_ = true;
     CBx_Drives->setEnabled(enabled);
+    if (enabled && std::exchange(drivesHadFocus_, false))
+        CBx_Drives->setFocus(Qt::OtherFocusReason);
 }
 
 void TSpaceWindow::ClearRows() {
@@ -301,6 +407,20 @@ void TSpaceWindow::SetUnreadableNote(const std::string& text) {
     lbl_Unreadable->setText(QStringLiteral("<img src=\"data:image/png;base64,%1\"> %2")
                                 .arg(PngBase64(mark), Text(text).toHtmlEscaped()));
     lbl_Unreadable->show();
+}
+
+void TSpaceWindow::SetSortIndicator(int column, bool descending) {
+    ListView->header()->setSortIndicator(column,
+                                         descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TSpaceWindow::SetPlaceholder(const std::string& text) {
+    ListView->SetPlaceholder(Text(text));
+}
+
+// Paths are bytes on this system, so the clipboard gets them as the file name codec reads them.
+void TSpaceWindow::CopyToClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(PathText(text));
 }
 
 std::optional<std::string> TSpaceWindow::ChooseFileToLoad(const std::string& folder) {

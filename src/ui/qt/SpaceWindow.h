@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -21,6 +24,7 @@
 #include "ui/Tfrm_Space.h"
 #include "ui/qt/ClickPanel.h"
 #include "ui/qt/ResultModel.h"
+#include "ui/qt/ResultView.h"
 
 namespace qtwindow {
 // The program icon, from the compiled-in resources.
@@ -43,10 +47,13 @@ public:
     [[nodiscard]] Tfrm_Space& Form() { return form_; }
     [[nodiscard]] TResultModel& Model() { return model_; }
     [[nodiscard]] TFormParts& Parts() { return *this; }
+    // The context menu of the list's row `row` (Open folder, Copy path, Copy row), owned by the
+    // caller; the view shows it where the user asked for it.
+    [[nodiscard]] QMenu* MakeRowMenu(int row);
 
     // The parts, by the names the window's behaviour was designed with. Owned by Qt's parent
     // chain; public like a form designer's fields, so that tests can look at them.
-    QTreeView* ListView = nullptr;
+    TResultView* ListView = nullptr;
     QList<QIcon> ImageList;
     QList<QAction*> ActionList;
     QAction* Act_Go = nullptr;
@@ -57,6 +64,10 @@ public:
     QFileDialog* SvD = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusText = nullptr;
+    // Beside the status text while a Check walks: the folders walked and the share of the
+    // baseline's folders.
+    QLabel* ProgressText = nullptr;
+    QProgressBar* ProgressBar = nullptr;
     QFrame* pnl_Top = nullptr;
     QToolBar* ToolBar = nullptr;
     QAction* ToolButton3 = nullptr;
@@ -72,6 +83,10 @@ public:
     QToolButton* ToolButton5 = nullptr;
     QAction* Act_Help = nullptr;
     QLabel* lbl_Unreadable = nullptr; // how many folders the last walk could not read
+    // Ctrl+Q: closes the window, as the window's close button does.
+    QAction* Act_Close = nullptr;
+    // Esc: stops a running Check.
+    QAction* Act_Cancel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,17 +103,23 @@ private:
     void MakeToolBar(QWidget* strip);
     [[nodiscard]] QToolButton* MakeButton(QAction* action);
     void MakeList();
+    void ConnectList();
     void MakeStatusBar();
 
     // TFormParts
     void SetStatusText(const std::string& text) override;
+    void SetProgress(std::optional<TWalkProgress> progress) override;
     void SetGoEnabled(bool enabled) override;
     void SetDriveItems(const std::vector<std::string>& items, int chosen) override;
     [[nodiscard]] std::string DriveText() const override;
+    void SetDriveHint(const std::string& text) override;
     void SetDrivesEnabled(bool enabled) override;
     void ClearRows() override;
     void AppendRows(std::vector<TListRow> rows) override;
     void SetUnreadableNote(const std::string& text) override;
+    void SetSortIndicator(int column, bool descending) override;
+    void SetPlaceholder(const std::string& text) override;
+    void CopyToClipboard(const std::string& text) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
     void ShowInformation(const std::string& text) override;
@@ -114,4 +135,7 @@ private:
     TResultModel model_;
     Tfrm_Space form_;
     bool shown_ = false;
+    bool drivesHadFocus_ = false;
+    // Asks for the walk's figures while the progress shows.
+    QTimer progressPoll_;
 };

@@ -1,0 +1,55 @@
+#pragma once
+// How varnhold-cli writes a change report for scripts: the rows as text or as one JSON
+// document, changes grouped or as plain integers, small changes left out on request; and the
+// sizes its options take.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/Report.h"
+
+class TDataBase;
+
+namespace cli {
+
+struct ReportOptions {
+    bool json = false;
+    // Changes as plain signed integers (+73400320) rather than grouped (+73,400,320).
+    bool bytes = false;
+    // Folder rows whose change is smaller than this in size are left out; the total stays the
+    // total of every folder.
+    std::int64_t minChange = 0;
+};
+
+// A size in bytes: digits, optionally with a fraction, and optionally K, M, G or T (powers of
+// 1024, either case, an optional trailing B or iB). None when `text` is no such size or too big.
+[[nodiscard]] std::optional<std::int64_t> ParseSize(std::string_view text);
+
+// A folder name as the companion writes it to a terminal or a pipe: a control byte would let a
+// folder name forge report lines or terminal escapes, so it is written as '?'.
+[[nodiscard]] std::string Printable(std::string_view text);
+
+// The report rows one a line: the caption, and for rows with a change a tab and the change.
+// Handed to `sink` in chunks, so that a report of millions of rows is not held twice.
+void WriteReportText(const std::vector<report::Row>& rows, const ReportOptions& options,
+                     const std::function<void(std::string_view)>& sink);
+[[nodiscard]] std::string ReportText(const std::vector<report::Row>& rows,
+                                     const ReportOptions& options);
+
+// Whether a folder of the current base could not be read by its walk.
+using UnreadableFn = std::function<bool(std::string_view folder)>;
+// One JSON document: both time texts, the changed folders (folder, change, unreadable), the
+// total, and the count of folders read and of those that could not be read.
+[[nodiscard]] std::string ReportJson(const TDataBase& baseline, const TDataBase& current,
+                                     const std::vector<report::Row>& rows,
+                                     const ReportOptions& options, std::uint64_t unreadableCount,
+                                     const UnreadableFn& unreadable);
+
+// The report's total: the change of its last row; 0 for a report without rows.
+[[nodiscard]] std::int64_t ReportTotal(const std::vector<report::Row>& rows);
+
+} // namespace cli

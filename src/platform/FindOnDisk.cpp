@@ -1,0 +1,92 @@
+#include "platform/FindOnDisk.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+// Names are UTF-8 inside the program; a narrow path means the ANSI code page on Windows, so
+// paths are made from, and read as, UTF-8 explicitly.
+fs::path PathOf(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+bool IsFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(path, error));
+}
+
+std::vector<std::string_view> Names(std::string_view stored) {
+    std::vector<std::string_view> names;
+    while (!stored.empty()) {
+        const std::size_t end = stored.find('\\');
+        if (end != 0)
+            names.push_back(stored.substr(0, end));
+        stored = end == std::string_view::npos ? std::string_view{} : stored.substr(end + 1);
+    }
+    return names;
+}
+
+// The folders of `parent` that `name` may stand for: the folder of exactly that name first, then
+// those whose names fold to the same text, in byte order, so that the answer does not depend on
+// the order of the listing. Names are taken from the listing, not from `name`: a file system
+// that ignores letter case (Windows) would open "anna" as "Anna" and keep the wrong case.
+std::vector<fs::path> Candidates(const fs::path& parent, std::string_view name) {
+    std::vector<fs::path> exact, folded;
+    const std::string wanted = FoldCase(name);
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string entryName = Utf8Of(it->path().filename());
+        if (entryName == name && IsFolder(it->path()))
+            exact.push_back(it->path());
+        else if (FoldCase(entryName) == wanted && IsFolder(it->path()))
+            folded.push_back(it->path());
+    }
+    std::sort(folded.begin(), folded.end());
+    exact.insert(exact.end(), folded.begin(), folded.end());
+    return exact;
+}
+
+// Several folders may fold to one name (Anna and anna), and only one of them may hold the rest
+// of the path, so each candidate is tried in turn.
+std::optional<fs::path> Descend(const fs::path& folder, const std::vector<std::string_view>& names,
+                                std::size_t level) {
+    if (level == names.size())
+        return folder;
+    for (const fs::path& candidate : Candidates(folder, names[level])) {
+        if (std::optional<fs::path> found = Descend(candidate, names, level + 1))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> FindFolderOnDisk(const std::string& root, std::string_view below) {
+    const std::vector<std::string_view> names = Names(below);
+    // A walk never stores these; a hand-made file must not lead out of the drive with them.
+    if (std::any_of(names.begin(), names.end(), [](auto n) { return n == "." || n == ".."; }))
+        return std::nullopt;
+    // The root may be a drive link; the answer names the folder it leads to.
+    std::error_code error;
+    const fs::path real = fs::canonical(PathOf(root), error);
+    if (error || !fs::is_directory(real, error))
+        return std::nullopt;
+    const std::optional<fs::path> found = Descend(real, names, 0);
+    return found ? std::optional<std::string>(Utf8Of(*found)) : std::nullopt;
+}
+
+} // namespace platform

@@ -1,0 +1,87 @@
+#include "ui/ResultList.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include "platform/Platform.h"
+
+namespace {
+// The report's rows are the heading, the folders, the separator and the total.
+constexpr std::size_t kRowsAroundFolders = 3;
+} // namespace
+
+void TResultList::SetRows(std::vector<report::Row> rows) {
+    rows_ = std::move(rows);
+    Sort();
+}
+
+// Folder names sort A to Z first; changes sort the largest growth first, which is what a user
+// looking for lost space wants to see at the top.
+void TResultList::ClickHeader(int column) {
+    if (column != column_ || order_ == Order::Report) {
+        column_ = column;
+        order_ = Order::Sorted;
+    } else {
+        order_ = order_ == Order::Sorted ? Order::Reversed : Order::Report;
+    }
+    Sort();
+}
+
+std::size_t TResultList::FolderCount() const {
+    return rows_.size() < kRowsAroundFolders ? 0 : rows_.size() - kRowsAroundFolders;
+}
+
+void TResultList::Sort() {
+    sorted_.clear();
+    if (order_ == Order::Report || FolderCount() < 2)
+        return;
+    sorted_.resize(FolderCount());
+    std::iota(sorted_.begin(), sorted_.end(), std::size_t{1});
+    const bool reversed = order_ == Order::Reversed;
+    if (column_ == 0) {
+        // Folded once per row rather than once per comparison.
+        std::vector<std::string> keys(rows_.size());
+        for (const std::size_t i : sorted_)
+            keys[i] = platform::FoldCase(rows_[i].caption);
+        std::stable_sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) {
+            return reversed ? keys[b] < keys[a] : keys[a] < keys[b];
+        });
+    } else {
+        const auto change = [this](std::size_t i) {
+            return rows_[i].change.value_or(0);
+        };
+        std::stable_sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) {
+            return reversed ? change(a) < change(b) : change(b) < change(a);
+        });
+    }
+}
+
+std::size_t TResultList::ReportIndex(std::size_t shown) const {
+    const bool folderRow = shown >= 1 && shown <= FolderCount();
+    return folderRow && !sorted_.empty() ? sorted_[shown - 1] : shown;
+}
+
+std::vector<TListRow>
+TResultList::ShownRows(const std::function<bool(const std::string&)>& unreadable) const {
+    std::vector<TListRow> shown;
+    shown.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const report::Row& row = rows_[ReportIndex(i)];
+        const bool folder = i >= 1 && i <= FolderCount();
+        shown.push_back({row.caption, row.change ? report::ChangeText(*row.change) : "",
+                         folder && unreadable(row.caption)});
+    }
+    return shown;
+}
+
+const report::Row* TResultList::RowAt(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= rows_.size())
+        return nullptr;
+    return &rows_[ReportIndex(static_cast<std::size_t>(index))];
+}
+
+bool TResultList::IsFolderRow(int index) const {
+    return index >= 1 && static_cast<std::size_t>(index) <= FolderCount();
+}

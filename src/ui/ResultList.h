@@ -1,0 +1,47 @@
+#pragma once
+// The rows of the result list as the report made them, and the order the user sorted them in.
+// A click on a column header sorts the changed folders by that column, a second click reverses
+// them, a third gives back the report's own order; the heading row stays first, the separator
+// and the total last.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "report/Report.h"
+#include "ui/FormParts.h"
+
+class TResultList {
+public:
+    // The order the folder rows are shown in.
+    enum class Order { Report, Sorted, Reversed };
+
+    // Takes a new report's rows (none: an empty list). The chosen sort stays in force.
+    void SetRows(std::vector<report::Row> rows);
+    void Clear() { SetRows({}); }
+    // A click on the header of `column` (0 Folder, 1 Change).
+    void ClickHeader(int column);
+
+    // The rows as the list shows them now; `unreadable` tells which folders to mark as not read.
+    [[nodiscard]] std::vector<TListRow>
+    ShownRows(const std::function<bool(const std::string& folder)>& unreadable) const;
+    // The report row shown at `index`; nullptr when there is none.
+    [[nodiscard]] const report::Row* RowAt(int index) const;
+    // Whether the row shown at `index` is a changed folder (not the heading, separator or total).
+    [[nodiscard]] bool IsFolderRow(int index) const;
+
+    [[nodiscard]] int SortColumn() const { return column_; }
+    [[nodiscard]] Order SortOrder() const { return order_; }
+
+private:
+    [[nodiscard]] std::size_t FolderCount() const;
+    [[nodiscard]] std::size_t ReportIndex(std::size_t shown) const;
+    void Sort();
+
+    std::vector<report::Row> rows_; // in the report's order
+    // For each shown folder row, its index in rows_; empty while the report's order is in force.
+    std::vector<std::size_t> sorted_;
+    int column_ = 0;
+    Order order_ = Order::Report;
+};

@@ -1,0 +1,215 @@
+// The companion in scripts: report options, exit statuses a scheduled job can act on, warnings,
+// progress only for a terminal, and Ctrl+C stopping a walk without writing anything.
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "cli/Cli.h"
+#include "cli/WalkWatch.h"
+#include "platform/Folder.h"
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+using Result = testsupport::ProcessResult;
+
+std::string Text(std::FILE* file) {
+    std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
+    std::fclose(file);
+    return all;
+}
+
+// Drive t is a small tree with a baseline: docs held 500 bytes then and 2,000 now (+1,500);
+// gone held 20 and is gone (-20). The total grew by 1,480.
+class ScriptUse : public ::testing::Test {
+protected:
+    ScriptUse() {
+        WriteFile(tree_.path() / "docs/a", std::string(2000, 'x'));
+        WriteFile(program_.path() / "default/t.vnh",
+                  "Time=then\r\nt:\\docs=500\r\nt:\\gone=20\r\nt:=0\r\n");
+        context_.places = platform::PortablePlaces(program_.path().string() + "/");
+        context_.drives = std::make_shared<platform::FixedDrives>(
+            std::map<char, std::string>{{'t', tree_.path().string()}});
+    }
+    Result Run(const std::vector<std::string>& args) {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = cli::Run(args, context_, out, err);
+        return {status, Text(out), Text(err)};
+    }
+
+    TempFolder tree_, program_, scratch_;
+    cli::Context context_;
+};
+
+TEST_F(ScriptUse, TextRowsWithPlainBytesAndWithoutSmallChanges) {
+    const Result grouped = Run({"check", "t"});
+    EXPECT_EQ(grouped.status, 0) << grouped.err;
+    EXPECT_EQ(grouped.out,
+              "------    Changes since then    ------\nt:\\docs\t+1,500\nt:\\gone\t-20\n" +
+                  std::string(73, '-') + "\nTotal:\t+1,480\n");
+    const Result plain = Run({"check", "t", "--bytes", "--min-change", "1K"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "------    Changes since then    ------\nt:\\docs\t+1500\n" +
+                             std::string(73, '-') + "\nTotal:\t+1480\n");
+}
+
+TEST_F(ScriptUse, JsonDocumentParsesBackWithUnreadableFolders) {
+    WriteFile(tree_.path() / "locked/f", "123");
+    const testsupport::FailingFolders locked(
+        [](std::string_view name) { return name == "locked" ? EACCES : 0; });
+    context_.folders = &locked;
+    WriteFile(program_.path() / "default/t.vnh",
+              "Time=then\r\nt:\\docs=500\r\nt:\\locked\\inner=4\r\nt:\\locked=9\r\nt:=0\r\n");
+    const Result result = Run({"check", "--json", "t:"});
+    EXPECT_EQ(result.status, cli::kIncomplete);
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document["baseline_time"], "then");
+    EXPECT_FALSE(document["current_time"].get<std::string>().empty());
+    EXPECT_EQ(document["rows"], nlohmann::json::parse(R"([
+        {"folder": "t:\\docs", "change": 1500, "unreadable": false},
+        {"folder": "t:\\locked\\inner", "change": -4, "unreadable": true},
+        {"folder": "t:\\locked", "change": -9, "unreadable": true}])"));
+    EXPECT_EQ(document["total"], 1487);
+    EXPECT_EQ(document["folders_read"], 2); // t: and docs
+    EXPECT_EQ(document["folders_unreadable"], 1);
+}
+
+TEST_F(ScriptUse, FailIfGrownExitsWithFourOnlyWhenTheTotalGrewByMore) {
+    const struct {
+        const char* limit;
+        int status;
+    } cases[] = {{"0", 4}, {"1K", 4}, {"1479", 4}, {"1480", 0}, {"2K", 0}, {"1T", 0}};
+    for (const auto& c : cases) {
+        const Result result = Run({"check", "t", "--fail-if-grown", c.limit, "--json"});
+        EXPECT_EQ(result.status, c.status) << c.limit;
+        EXPECT_EQ(nlohmann::json::parse(result.out)["total"], 1480) << "the report is written";
+    }
+    WriteFile(scratch_.path() / "a.vnh", "Time=a\r\nt:=10\r\n");
+    WriteFile(scratch_.path() / "b.vnh", "Time=b\r\nt:=5\r\n");
+    const std::string a = scratch_ / "a.vnh", b = scratch_ / "b.vnh";
+    EXPECT_EQ(Run({"diff", a, b, "--fail-if-grown", "0"}).status, 0) << "shrinking never fails";
+    EXPECT_EQ(Run({"diff", b, a, "--fail-if-grown", "0"}).status, 4);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } wrong[] = {
+        {{"check", "t", "--fail-if-grown"}, "varnhold-cli: --fail-if-grown needs a size\n"},
+        {{"check", "t", "--min-change", "5Q"},
+         "varnhold-cli: not a size: 5Q (bytes, or with K, "
+         "M, G or T)\n"},
+        {{"diff", a, b, "--jsn"}, "varnhold-cli: diff: unknown option --jsn\n"},
+    };
+    for (const auto& c : wrong) {
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, cli::kUsage);
+        EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+    }
+}
+
+// Said before the walk: by the time the drive's root is opened, the line is out.
+class WatchingOpens final : public platform::FolderSource {
+public:
+    explicit WatchingOpens(std::function<void()> onRoot) : onRoot_(std::move(onRoot)) {}
+    [[nodiscard]] platform::OpenFolder OpenRoot(const std::string& hostPath,
+                                                int& error) const override {
+        onRoot_();
+        return FolderSource::OpenRoot(hostPath, error);
+    }
+
+private:
+    std::function<void()> onRoot_;
+};
+
+TEST_F(ScriptUse, CheckWithoutABaselineSaysSoBeforeWalking) {
+    fs::remove(program_.path() / "default/t.vnh");
+    std::FILE* err = std::tmpfile();
+    long saidBeforeWalk = -1;
+    const WatchingOpens watching([&] { saidBeforeWalk = std::ftell(err); });
+    context_.folders = &watching;
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(cli::Run({"check", "t"}, context_, out, err), 0);
+    const std::string said = Text(err);
+    EXPECT_EQ(said, "varnhold-cli: drive t has no baseline yet; save one with: varnhold-cli "
+                    "save-default t\n");
+    EXPECT_EQ(saidBeforeWalk, static_cast<long>(said.size()));
+    EXPECT_EQ(Text(out), "");
+}
+
+TEST_F(ScriptUse, DiffOfBasesOfTwoDrivesWarns) {
+    WriteFile(scratch_.path() / "c.vnh", "Time=a\r\nc:\\x=1\r\nc:=0\r\n");
+    WriteFile(scratch_.path() / "d.vnh", "Time=b\r\nD:\\x=1\r\nD:=0\r\n");
+    WriteFile(scratch_.path() / "c2.vnh", "Time=b\r\nC:\\x=1\r\nC:=0\r\n");
+    const std::string c = scratch_ / "c.vnh", d = scratch_ / "d.vnh", c2 = scratch_ / "c2.vnh";
+    const Result other = Run({"diff", c, d});
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.err, "varnhold-cli: warning: " + c + " is a base of drive c, " + d +
+                             " of drive d; their folders cannot pair\n");
+    EXPECT_EQ(Run({"diff", c, c2}).err, "") << "letter case names the same drive";
+}
+
+TEST_F(ScriptUse, ProgressGoesOnlyToATerminalAndLeavesNoLineBehind) {
+    const Result quiet = Run({"check", "t"});
+    EXPECT_EQ(quiet.err, "");
+    std::FILE* terminal = std::tmpfile();
+    context_.progress = terminal;
+    const Result watched = Run({"check", "t"});
+    context_.progress = nullptr;
+    EXPECT_EQ(watched.err, "") << "the terminal is not the error stream here";
+    const std::string shown = Text(terminal);
+    EXPECT_TRUE(shown.starts_with("\r\033[Kwalking: ")) << shown;
+    EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
+    EXPECT_EQ(watched.out, quiet.out);
+}
+
+TEST(WalkWatch, ProgressTextCountsFoldersAndTheBaselinesShare) {
+    EXPECT_EQ(cli::WalkWatch::ProgressText(1, 0), "1 folder");
+    EXPECT_EQ(cli::WalkWatch::ProgressText(1234567, 0), "1,234,567 folders");
+    EXPECT_EQ(cli::WalkWatch::ProgressText(50, 200), "50 folders (25%)");
+    EXPECT_EQ(cli::WalkWatch::ProgressText(500, 200), "500 folders (99%)");
+}
+
+// Ctrl+C during the walk, as the terminal sends it: the walk stops and nothing is written.
+class Interrupting final : public platform::FolderSource {
+public:
+    [[nodiscard]] platform::OpenFolder OpenChild(const platform::OpenFolder& parent,
+                                                 std::string_view name, int& error) const override {
+        if (name == "docs")
+            std::raise(SIGINT);
+        return FolderSource::OpenChild(parent, name, error);
+    }
+};
+
+TEST_F(ScriptUse, CtrlCStopsTheWalkAndNothingIsWritten) {
+    const Interrupting interrupting;
+    context_.folders = &interrupting;
+    const std::string baseline = testsupport::ReadFile(program_.path() / "default/t.vnh");
+    const std::string target = scratch_ / "x.vnh";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"scan", "t", "-o", target}, {"save-default", "t"}, {"check", "t"}, {"scan", "t"}}) {
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, cli::kInterrupted) << args[0];
+        EXPECT_EQ(result.out, "") << args[0];
+        EXPECT_EQ(result.err, "varnhold-cli: stopped; nothing was written\n") << args[0];
+    }
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(testsupport::ReadFile(program_.path() / "default/t.vnh"), baseline);
+    // Outside a walk, Ctrl+C is the system's again.
+    EXPECT_EQ(std::signal(SIGINT, SIG_DFL), SIG_DFL);
+}
+
+} // namespace

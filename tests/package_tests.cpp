@@ -1,0 +1,147 @@
+// The Debian package as a user gets it: its files, its dependencies, and both programs run from
+// the unpacked package with a home of their own, keeping baselines and drives per user.
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+using testsupport::ProcessResult;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+std::set<std::string> Lines(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
+class Package : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        package_ = new TempFolder;
+        const ProcessResult made =
+            Shell("cpack -G DEB --config '" VARNHOLD_BUILD_DIR "/CPackConfig.cmake' -B '" +
+                  package_->path().string() + "'");
+        ASSERT_EQ(made.status, 0) << made.out << made.err;
+        for (const auto& entry : fs::directory_iterator(package_->path())) {
+            if (entry.path().extension() == ".deb")
+                deb_ = entry.path().string();
+        }
+        ASSERT_FALSE(deb_.empty());
+    }
+    static void TearDownTestSuite() {
+        delete package_;
+        package_ = nullptr;
+    }
+    static ProcessResult Shell(const std::string& command) {
+        const TempFolder scratch;
+        return testsupport::RunShell(command, scratch);
+    }
+    // Runs `command` with a home and XDG folders of this test's own; {cli} and {window} stand
+    // for the programs of the unpacked package.
+    ProcessResult RunInstalled(const std::string& environment, std::string command) const {
+        for (const std::string program : {"cli", "window"}) {
+            const std::string mark = "{" + program + "}";
+            const std::string path =
+                "'" + (root_ / (program == "cli" ? "usr/bin/varnhold-cli" : "usr/bin/varnhold")) +
+                "'";
+            for (std::size_t at; (at = command.find(mark)) != std::string::npos;)
+                command.replace(at, mark.size(), path);
+        }
+        return Shell("cd '" + work_.path().string() + "' && unset XDG_DATA_HOME XDG_CONFIG_HOME" +
+                     " && export HOME='" + (work_ / "home") + "' " + environment + " && " +
+                     command);
+    }
+    void Unpack() const {
+        const ProcessResult unpacked =
+            Shell("dpkg-deb -x '" + deb_ + "' '" + root_.path().string() + "'");
+        ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    }
+
+    static inline TempFolder* package_ = nullptr;
+    static inline std::string deb_;
+    TempFolder root_, work_, tree_;
+};
+
+TEST_F(Package, HoldsTheProgramsDesktopEntryIconAndHelp) {
+    const ProcessResult listing = Shell("dpkg-deb --fsys-tarfile '" + deb_ + "' | tar -t");
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::set<std::string> files;
+    for (const std::string& line : Lines(listing.out)) {
+        if (!line.ends_with("/"))
+            files.insert(line);
+    }
+    EXPECT_EQ(files, (std::set<std::string>{
+                         "./usr/bin/varnhold",
+                         "./usr/bin/varnhold-cli",
+                         "./usr/share/applications/varnhold.desktop",
+                         "./usr/share/doc/varnhold/ReadMe.txt",
+                         "./usr/share/icons/hicolor/scalable/apps/varnhold.svg",
+                     }));
+
+    // Found by dpkg-shlibdeps from what the programs link, and the SVG plugin Qt loads.
+    const std::string depends = Shell("dpkg-deb -f '" + deb_ + "' Depends").out;
+    for (const char* package : {"libc6", "libstdc++6", "libqt6widgets6", "libqt6svg6"})
+        EXPECT_NE(depends.find(package), std::string::npos) << package << " in " << depends;
+
+    Unpack();
+    const ProcessResult valid = Shell("desktop-file-validate '" +
+                                      (root_ / "usr/share/applications/varnhold.desktop") + "'");
+    EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+    EXPECT_EQ(valid.out, "");
+}
+
+TEST_F(Package, UnpackedProgramsKeepBaselinesAndDrivesPerUser) {
+    Unpack();
+    WriteFile(tree_.path() / "docs/a", "12345");
+    const std::string tree = fs::canonical(tree_.path()).string();
+    const std::string xdg =
+        "XDG_DATA_HOME='" + (work_ / "data") + "' XDG_CONFIG_HOME='" + (work_ / "config") + "'";
+
+    ASSERT_EQ(RunInstalled(xdg, "{cli} drives add t " + tree).status, 0);
+    EXPECT_EQ(fs::read_symlink(work_.path() / "config/varnhold/drives/t"), tree);
+    const ProcessResult saved = RunInstalled(xdg, "{cli} save-default t");
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(fs::is_regular_file(work_.path() / "data/varnhold/default/t.vnh"));
+
+    WriteFile(tree_.path() / "docs/b", std::string(1000, 'x'));
+    const ProcessResult checked = RunInstalled(xdg, "{cli} check t");
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_NE(checked.out.find("t:\\docs\t+1,000\n"), std::string::npos) << checked.out;
+
+    // Without XDG folders named, the usual places under the home folder.
+    ASSERT_EQ(RunInstalled("", "{cli} drives add u " + tree).status, 0);
+    ASSERT_EQ(RunInstalled("", "{cli} save-default u").status, 0);
+    EXPECT_TRUE(fs::is_symlink(work_.path() / "home/.config/varnhold/drives/u"));
+    EXPECT_TRUE(fs::is_regular_file(work_.path() / "home/.local/share/varnhold/default/u.vnh"));
+
+    // The installed copy writes nothing beside its programs.
+    std::set<std::string> bin;
+    for (const auto& entry : fs::directory_iterator(root_.path() / "usr/bin"))
+        bin.insert(entry.path().filename().string());
+    EXPECT_EQ(bin, (std::set<std::string>{"varnhold", "varnhold-cli"}));
+}
+
+TEST_F(Package, UnpackedWindowProgramStarts) {
+    Unpack();
+    const ProcessResult version = RunInstalled("", "{window} --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "varnhold 1.0.3.11\n");
+    // Still running after two seconds, when it is ended by SIGTERM (status 143): it found its
+    // libraries and plugins and shows its window.
+    const ProcessResult started = RunInstalled("QT_QPA_PLATFORM=offscreen",
+                                               "{window} & sleep 2; kill $! && wait $!; echo $?");
+    EXPECT_EQ(started.out, "143\n") << started.err;
+}
+
+} // namespace

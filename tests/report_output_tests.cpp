@@ -1,0 +1,106 @@
+// What varnhold-cli writes for scripts: sizes given to its options, rows as text with grouped
+// or plain changes, small changes left out, and the JSON document parsed back.
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/ReportOutput.h"
+#include "database/TDataBase.h"
+#include "report/Report.h"
+
+namespace {
+
+TEST(ReportOutput, SizesTakePowersOf1024) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> bytes;
+    } cases[] = {
+        {"0", 0},
+        {"1500", 1500},
+        {"10K", 10240},
+        {"10k", 10240},
+        {"10KiB", 10240},
+        {"10kb", 10240},
+        {"3M", 3 * 1048576},
+        {"1.5G", 1610612736},
+        {"2T", std::int64_t{2} << 40},
+        {"9223372036854775807", kMax},
+        {"8388608T", std::nullopt}, // 2^63: one past the largest count
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"K", std::nullopt},
+        {"-5", std::nullopt},
+        {"5X", std::nullopt},
+        {"5 K", std::nullopt},
+        {"5KK", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::ParseSize(c.text), c.bytes) << c.text;
+}
+
+// Baseline: a 10, b 100, c 5000; current: a 15 (+5), b 0 (-100), c 2,000,000,000 (+1,999,995,000).
+class Rows : public ::testing::Test {
+protected:
+    Rows()
+        : baseline_(
+              TDataBase::CreateFrom("then", {"t:\\a", "t:\\b", "t:\\c", "t:"}, {10, 100, 5000, 0})),
+          current_(TDataBase::CreateFrom("now", {"t:\\a", "t:\\b", "t:\\c", "t:\\\xff", "t:"},
+                                         {15, 0, 2000000000, 0, 0})),
+          rows_(report::CompareBases(*baseline_, *current_)) {}
+
+    std::unique_ptr<TDataBase> baseline_, current_;
+    std::vector<report::Row> rows_;
+};
+
+TEST_F(Rows, TextGroupsOrWritesPlainChangesAndLeavesOutSmallOnes) {
+    const std::string tail = std::string(report::kSeparator) + "\nTotal:\t";
+    EXPECT_EQ(
+        cli::ReportText(rows_, {}),
+        "------    Changes since then    ------\nt:\\a\t+5\nt:\\b\t-100\nt:\\c\t+1,999,995,000\n" +
+            tail + "+1,999,994,905\n");
+    cli::ReportOptions plain;
+    plain.bytes = true;
+    plain.minChange = 100; // -100 is as large as the limit, +5 is smaller
+    EXPECT_EQ(cli::ReportText(rows_, plain),
+              "------    Changes since then    ------\nt:\\b\t-100\nt:\\c\t+1999995000\n" + tail +
+                  "+1999994905\n");
+    EXPECT_EQ(cli::ReportTotal(rows_), 1999994905);
+    EXPECT_EQ(cli::ReportTotal({}), 0);
+}
+
+TEST_F(Rows, JsonParsesBackWithEveryFigure) {
+    cli::ReportOptions options;
+    options.json = true;
+    options.minChange = 6;
+    const std::string text =
+        cli::ReportJson(*baseline_, *current_, rows_, options, 1,
+                        [](std::string_view folder) { return folder == "t:\\b"; });
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["baseline_time"], "then");
+    EXPECT_EQ(document["current_time"], "now");
+    EXPECT_EQ(document["rows"], nlohmann::json::parse(R"([
+        {"folder": "t:\\b", "change": -100, "unreadable": true},
+        {"folder": "t:\\c", "change": 1999995000, "unreadable": false}])"));
+    EXPECT_EQ(document["total"], 1999994905);
+    EXPECT_EQ(document["folders_read"], 4);
+    EXPECT_EQ(document["folders_unreadable"], 1);
+
+    // A name that is not UTF-8 still gives a valid document.
+    options.minChange = 0;
+    const auto all =
+        nlohmann::json::parse(cli::ReportJson(*baseline_, *current_, rows_, options, 0, {}));
+    EXPECT_EQ(all["rows"].size(), 3u);
+    const auto empty = nlohmann::json::parse(
+        cli::ReportJson(*TDataBase::CreateFrom("", {}, {}), *current_, {}, options, 0, {}));
+    EXPECT_EQ(empty["rows"], nlohmann::json::array());
+    EXPECT_EQ(empty["total"], 0);
+}
+
+} // namespace
