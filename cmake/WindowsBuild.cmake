@@ -4,33 +4,27 @@
 # Unicode (wide) entry points of the API; Windows 10 or later.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
-# Boost's containers are headers only and the same for every target. Only the boost folder of
-# the host is put on the path: the host's other headers must never meet the target's.
-if(NOT TARGET Boost::headers)
-    set(VARNHOLD_HOST_BOOST "/usr/include/boost" CACHE PATH "Boost's headers (host copy)")
-    if(NOT EXISTS ${VARNHOLD_HOST_BOOST}/unordered/unordered_flat_map.hpp)
-        message(FATAL_ERROR "Boost 1.81 or later headers not found at ${VARNHOLD_HOST_BOOST}")
+# A header-only library of the host as the imported target `target`: its one folder `folder`
+# (holding `probe`) is put on the path through a link, since the host's other headers must never
+# meet the target's.
+function(varnhold_host_headers target folder probe)
+    if(TARGET ${target})
+        return()
     endif()
-    set(boost_include ${CMAKE_BINARY_DIR}/boost-headers)
-    file(MAKE_DIRECTORY ${boost_include})
-    file(CREATE_LINK ${VARNHOLD_HOST_BOOST} ${boost_include}/boost SYMBOLIC)
-    add_library(Boost::headers INTERFACE IMPORTED)
-    set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${boost_include})
-endif()
+    if(NOT EXISTS ${folder}/${probe})
+        message(FATAL_ERROR "${target}: ${folder}/${probe} not found on this machine")
+    endif()
+    get_filename_component(name ${folder} NAME)
+    set(include ${CMAKE_BINARY_DIR}/host-headers/${name})
+    file(MAKE_DIRECTORY ${include})
+    file(CREATE_LINK ${folder} ${include}/${name} SYMBOLIC)
+    add_library(${target} INTERFACE IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${include})
+endfunction()
 
-# The JSON library is headers only too.
-if(NOT TARGET nlohmann_json::nlohmann_json)
-    set(VARNHOLD_HOST_NLOHMANN "/usr/include/nlohmann" CACHE PATH "nlohmann/json headers (host)")
-    if(NOT EXISTS ${VARNHOLD_HOST_NLOHMANN}/json.hpp)
-        message(FATAL_ERROR "nlohmann/json headers not found at ${VARNHOLD_HOST_NLOHMANN}")
-    endif()
-    set(json_include ${CMAKE_BINARY_DIR}/json-headers)
-    file(MAKE_DIRECTORY ${json_include})
-    file(CREATE_LINK ${VARNHOLD_HOST_NLOHMANN} ${json_include}/nlohmann SYMBOLIC)
-    add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-    set_target_properties(nlohmann_json::nlohmann_json
-                          PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${json_include})
-endif()
+# Boost's containers (1.81 or later) and the JSON library are the same for every target.
+varnhold_host_headers(Boost::headers /usr/include/boost unordered/unordered_flat_map.hpp)
+varnhold_host_headers(nlohmann_json::nlohmann_json /usr/include/nlohmann json.hpp)
 
 if(VARNHOLD_TESTS)
     # Tests run under Wine when the build is a cross build.
