@@ -164,6 +164,7 @@ std::string ReadFile(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifndef _WIN32 // a POSIX shell
 ProcessResult RunShell(const std::string& command, const TempFolder& scratch) {
     const fs::path out = scratch.path() / "stdout";
     const fs::path err = scratch.path() / "stderr";
@@ -171,6 +172,7 @@ ProcessResult RunShell(const std::string& command, const TempFolder& scratch) {
     const int raw = std::system(full.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
+#endif
 
 ProgramFolder::ProgramFolder(const fs::path& binary) : binary_(folder_.path() / binary.filename()) {
     fs::copy_file(binary, binary_);

@@ -161,6 +161,7 @@ TEST_F(Cli, DrivesListsLettersAndRoots) {
 #endif
 }
 
+#ifndef _WIN32 // drive links are a Linux idea; Windows has its drive letters
 TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
     const std::string tree = fs::canonical(tree_.path()).string();
     WriteFile(tree_.path() / "docs/a", "12345");
@@ -209,6 +210,7 @@ TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
     EXPECT_TRUE(fs::is_directory(program_.path() / "drives/f"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(program_.path() / "drives/g")));
 }
+#endif
 
 TEST_F(Cli, FailuresAndUsageErrors) {
     struct Case {
