@@ -1,23 +1,29 @@
 # What a Windows build needs beyond the portable one: the wide API, the JSON library's headers
-# taken from the host, GoogleTest built for the target, Wine to run the tests, and the zip.
+# taken from the host, GoogleTest built for the target, Wine to run the tests.
 
 # Unicode (wide) entry points of the API; Windows 10 or later.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
-# The JSON library is headers only and the same for every target. Only its own folder of the
-# host is put on the path: the host's other headers must never meet the target's.
-if(NOT TARGET nlohmann_json::nlohmann_json)
-    set(VARNHOLD_HOST_NLOHMANN "/usr/include/nlohmann" CACHE PATH "JSON library headers (host)")
-    if(NOT EXISTS ${VARNHOLD_HOST_NLOHMANN}/json.hpp)
-        message(FATAL_ERROR "JSON library headers not found at ${VARNHOLD_HOST_NLOHMANN}")
+# A header-only library of the host as the imported target `target`: its one folder `folder`
+# (holding `probe`) is put on the path through a link, since the host's other headers must never
+# meet the target's.
+function(varnhold_host_headers target folder probe)
+    if(TARGET ${target})
+        return()
     endif()
-    set(json_include ${CMAKE_BINARY_DIR}/json-headers)
-    file(MAKE_DIRECTORY ${json_include})
-    file(CREATE_LINK ${VARNHOLD_HOST_NLOHMANN} ${json_include}/nlohmann SYMBOLIC)
-    add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-    set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
-        INTERFACE_INCLUDE_DIRECTORIES ${json_include})
-endif()
+    if(NOT EXISTS ${folder}/${probe})
+        message(FATAL_ERROR "${target}: ${folder}/${probe} not found on this machine")
+    endif()
+    get_filename_component(name ${folder} NAME)
+    set(include ${CMAKE_BINARY_DIR}/host-headers/${name})
+    file(MAKE_DIRECTORY ${include})
+    file(CREATE_LINK ${folder} ${include}/${name} SYMBOLIC)
+    add_library(${target} INTERFACE IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${include})
+endfunction()
+
+# The JSON library is the same for every target.
+varnhold_host_headers(nlohmann_json::nlohmann_json /usr/include/nlohmann json.hpp)
 
 if(VARNHOLD_TESTS)
     # Tests run under Wine when the build is a cross build.

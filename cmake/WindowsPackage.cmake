@@ -1,12 +1,16 @@
 # The Windows zip: Varnhold-<version>-win64.zip holds the programs, their ReadMe.txt and the
 # file "portable", which keeps the baselines beside the programs of an unpacked copy.
 
-install(TARGETS varnhold-cli RUNTIME DESTINATION ${VARNHOLD_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/ReadMe.txt DESTINATION ${VARNHOLD_INSTALL_BINDIR})
+# Everything at the top of the zip, beside each other, as a portable copy is.
+install(TARGETS varnhold-cli RUNTIME DESTINATION .)
+if(TARGET varnhold)
+    install(TARGETS varnhold RUNTIME DESTINATION .)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/ReadMe.txt DESTINATION .)
 set(portable_marker ${CMAKE_BINARY_DIR}/package/portable)
 file(WRITE ${portable_marker}
      "This copy of Varnhold keeps its baselines in the folder \"default\" beside it.\r\n")
-install(FILES ${portable_marker} DESTINATION ${VARNHOLD_INSTALL_BINDIR})
+install(FILES ${portable_marker} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Varnhold)

@@ -164,18 +164,15 @@ std::string ReadFile(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifndef _WIN32 // a POSIX shell
 ProcessResult RunShell(const std::string& command, const TempFolder& scratch) {
     const fs::path out = scratch.path() / "stdout";
     const fs::path err = scratch.path() / "stderr";
     const std::string full = "(" + command + ") >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(full.c_str());
-#ifdef _WIN32
-    const int status = raw; // the command's own exit code
-#else
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    return {status, ReadFile(out), ReadFile(err)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
+#endif
 
 ProgramFolder::ProgramFolder(const fs::path& binary) : binary_(folder_.path() / binary.filename()) {
     fs::copy_file(binary, binary_);

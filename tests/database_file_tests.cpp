@@ -144,12 +144,15 @@ TEST_F(DatabaseFile, WhatIsNoDatabaseIsRefused) {
         c = static_cast<char>(bytes());
     const std::string program = folder_ / "program";
     fs::copy_file(RunningProgram(), program);
+    const std::string randomFile = folder_ / "random", blankFile = folder_ / "blank";
+    testsupport::WriteFile(randomFile, random);
+    testsupport::WriteFile(blankFile, "\r\n\r\n");
     const struct {
         std::string name, file, message;
     } cases[] = {
-        {"random bytes", FileWith(random), "not a database file"},
+        {"random bytes", randomFile, "not a database file"},
         {"a program", program, "not a database file"},
-        {"blank lines", FileWith("\r\n\r\n"), "not a database file"},
+        {"blank lines", blankFile, "not a database file"},
 #ifndef _WIN32
         {"no line end for ever", "/dev/zero", "line 1 is longer than 1 MiB: not a database file"},
 #endif

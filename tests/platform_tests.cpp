@@ -353,11 +353,17 @@ TEST_F(AtomicWriter, TemporariesLeftByKilledSavesGoOnceTheyAreOld) {
 }
 
 } // namespace
+#endif
+
+// A path of UTF-8 text, also where narrow paths mean another code page (Windows).
+fs::path Utf8Path(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
 
 TEST(Platform, FindFolderOnDiskGoesBackFromALoweredPathToTheRealFolder) {
     const TempFolder root;
     for (const char* folder : {"Home/Anna/Videos", "Home/anna", "Home/ANNA", "Média/Été", "x"})
-        fs::create_directories(root.path() / folder);
+        fs::create_directories(root.path() / Utf8Path(folder));
     WriteFile(root.path() / "Home" / "notes", "a file, not a folder");
     const std::string top = fs::canonical(root.path()).string();
     const struct {
@@ -374,17 +380,23 @@ TEST(Platform, FindFolderOnDiskGoesBackFromALoweredPathToTheRealFolder) {
         {"\\home\\gone", std::nullopt},
         {"\\x\\..\\home", std::nullopt}, // never leads out of the drive
     };
+    // Where letter case makes no difference to the file system (Windows), Anna, anna and ANNA
+    // are one folder, and only the cases that need no such siblings apply.
+    const bool caseMatters = !fs::equivalent(root.path() / "Home/Anna", root.path() / "Home/anna");
     std::setlocale(LC_ALL, "C.UTF-8");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
+        const std::string_view stored = c.stored;
+        if (!caseMatters && (stored == "\\home\\anna" || stored == "\\HOME\\ANNA"))
+            continue;
         const std::optional<std::string> found = platform::FindFolderOnDisk(top, c.stored);
         if (!c.found) {
             EXPECT_EQ(found, std::nullopt);
             continue;
         }
-        const std::string expected = c.found->empty() ? top : top + "/" + *c.found;
+        const std::u8string path = (fs::path(top) / Utf8Path(*c.found)).make_preferred().u8string();
+        const std::string expected = c.found->empty() ? top : std::string(path.begin(), path.end());
         EXPECT_EQ(found, expected);
     }
     std::setlocale(LC_ALL, "C");
 }
-#endif

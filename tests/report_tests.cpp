@@ -103,7 +103,9 @@ std::vector<Row> LinearSearchReport(const Folders& baseline, Folders current) {
     };
     std::vector<Row> changes;
     std::int64_t total = 0;
-    for (const auto& [path, before] : baseline) {
+    for (const auto& folder : baseline) {
+        const std::string& path = folder.first; // a plain name: lambdas may not take bindings
+        const std::int64_t before = folder.second;
         auto found = std::find_if(current.begin(), current.end(),
                                   [&](const auto& entry) { return same(entry.first, path); });
         const std::int64_t change = (found == current.end() ? 0 : found->second) - before;

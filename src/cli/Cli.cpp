@@ -47,8 +47,9 @@ constexpr const char* kUsageText =
     "\n"
     "DRIVE is a letter, with or without a colon (c or c:).\n"
 #ifdef _WIN32
-    "Drives are the machine's drive letters. Baselines live in default\\ beside the program\n"
-    "when it is a portable copy, else in %LOCALAPPDATA%\\Varnhold\\default\\.\n"
+    "Drives are the machine's drive letters. A portable copy (one beside a file named\n"
+    "portable, as the zip is) keeps baselines in default\\ beside the program; an installed\n"
+    "copy keeps them per user, in %LOCALAPPDATA%\\Varnhold\\default\\.\n"
 #else
     "Drive c is the root folder /; \"drives add\" adds drives or moves c. A portable copy (one\n"
     "beside a file named portable, as a build is) keeps baselines in default/ and drive links\n"

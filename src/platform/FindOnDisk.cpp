@@ -13,6 +13,17 @@ namespace platform {
 
 namespace {
 
+// Names are UTF-8 inside the program; a narrow path means the ANSI code page on Windows, so
+// paths are made from, and read as, UTF-8 explicitly.
+fs::path PathOf(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 bool IsFolder(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(fs::symlink_status(path, error));
@@ -31,27 +42,22 @@ std::vector<std::string_view> Names(std::string_view stored) {
 
 // The folders of `parent` that `name` may stand for: the folder of exactly that name first, then
 // those whose names fold to the same text, in byte order, so that the answer does not depend on
-// the order of the listing. The exact name counts only when the listing holds it: a file system
-// that ignores letter case would open "DOCS" for "docs" and the answer would not be the name on
-// disk. A folder that cannot be listed but can be entered still takes the name as it is.
+// the order of the listing. Names are taken from the listing, not from `name`: a file system
+// that ignores letter case (Windows) would open "anna" as "Anna" and keep the wrong case.
 std::vector<fs::path> Candidates(const fs::path& parent, std::string_view name) {
-    std::vector<fs::path> folded;
+    std::vector<fs::path> exact, folded;
     const std::string wanted = FoldCase(name);
-    bool exact = false;
     std::error_code error;
-    fs::directory_iterator it(parent, error);
-    const bool listed = !error;
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        const std::string entryName = it->path().filename().string();
-        if (entryName == name)
-            exact = IsFolder(it->path());
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string entryName = Utf8Of(it->path().filename());
+        if (entryName == name && IsFolder(it->path()))
+            exact.push_back(it->path());
         else if (FoldCase(entryName) == wanted && IsFolder(it->path()))
             folded.push_back(it->path());
     }
     std::sort(folded.begin(), folded.end());
-    if (exact || (!listed && IsFolder(parent / name)))
-        folded.insert(folded.begin(), parent / name);
-    return folded;
+    exact.insert(exact.end(), folded.begin(), folded.end());
+    return exact;
 }
 
 // Several folders may fold to one name (Anna and anna), and only one of them may hold the rest
@@ -76,11 +82,11 @@ std::optional<std::string> FindFolderOnDisk(const std::string& root, std::string
         return std::nullopt;
     // The root may be a drive link; the answer names the folder it leads to.
     std::error_code error;
-    const fs::path real = fs::canonical(root, error);
+    const fs::path real = fs::canonical(PathOf(root), error);
     if (error || !fs::is_directory(real, error))
         return std::nullopt;
     const std::optional<fs::path> found = Descend(real, names, 0);
-    return found ? std::optional<std::string>(found->string()) : std::nullopt;
+    return found ? std::optional<std::string>(Utf8Of(*found)) : std::nullopt;
 }
 
 } // namespace platform
