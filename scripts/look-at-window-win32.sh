@@ -95,6 +95,13 @@ change_tree "$work/tree"
 xdotool mousemove 5 5 key F9
 shot 5-second-check-shows-changes
 
+# A click on the "Change" header sorts the changed folders, the largest change first; the
+# header is the list's first 19 or so pixels, under the 29 high strip, and "Change" is the
+# right column, 100 wide.
+xdotool mousemove $((flag_x - 148 + 431)) $((flag_y - 10 + 38)) click 1
+xdotool mousemove 5 5
+shot 5-sorted-by-change
+
 # Drag the size grip: the flag's red stands about 148 and 10 from the client area's corner, and
 # the grip sits at the opposite corner of the 481 by 251 client area. Wine follows a drag only
 # with pauses between its steps.
