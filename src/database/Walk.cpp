@@ -267,25 +267,20 @@ private:
         std::vector<std::thread> pool;
         for (std::size_t i = 0; i < threads_; ++i)
             pool.emplace_back([this] { Work(); });
-        std::size_t finished = 0;
-        while (finished < pool.size()) {
+        const auto through = [this] {
+            return stop_ || (busy_ == 0 && waiting_.empty());
+        };
+        for (bool done = false; !done;) {
             platform::ProcessMessages();
+            std::unique_lock lock(mutex_);
             if (Cancelled()) {
-                std::lock_guard lock(mutex_);
                 stop_ = true;
                 work_.notify_all();
             }
-            std::unique_lock lock(mutex_);
-            work_.wait_for(lock, kPumpInterval,
-                           [this] { return stop_ || (busy_ == 0 && waiting_.empty()); });
-            const bool done = stop_ || (busy_ == 0 && waiting_.empty());
-            lock.unlock();
-            if (done) {
-                for (std::thread& thread : pool)
-                    thread.join();
-                finished = pool.size();
-            }
+            done = work_.wait_for(lock, kPumpInterval, through);
         }
+        for (std::thread& thread : pool)
+            thread.join();
         waiting_.clear(); // a stopped walk may leave folders waiting, with their open parents
     }
 
