@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: without an argument every suite in turn
+# (this is what CI runs), with one argument that suite alone.
 # Usage: scripts/test.sh [default|asan|tsan|clang|release|windows]
+#   default: the presets' build with warnings as errors; asan: AddressSanitizer and UBSan;
+#   tsan: ThreadSanitizer (the core and the companion); clang: Clang (the same two);
 #   release: a plain Release build as users and packagers make it, without our presets.
 #   windows: cross-builds the Windows programs with mingw-w64, runs their tests under Wine
 #   (headless, in a virtual X server) and makes the zip build/windows/package/Varnhold-*-win64.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset="${1:-default}"
+if [[ $# -eq 0 ]]; then
+    for suite in default asan tsan clang release windows; do
+        echo "=== scripts/test.sh $suite"
+        bash scripts/test.sh "$suite"
+    done
+    exit 0
+fi
+preset="$1"
 case "$preset" in
 clang) scripts/install-deps.sh core window clang ;;
 windows) scripts/install-deps.sh core windows ;;
