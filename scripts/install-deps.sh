@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, those of the packages Varnhold needs that are missing.
-# Usage: scripts/install-deps.sh [core|window|look|bench|clang|windows]...   (default: core window)
+# Usage: scripts/install-deps.sh [--list] [core|window|look|bench|clang|windows]...
+#   (default: core window); --list prints the groups' packages, one a line, and installs nothing.
 set -euo pipefail
 
 declare -A groups=(
-    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev"
+    # desktop-file-utils: the package test validates the desktop entry.
+    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev desktop-file-utils"
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu"
@@ -15,6 +17,12 @@ declare -A groups=(
     [windows]="mingw-w64 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth x11-utils xdotool fonts-wine"
 )
 
+list_only=""
+if [[ "${1:-}" == --list ]]; then
+    list_only=yes
+    shift
+fi
+
 wanted=()
 for group in "${@:-core window}"; do
     for g in $group; do
@@ -22,6 +30,11 @@ for group in "${@:-core window}"; do
         wanted+=(${groups[$g]})
     done
 done
+
+if [[ -n "$list_only" ]]; then
+    printf '%s\n' "${wanted[@]}"
+    exit 0
+fi
 
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"

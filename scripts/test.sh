@@ -10,6 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ $# -eq 0 ]]; then
+    # Every program the tests call must come from install-deps.sh, or a fresh machine fails.
+    scripts/install-deps.sh core window clang windows
+    scripts/check-test-commands.sh
     for suite in default asan tsan clang release windows; do
         echo "=== scripts/test.sh $suite"
         bash scripts/test.sh "$suite"
