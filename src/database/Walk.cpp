@@ -51,6 +51,11 @@ void StoredNameInto(std::string& out, std::string_view name) {
 std::string DescribeFolder(std::string_view path, std::string_view hostPath) {
     std::string text = path.size() == 2 && path[1] == ':' ? "drive " : "";
     text.append(path).append(" (").append(hostPath).append(")");
+    // A name's control bytes would reach a terminal or a log as commands: none of them is text.
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f')
+            c = '?';
+    }
     return text;
 }
 
@@ -76,6 +81,8 @@ struct Node {
     std::size_t firstChild = 0;
     std::size_t childCount = 0;
     int error = 0; // why this folder could not be read, or 0
+    // The mount points at or below this folder, as the walk's plan has them; null for none.
+    const platform::MountPlan::Folder* mounts = nullptr;
 };
 
 // A folder waiting to be listed: its node, and the open parent to open it from (none when the
@@ -98,7 +105,10 @@ const platform::FolderSource& FileSystem() {
     return source;
 }
 
-class Walker {
+// Shared by the calling thread and the workers: a worker stuck inside the system (a folder of a
+// file system that no longer answers) keeps it alive after the walk has been given up, and finds
+// the walk stopped when the system lets it go.
+class Walker : public std::enable_shared_from_this<Walker> {
 public:
     Walker(const std::string& hostFolder, const WalkOptions& options)
         : host_(hostFolder), source_(options.source ? *options.source : FileSystem()),
@@ -129,27 +139,36 @@ public:
         Emit(sink, unreadable);
     }
 
+    Walker(const Walker&) = delete;
+    Walker& operator=(const Walker&) = delete;
+
 private:
     void ExpandRoot(Node& top) {
         int error = 0;
         platform::OpenFolder folder = source_.OpenRoot(host_, error);
         if (!folder.valid())
             throw FolderFailure{&top, error};
-        // Read in a statement of its own: the listing below moves the folder away.
+        // Read in statements of their own: the listing below moves the folder away. The mount
+        // table is read once, here, so every mount point is judged before it is touched.
         const std::uint64_t device = folder.Device();
+        mounts_ = source_.Mounts(folder);
+        top.mounts = mounts_.Root();
         Expand(top, std::move(folder), device);
     }
 
-    // Lists `folder` into `node` and queues its sub-folders, the first on top.
+    // Lists `folder` into `node` and queues its sub-folders, the first on top. A mount point
+    // that the plan leaves alone gets its entry, and is never opened.
     void Expand(Node& node, platform::OpenFolder folder, std::uint64_t device) {
         std::vector<std::string> names;
         std::uint64_t sum = 0;
-        const int error = folder.List([&](const platform::FolderEntry& entry) {
-            if (entry.isFolder)
-                names.emplace_back(entry.name);
-            else
-                sum += static_cast<std::uint64_t>(entry.length);
-        });
+        const int error = folder.List(
+            [&](const platform::FolderEntry& entry) {
+                if (entry.isFolder)
+                    names.emplace_back(entry.name);
+                else
+                    sum += static_cast<std::uint64_t>(entry.length);
+            },
+            node.mounts);
         node.bytes = sum;
         if (error != 0)
             Unreadable(node, error); // what was listed before the failure stays
@@ -157,16 +176,42 @@ private:
         if (names.empty())
             return;
         const auto parent = KeepForSubfolders(std::move(folder));
+        std::size_t leftAlone = 0;
         {
             std::lock_guard lock(mutex_);
+            if (stop_)
+                return;
             node.firstChild = nodes_.size();
             node.childCount = names.size();
-            for (std::string& name : names)
+            for (std::string& name : names) {
+                const platform::MountPlan::Folder* mounts =
+                    node.mounts != nullptr ? node.mounts->Find(name) : nullptr;
                 nodes_.push_back(Node{std::move(name), &node});
-            for (std::size_t i = names.size(); i-- > 0;)
-                waiting_.push_back(Task{&nodes_[node.firstChild + i], parent, device});
+                nodes_.back().mounts = mounts;
+            }
+            for (std::size_t i = names.size(); i-- > 0;) {
+                Node& child = nodes_[node.firstChild + i];
+                if (IsLeftAlone(child))
+                    ++leftAlone;
+                else
+                    waiting_.push_back(Task{&child, parent, device});
+            }
         }
+        for (; leftAlone > 0; --leftAlone)
+            CountListed();
         work_.notify_all();
+    }
+
+    static bool IsLeftAlone(const Node& node) {
+        return node.mounts != nullptr && node.mounts->kind == platform::MountPlan::Kind::Leave;
+    }
+
+    // A folder on another device than its parent that the mount table did not show when the
+    // walk began (a btrfs sub-volume, or a mount made since) is judged by its own file system.
+    static bool MayEnter(const Node& node, const platform::OpenFolder& folder) {
+        if (node.mounts != nullptr && node.mounts->kind == platform::MountPlan::Kind::Enter)
+            return true;
+        return folder.OnDiskFileSystem();
     }
 
     // The open folder shared by its waiting sub-folders, or none past the handle budget.
@@ -205,25 +250,34 @@ private:
                                           ? source_.OpenChild(*task.parent, node.name, error)
                                           : OpenFromRoot(node, error);
         task.parent.reset();
+        if (Stopped())
+            return; // given up while the system held this worker
         if (!folder.valid()) {
             Unreadable(node, error);
             CountListed();
             return;
         }
-        // Another file system is entered only when it is a disk one: the folder where a virtual
-        // or network file system is mounted keeps its entry with nothing counted below it.
         const std::uint64_t device = folder.Device();
-        if (device != task.parentDevice && !folder.OnDiskFileSystem()) {
+        if (device != task.parentDevice && !MayEnter(node, folder)) {
             CountListed();
             return;
         }
         Expand(node, std::move(folder), device);
     }
 
-    // One more folder done, for whoever watches the walk.
-    void CountListed() const {
+    bool Stopped() {
+        std::lock_guard lock(mutex_);
+        return stop_;
+    }
+
+    // One more folder done. The watcher's counter is copied by the calling thread: a worker
+    // that outlives the walk must not touch what belongs to the caller.
+    void CountListed() { listed_.fetch_add(1, std::memory_order_relaxed); }
+
+    void PublishProgress() const {
         if (progress_ != nullptr)
-            progress_->folders.fetch_add(1, std::memory_order_relaxed);
+            progress_->folders.store(listed_.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
     }
 
     [[nodiscard]] bool Cancelled() const {
@@ -261,17 +315,54 @@ private:
         }
     }
 
+    // The workers, ended on every way out. A pool that finished its work is joined; a stopped
+    // one (cancelled, failed, or left by an exception) is told to stop and let go, since a
+    // worker may be held inside the system by a folder that never answers, and nobody may wait
+    // for it. Each worker keeps the walk alive until it returns.
+    class Pool {
+    public:
+        explicit Pool(Walker& walker) : walker_(walker) {}
+        Pool(const Pool&) = delete;
+        Pool& operator=(const Pool&) = delete;
+        ~Pool() {
+            bool finished = false;
+            {
+                std::lock_guard lock(walker_.mutex_);
+                finished = !walker_.stop_ && walker_.busy_ == 0 && walker_.waiting_.empty();
+                walker_.stop_ = true;
+                // Folders left waiting hold their open parents.
+                walker_.waiting_.clear();
+            }
+            walker_.work_.notify_all();
+            for (std::thread& thread : threads_) {
+                if (finished)
+                    thread.join();
+                else
+                    thread.detach();
+            }
+            walker_.PublishProgress();
+        }
+        void Start() {
+            threads_.emplace_back([self = walker_.shared_from_this()] { self->Work(); });
+        }
+
+    private:
+        Walker& walker_;
+        std::vector<std::thread> threads_;
+    };
+
     // The calling thread keeps the window live, and watches for a cancel, until the pool is
     // through.
     void RunPool() {
-        std::vector<std::thread> pool;
+        Pool pool(*this);
         for (std::size_t i = 0; i < threads_; ++i)
-            pool.emplace_back([this] { Work(); });
+            pool.Start();
         const auto through = [this] {
             return stop_ || (busy_ == 0 && waiting_.empty());
         };
         for (bool done = false; !done;) {
             platform::ProcessMessages();
+            PublishProgress();
             std::unique_lock lock(mutex_);
             if (Cancelled()) {
                 stop_ = true;
@@ -279,9 +370,6 @@ private:
             }
             done = work_.wait_for(lock, kPumpInterval, through);
         }
-        for (std::thread& thread : pool)
-            thread.join();
-        waiting_.clear(); // a stopped walk may leave folders waiting, with their open parents
     }
 
     // Hands on the entries in post-order, building each path from its ancestors' names.
@@ -355,6 +443,8 @@ private:
     std::size_t threads_ = 1;
     std::size_t keptParentsBudget_ = 0;
     std::atomic<std::size_t> keptParents_{0};
+    std::atomic<std::uint64_t> listed_{0};
+    platform::MountPlan mounts_; // set before the workers start
 
     std::mutex mutex_;
     std::condition_variable work_;
@@ -369,7 +459,7 @@ private:
 
 void Walk(const std::string& root, const std::string& hostFolder, const WalkOptions& options,
           const EntrySink& sink, std::vector<UnreadableFolder>* unreadable) {
-    Walker(hostFolder, options).Run(root, sink, unreadable);
+    std::make_shared<Walker>(hostFolder, options)->Run(root, sink, unreadable);
 }
 
 } // namespace database

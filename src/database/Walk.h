@@ -52,10 +52,14 @@ using EntrySink = std::function<void(std::string_view path, std::uint64_t bytes)
 
 // Walks `hostFolder`, storing paths under `root`. The calling thread calls
 // platform::ProcessMessages() while the pool works. A folder that may not be read counts 0 and
-// is added to `unreadable` (when given); a mounted file system that is not a disk is not
-// entered. Throws platform::FileError when the root cannot be opened, or when the system fails
-// the walk itself (out of handles or memory, an I/O error), since a base cut short would pass
-// for a drive that shrank; throws WalkCancelled when cancelled through the progress.
+// is added to `unreadable` (when given). Mount points are judged from the mount table, read once
+// at the start, before they are touched: only the root of a disk file system that the walk is
+// not in already is entered; any other mount point counts 0 with nothing below it (and is not
+// unreadable). A cancelled or failed walk returns at once, even while a worker is held inside
+// the system; that worker ends on its own when the system lets it go. Throws platform::FileError
+// when the root cannot be opened, or when the system fails the walk itself (out of handles or
+// memory, an I/O error), since a base cut short would pass for a drive that shrank; throws
+// WalkCancelled when cancelled through the progress.
 void Walk(const std::string& root, const std::string& hostFolder, const WalkOptions& options,
           const EntrySink& sink, std::vector<UnreadableFolder>* unreadable = nullptr);
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/MountTable.h"
+
 namespace platform {
 
 struct FolderEntry {
@@ -50,28 +52,37 @@ public:
     [[nodiscard]] std::uint64_t Device() const;
     // The device and the file number of this folder: equal identities are the same folder.
     [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> Identity() const;
-    // True when the file system holding this folder is a disk file system a walk may enter.
+    // True when the file system holding this folder is a disk file system a walk may enter, by
+    // what the file system says of itself (for a mount the mount table did not show).
     [[nodiscard]] bool OnDiskFileSystem() const;
 
     // Calls visit(entry) for every entry but "." and "..", in the order the system lists them.
     // Returns 0, or the errno of a listing that failed part way (what was visited stays
-    // visited). An entry that is gone by the time it is looked at is passed over.
-    template <class Visit> int List(Visit&& visit) const {
+    // visited). An entry that is gone by the time it is looked at is passed over. The mount
+    // points that `mounts` (when given) leaves alone are never looked at: they come as listed,
+    // with the length 0 (a folder unless the listing says otherwise).
+    template <class Visit>
+    int List(Visit&& visit, const MountPlan::Folder* mounts = nullptr) const {
         return ListRaw(
             [](void* context, const FolderEntry& entry) {
                 (*static_cast<std::remove_reference_t<Visit>*>(context))(entry);
             },
-            &visit);
+            &visit, mounts);
     }
 
 private:
+    friend MountPlan ReadMountPlan(const OpenFolder& root);
     explicit OpenFolder(Handle handle) : handle_(handle) {}
-    int ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const;
+    int ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
+                const MountPlan::Folder* mounts) const;
     Handle handle_ = kClosed;
 };
 
 // Where a walk gets its folders: the file system itself, or a stand-in that a test hands in to
 // make chosen folders fail.
+// The plan for a walk of the open folder `root` from the system's mount table, read once.
+[[nodiscard]] MountPlan ReadMountPlan(const OpenFolder& root);
+
 class FolderSource {
 public:
     virtual ~FolderSource() = default;
@@ -84,10 +95,11 @@ public:
                                                int& error) const {
         return parent.OpenChild(name, error);
     }
+    // What the walk of the open folder `root` does at the mount points below it, judged from
+    // the system's mount table (nothing where the system has none).
+    [[nodiscard]] virtual MountPlan Mounts(const OpenFolder& root) const {
+        return ReadMountPlan(root);
+    }
 };
-
-// Whether a file system type name (as the mount table writes it) is one of disk file systems
-// that a walk enters. Virtual and network file systems are not.
-[[nodiscard]] bool IsDiskFileSystemType(std::string_view type);
 
 } // namespace platform

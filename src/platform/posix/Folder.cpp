@@ -77,30 +77,8 @@ bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The file system type that the mount table gives the device `device`, or "".
-std::string MountedType(std::uint64_t device) {
-    std::ifstream table("/proc/self/mountinfo");
-    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, numbers;
-        fields >> id >> parent >> numbers;
-        if (numbers != wanted)
-            continue;
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string::npos)
-            return "";
-        std::istringstream tail(line.substr(dash + 3));
-        std::string type;
-        tail >> type;
-        return type;
-    }
-    return "";
-}
-
-// Disk file systems by their superblock magic, for devices the mount table does not list
-// (a btrfs sub-volume has a device of its own).
+// Disk file systems by their superblock magic, for devices the mount table did not list when the
+// walk began (a btrfs sub-volume has a device of its own).
 bool IsDiskMagic(unsigned long magic) {
     switch (magic) {
     case 0xEF53:     // ext2, ext3, ext4
@@ -123,26 +101,29 @@ bool IsDiskMagic(unsigned long magic) {
 }
 } // namespace
 
-bool IsDiskFileSystemType(std::string_view type) {
-    static constexpr std::array<std::string_view, 18> kDisk{
-        "ext2",  "ext3", "ext4",  "btrfs",   "xfs", "f2fs",    "jfs",      "vfat",     "msdos",
-        "exfat", "ntfs", "ntfs3", "fuseblk", "zfs", "hfsplus", "reiserfs", "bcachefs", "nilfs2"};
-    for (std::string_view disk : kDisk) {
-        if (type == disk)
-            return true;
-    }
-    return false;
-}
-
 bool OpenFolder::OnDiskFileSystem() const {
-    const std::string type = MountedType(Device());
-    if (!type.empty())
-        return IsDiskFileSystemType(type);
     struct statfs info {};
     return ::fstatfs(handle_, &info) == 0 && IsDiskMagic(static_cast<unsigned long>(info.f_type));
 }
 
-int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
+MountPlan ReadMountPlan(const OpenFolder& root) {
+    // The folder's path as the mount table names it: links resolved, from this process's root.
+    std::array<char, 4096> path{};
+    const std::string link = "/proc/self/fd/" + std::to_string(root.handle_);
+    const ssize_t length = ::readlink(link.c_str(), path.data(), path.size() - 1);
+    if (length <= 0 || path[0] != '/')
+        return {};
+    std::ifstream file("/proc/self/mountinfo", std::ios::binary);
+    std::ostringstream table;
+    table << file.rdbuf();
+    if (!file)
+        return {};
+    return {ParseMountTable(table.str()),
+            std::string_view(path.data(), static_cast<std::size_t>(length))};
+}
+
+int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
+                        const MountPlan::Folder* mounts) const {
     alignas(dirent64) std::array<char, 64 * 1024> buffer;
     for (;;) {
         const ssize_t got = ::getdents64(handle_, buffer.data(), buffer.size());
@@ -158,7 +139,10 @@ int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context)
             if (IsDotOrDotDot(raw->d_name))
                 continue;
             FolderEntry entry{raw->d_name, raw->d_type == DT_DIR, 0};
-            if (raw->d_type != DT_DIR) {
+            const MountPlan::Folder* mount = mounts ? mounts->Find(raw->d_name) : nullptr;
+            if (mount != nullptr && mount->kind == MountPlan::Kind::Leave) {
+                entry.isFolder = raw->d_type == DT_DIR || raw->d_type == DT_UNKNOWN;
+            } else if (raw->d_type != DT_DIR) {
                 struct stat info {};
                 if (::fstatat(handle_, raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno == ENOENT)

@@ -107,7 +107,14 @@ bool OpenFolder::OnDiskFileSystem() const {
     return true;
 }
 
-int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context) const {
+// Volumes are never entered through their mount points here: the listing reports those as
+// reparse points, which the walk counts as files.
+MountPlan ReadMountPlan(const OpenFolder&) {
+    return {};
+}
+
+int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
+                        const MountPlan::Folder* /*mounts*/) const {
     alignas(LONGLONG) std::array<char, 64 * 1024> buffer;
     std::string name;
     FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
