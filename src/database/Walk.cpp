@@ -265,10 +265,7 @@ private:
         Expand(node, std::move(folder), device);
     }
 
-    bool Stopped() {
-        std::lock_guard lock(mutex_);
-        return stop_;
-    }
+    [[nodiscard]] bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
     // One more folder done. The watcher's counter is copied by the calling thread: a worker
     // that outlives the walk must not touch what belongs to the caller.
@@ -451,7 +448,8 @@ private:
     std::deque<Node> nodes_; // references stay valid as it grows
     std::vector<Task> waiting_;
     std::size_t busy_ = 0;
-    bool stop_ = false;
+    // Set under the mutex; read without it where a late answer only costs work.
+    std::atomic<bool> stop_{false};
     std::exception_ptr error_;
 };
 
