@@ -150,6 +150,31 @@ TEST_F(Cli, DiffComparesTwoFilesAndSaveDefaultTakesAFile) {
     EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), "Time=then\r\nt:\\a=10\r\nt:=5\r\n");
 }
 
+// A base of another drive shares no folder with a walk of this one: as its baseline, it would
+// show every folder as changed. Letter case names the same drive.
+TEST_F(Cli, SaveDefaultTakesOnlyABaseOfItsOwnDrive) {
+    const std::string before = "Time=before\r\nt:=1\r\n";
+    WriteFile(program_.path() / "default/t.vnh", before);
+    const struct {
+        std::string file, text;
+        int status;
+        std::string err, baseline;
+    } cases[] = {
+        {"h.vnh", "Time=h\r\nh:\\x=1\r\nh:=0\r\n", 1,
+         "varnhold-cli: h.vnh is a base of drive h, not of drive t; it cannot be the baseline of "
+         "drive t (nothing was saved)\n",
+         before},
+        {"upper.vnh", "Time=T\r\nT:\\x=1\r\nT:=0\r\n", 0, "", "Time=T\r\nT:\\x=1\r\nT:=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(scratch_.path() / c.file, c.text);
+        const Result result = Run("save-default t " + c.file);
+        EXPECT_EQ(result.status, c.status) << c.file;
+        EXPECT_EQ(result.err, c.err) << c.file;
+        EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), c.baseline) << c.file;
+    }
+}
+
 TEST_F(Cli, DrivesListsLettersAndRoots) {
     const Result result = Run("drives");
     EXPECT_EQ(result.status, 0);

@@ -34,7 +34,8 @@ constexpr const char* kUsageText =
     "  diff BASELINE CURRENT [REPORT OPTIONS]\n"
     "                               the report rows comparing two database files\n"
     "  check DRIVE [REPORT OPTIONS] walk the drive; its changes since its baseline\n"
-    "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline\n"
+    "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline; a FILE\n"
+    "                               of another drive is refused\n"
     "  --help                       this text\n"
     "  --version                    the program's version\n"
     "\n"
@@ -137,13 +138,6 @@ Report TakeReportOptions(std::vector<std::string>& args) {
     }
     args = std::move(rest);
     return report;
-}
-
-// The drive letter of a base: that of its paths ("c:\\docs" is drive c); none for an empty base.
-std::optional<char> DriveOf(const TDataBase& base) {
-    if (base.size() == 0)
-        return std::nullopt;
-    return TCFile::DriveLetterOf(std::string_view(base.Folders()[base.size() - 1]).substr(0, 1));
 }
 
 // The folders a walk could not read: named on stderr, at most kMostNamed of them.
@@ -317,7 +311,7 @@ private:
     // Bases of two drives share no folder, so every folder would show as changed.
     void WarnIfDrivesDiffer(const TDataBase& baseline, const TDataBase& current,
                             const std::vector<std::string>& args) {
-        const std::optional<char> from = DriveOf(baseline), to = DriveOf(current);
+        const std::optional<char> from = report::DriveOf(baseline), to = report::DriveOf(current);
         if (from && to && *from != *to)
             std::fprintf(err_,
                          "varnhold-cli: warning: %s is a base of drive %c, %s of drive %c; "
@@ -342,8 +336,8 @@ private:
         const char letter = DriveLetter(args[1]);
         const std::string target = context_.places.BaselinePath(letter);
         platform::AtomicFileWriter::CheckTarget(target);
-        const auto base =
-            args.size() == 3 ? LoadNamedFile(args[2]) : ScanDrive(letter, BaselineFolders(letter));
+        const auto base = args.size() == 3 ? LoadBaseOfDrive(letter, args[2])
+                                           : ScanDrive(letter, BaselineFolders(letter));
         base->SaveToFile(target);
         const std::string saved = "baseline of drive " + std::string(1, letter) + " saved to " +
                                   Printable(target) + " (" + std::to_string(base->size()) +
@@ -354,6 +348,18 @@ private:
         } catch (const Failure& failure) {
             throw Failure(saved + ", but " + failure.what());
         }
+    }
+
+    // A base of another drive shares no folder with a walk of this one: as its baseline, it
+    // would show every folder of the drive as changed.
+    static std::unique_ptr<TDataBase> LoadBaseOfDrive(char letter, const std::string& name) {
+        auto base = LoadNamedFile(name);
+        const std::optional<char> drive = report::DriveOf(*base);
+        if (drive && *drive != letter)
+            throw Failure(Printable(name) + " is a base of drive " + *drive + ", not of drive " +
+                          letter + "; it cannot be the baseline of drive " + letter +
+                          " (nothing was saved)");
+        return base;
     }
 
     // Unlike a baseline, a file named on the command line must be there: a typing error should
