@@ -118,9 +118,11 @@ TEST_F(Cli, CheckShowsTheChangesSinceTheSavedBaseline) {
     WriteFile(tree_.path() / "docs/a", "12345");
     WriteFile(tree_.path() / "gone/b", "1");
     Result first = Run("check t");
-    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.status, 1);
     EXPECT_EQ(first.out, "");
-    EXPECT_NE(first.err.find("save-default t"), std::string::npos) << first.err;
+    EXPECT_EQ(first.err,
+              "varnhold-cli: drive t: has no baseline: save one with `varnhold-cli save-default "
+              "t`\n");
 
     ASSERT_EQ(Run("save-default t").status, 0);
     EXPECT_TRUE(fs::is_regular_file(program_.path() / "default/t.vnh"));
@@ -206,7 +208,7 @@ TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_EQ(added.out, "drive e is " + tree + "\n");
     EXPECT_EQ(fs::read_symlink(program_.path() / "drives/e"), tree);
-    EXPECT_EQ(Run("check e").status, 0) << "the new drive can be walked";
+    EXPECT_TRUE(Run("scan e").out.ends_with("e:\\docs=5\r\ne:=0\r\n")) << "the new drive is walked";
 
     // Adding again points the drive elsewhere; c can be moved off / and back.
     fs::create_directories(scratch_.path() / "other");

@@ -33,7 +33,8 @@ constexpr const char* kUsageText =
     "  scan DRIVE [-o FILE]         walk the drive; write its database to FILE (or stdout)\n"
     "  diff BASELINE CURRENT [REPORT OPTIONS]\n"
     "                               the report rows comparing two database files\n"
-    "  check DRIVE [REPORT OPTIONS] walk the drive; its changes since its baseline\n"
+    "  check DRIVE [REPORT OPTIONS] walk the drive; its changes since its baseline (without\n"
+    "                               one, it fails before walking)\n"
     "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline; a FILE\n"
     "                               of another drive is refused\n"
     "  --help                       this text\n"
@@ -287,7 +288,7 @@ private:
         } else {
             Expect(args, 1, 1);
             const char letter = DriveLetter(args[1]);
-            baseline = LoadBaselineOrSaySo(letter);
+            baseline = LoadBaselineOrFail(letter);
             current = ScanDrive(letter, baseline->size());
         }
         const std::vector<report::Row> rows = report::CompareBases(*baseline, *current);
@@ -295,17 +296,17 @@ private:
         grown_ = report.failIfGrown && ReportTotal(rows) > *report.failIfGrown;
     }
 
-    // Said before the walk, which may take long and can show nothing without a baseline.
-    std::unique_ptr<TDataBase> LoadBaselineOrSaySo(char letter) {
-        const std::string path = context_.places.BaselinePath(letter);
-        // A drive that is not present fails the walk, with its own message.
+    // Refused before the walk, which may take long: without a baseline there is nothing to
+    // compare with, and an empty report would pass for a drive where nothing changed.
+    std::unique_ptr<TDataBase> LoadBaselineOrFail(char letter) {
+        auto baseline = TDataBase::CreateLoad(context_.places.BaselinePath(letter));
+        // A drive that is not present fails the walk at once, with its own message.
         const bool present = context_.drives->Root(letter).has_value();
-        if (present && platform::Probe(path).kind != platform::EntryKind::File)
-            std::fprintf(err_,
-                         "varnhold-cli: drive %c has no baseline yet; save one with: "
-                         "varnhold-cli save-default %c\n",
-                         letter, letter);
-        return TDataBase::CreateLoad(path);
+        if (baseline->size() == 0 && present)
+            throw Failure("drive " + std::string{letter, ':'} +
+                          " has no baseline: save one with `varnhold-cli save-default " +
+                          std::string(1, letter) + "`");
+        return baseline;
     }
 
     // Bases of two drives share no folder, so every folder would show as changed.
