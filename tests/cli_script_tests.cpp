@@ -121,7 +121,7 @@ TEST_F(ScriptUse, FailIfGrownExitsWithFourOnlyWhenTheTotalGrewByMore) {
     }
 }
 
-// Said before the walk: by the time the drive's root is opened, the line is out.
+// Tells when a walk opens the drive's root, that is, when the walk begins.
 class WatchingOpens final : public platform::FolderSource {
 public:
     explicit WatchingOpens(std::function<void()> onRoot) : onRoot_(std::move(onRoot)) {}
@@ -135,19 +135,23 @@ private:
     std::function<void()> onRoot_;
 };
 
-TEST_F(ScriptUse, CheckWithoutABaselineSaysSoBeforeWalking) {
+// Without a baseline a check has nothing to compare with: an empty report would pass for a
+// drive where nothing changed, so it fails, and before the drive is walked.
+TEST_F(ScriptUse, CheckWithoutABaselineFailsBeforeWalking) {
     fs::remove(program_.path() / "default/t.vnh");
-    std::FILE* err = std::tmpfile();
-    long saidBeforeWalk = -1;
-    const WatchingOpens watching([&] { saidBeforeWalk = std::ftell(err); });
+    bool walked = false;
+    const WatchingOpens watching([&] { walked = true; });
     context_.folders = &watching;
-    std::FILE* out = std::tmpfile();
-    EXPECT_EQ(cli::Run({"check", "t"}, context_, out, err), 0);
-    const std::string said = Text(err);
-    EXPECT_EQ(said, "varnhold-cli: drive t has no baseline yet; save one with: varnhold-cli "
-                    "save-default t\n");
-    EXPECT_EQ(saidBeforeWalk, static_cast<long>(said.size()));
-    EXPECT_EQ(Text(out), "");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"check", "t"}, {"check", "t:", "--json"}}) {
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, cli::kFailure) << args.back();
+        EXPECT_EQ(result.err, "varnhold-cli: drive t: has no baseline: save one with "
+                              "`varnhold-cli save-default t`\n")
+            << args.back();
+        EXPECT_EQ(result.out, "") << args.back();
+    }
+    EXPECT_FALSE(walked);
 }
 
 TEST_F(ScriptUse, DiffOfBasesOfTwoDrivesWarns) {

@@ -118,9 +118,11 @@ TEST_F(Cli, CheckShowsTheChangesSinceTheSavedBaseline) {
     WriteFile(tree_.path() / "docs/a", "12345");
     WriteFile(tree_.path() / "gone/b", "1");
     Result first = Run("check t");
-    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.status, 1);
     EXPECT_EQ(first.out, "");
-    EXPECT_NE(first.err.find("save-default t"), std::string::npos) << first.err;
+    EXPECT_EQ(first.err,
+              "varnhold-cli: drive t: has no baseline: save one with `varnhold-cli save-default "
+              "t`\n");
 
     ASSERT_EQ(Run("save-default t").status, 0);
     EXPECT_TRUE(fs::is_regular_file(program_.path() / "default/t.vnh"));
@@ -148,6 +150,31 @@ TEST_F(Cli, DiffComparesTwoFilesAndSaveDefaultTakesAFile) {
 
     ASSERT_EQ(Run("save-default t: old.vnh").status, 0);
     EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), "Time=then\r\nt:\\a=10\r\nt:=5\r\n");
+}
+
+// A base of another drive shares no folder with a walk of this one: as its baseline, it would
+// show every folder as changed. Letter case names the same drive.
+TEST_F(Cli, SaveDefaultTakesOnlyABaseOfItsOwnDrive) {
+    const std::string before = "Time=before\r\nt:=1\r\n";
+    WriteFile(program_.path() / "default/t.vnh", before);
+    const struct {
+        std::string file, text;
+        int status;
+        std::string err, baseline;
+    } cases[] = {
+        {"h.vnh", "Time=h\r\nh:\\x=1\r\nh:=0\r\n", 1,
+         "varnhold-cli: h.vnh is a base of drive h, not of drive t; it cannot be the baseline of "
+         "drive t (nothing was saved)\n",
+         before},
+        {"upper.vnh", "Time=T\r\nT:\\x=1\r\nT:=0\r\n", 0, "", "Time=T\r\nT:\\x=1\r\nT:=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(scratch_.path() / c.file, c.text);
+        const Result result = Run("save-default t " + c.file);
+        EXPECT_EQ(result.status, c.status) << c.file;
+        EXPECT_EQ(result.err, c.err) << c.file;
+        EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), c.baseline) << c.file;
+    }
 }
 
 TEST_F(Cli, DrivesListsLettersAndRoots) {
@@ -181,7 +208,7 @@ TEST_F(Cli, DrivesAddAndRemoveManageTheLinksOfThisCopy) {
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_EQ(added.out, "drive e is " + tree + "\n");
     EXPECT_EQ(fs::read_symlink(program_.path() / "drives/e"), tree);
-    EXPECT_EQ(Run("check e").status, 0) << "the new drive can be walked";
+    EXPECT_TRUE(Run("scan e").out.ends_with("e:\\docs=5\r\ne:=0\r\n")) << "the new drive is walked";
 
     // Adding again points the drive elsewhere; c can be moved off / and back.
     fs::create_directories(scratch_.path() / "other");

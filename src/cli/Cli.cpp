@@ -33,8 +33,10 @@ constexpr const char* kUsageText =
     "  scan DRIVE [-o FILE]         walk the drive; write its database to FILE (or stdout)\n"
     "  diff BASELINE CURRENT [REPORT OPTIONS]\n"
     "                               the report rows comparing two database files\n"
-    "  check DRIVE [REPORT OPTIONS] walk the drive; its changes since its baseline\n"
-    "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline\n"
+    "  check DRIVE [REPORT OPTIONS] walk the drive; its changes since its baseline (without\n"
+    "                               one, it fails before walking)\n"
+    "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline; a FILE\n"
+    "                               of another drive is refused\n"
     "  --help                       this text\n"
     "  --version                    the program's version\n"
     "\n"
@@ -137,13 +139,6 @@ Report TakeReportOptions(std::vector<std::string>& args) {
     }
     args = std::move(rest);
     return report;
-}
-
-// The drive letter of a base: that of its paths ("c:\\docs" is drive c); none for an empty base.
-std::optional<char> DriveOf(const TDataBase& base) {
-    if (base.size() == 0)
-        return std::nullopt;
-    return TCFile::DriveLetterOf(std::string_view(base.Folders()[base.size() - 1]).substr(0, 1));
 }
 
 // The folders a walk could not read: named on stderr, at most kMostNamed of them.
@@ -293,7 +288,7 @@ private:
         } else {
             Expect(args, 1, 1);
             const char letter = DriveLetter(args[1]);
-            baseline = LoadBaselineOrSaySo(letter);
+            baseline = LoadBaselineOrFail(letter);
             current = ScanDrive(letter, baseline->size());
         }
         const std::vector<report::Row> rows = report::CompareBases(*baseline, *current);
@@ -301,23 +296,23 @@ private:
         grown_ = report.failIfGrown && ReportTotal(rows) > *report.failIfGrown;
     }
 
-    // Said before the walk, which may take long and can show nothing without a baseline.
-    std::unique_ptr<TDataBase> LoadBaselineOrSaySo(char letter) {
-        const std::string path = context_.places.BaselinePath(letter);
-        // A drive that is not present fails the walk, with its own message.
+    // Refused before the walk, which may take long: without a baseline there is nothing to
+    // compare with, and an empty report would pass for a drive where nothing changed.
+    std::unique_ptr<TDataBase> LoadBaselineOrFail(char letter) {
+        auto baseline = TDataBase::CreateLoad(context_.places.BaselinePath(letter));
+        // A drive that is not present fails the walk at once, with its own message.
         const bool present = context_.drives->Root(letter).has_value();
-        if (present && platform::Probe(path).kind != platform::EntryKind::File)
-            std::fprintf(err_,
-                         "varnhold-cli: drive %c has no baseline yet; save one with: "
-                         "varnhold-cli save-default %c\n",
-                         letter, letter);
-        return TDataBase::CreateLoad(path);
+        if (baseline->size() == 0 && present)
+            throw Failure("drive " + std::string{letter, ':'} +
+                          " has no baseline: save one with `varnhold-cli save-default " +
+                          std::string(1, letter) + "`");
+        return baseline;
     }
 
     // Bases of two drives share no folder, so every folder would show as changed.
     void WarnIfDrivesDiffer(const TDataBase& baseline, const TDataBase& current,
                             const std::vector<std::string>& args) {
-        const std::optional<char> from = DriveOf(baseline), to = DriveOf(current);
+        const std::optional<char> from = report::DriveOf(baseline), to = report::DriveOf(current);
         if (from && to && *from != *to)
             std::fprintf(err_,
                          "varnhold-cli: warning: %s is a base of drive %c, %s of drive %c; "
@@ -342,8 +337,8 @@ private:
         const char letter = DriveLetter(args[1]);
         const std::string target = context_.places.BaselinePath(letter);
         platform::AtomicFileWriter::CheckTarget(target);
-        const auto base =
-            args.size() == 3 ? LoadNamedFile(args[2]) : ScanDrive(letter, BaselineFolders(letter));
+        const auto base = args.size() == 3 ? LoadBaseOfDrive(letter, args[2])
+                                           : ScanDrive(letter, BaselineFolders(letter));
         base->SaveToFile(target);
         const std::string saved = "baseline of drive " + std::string(1, letter) + " saved to " +
                                   Printable(target) + " (" + std::to_string(base->size()) +
@@ -354,6 +349,18 @@ private:
         } catch (const Failure& failure) {
             throw Failure(saved + ", but " + failure.what());
         }
+    }
+
+    // A base of another drive shares no folder with a walk of this one: as its baseline, it
+    // would show every folder of the drive as changed.
+    static std::unique_ptr<TDataBase> LoadBaseOfDrive(char letter, const std::string& name) {
+        auto base = LoadNamedFile(name);
+        const std::optional<char> drive = report::DriveOf(*base);
+        if (drive && *drive != letter)
+            throw Failure(Printable(name) + " is a base of drive " + *drive + ", not of drive " +
+                          letter + "; it cannot be the baseline of drive " + letter +
+                          " (nothing was saved)");
+        return base;
     }
 
     // Unlike a baseline, a file named on the command line must be there: a typing error should

@@ -9,6 +9,7 @@
 #include "platform/LargeMemory.h"
 #include "platform/Platform.h"
 #include "report/FoldedKey.h"
+#include "util/TCFile.h"
 
 namespace report {
 
@@ -217,6 +218,15 @@ private:
 
 std::string HeadingCaption(const std::string& baselineTime) {
     return "------    Changes since " + baselineTime + "    ------";
+}
+
+std::optional<char> DriveOf(const TDataBase& base) {
+    if (base.size() == 0)
+        return std::nullopt;
+    const std::string path = base.Folders()[base.size() - 1];
+    if (path.size() < 2 || path[1] != ':')
+        return std::nullopt;
+    return TCFile::DriveLetterOf(std::string_view(path).substr(0, 1));
 }
 
 std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current) {

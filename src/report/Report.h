@@ -28,6 +28,11 @@ inline constexpr const char* kTotalCaption = "Total:";
 // total. An empty baseline gives no rows at all.
 [[nodiscard]] std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current);
 
+// The drive a base records, taken from the path of its last folder (a walk ends with the drive's
+// root, "c:"), lower-cased; none for an empty base or a path without a drive. Bases of two drives
+// share no folder, so comparing them shows every folder as changed.
+[[nodiscard]] std::optional<char> DriveOf(const TDataBase& base);
+
 // The signed change text: "+" for a positive number, digits grouped by threes with ",".
 [[nodiscard]] std::string ChangeText(std::int64_t n);
 

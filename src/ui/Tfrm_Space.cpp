@@ -247,16 +247,18 @@ void Tfrm_Space::Create() {
     LastDir = services_.places.programFolder;
 }
 
+// The last check or load belongs to the drive left behind, so it goes first: should reading the
+// new baseline fail, it must not stay to be saved as the new drive's baseline.
 void Tfrm_Space::ChangeDrive() {
+    DB_Current.reset();
+    list_.Clear();
+    parts_.ClearRows();
+    parts_.SetUnreadableNote({});
     const std::optional<char> letter = ChosenLetter();
     if (!letter)
         return;
     ShowDriveFolder(letter);
     ReadBaseline(*letter);
-    DB_Current.reset();
-    list_.Clear();
-    parts_.ClearRows();
-    parts_.SetUnreadableNote({});
 }
 
 // ---- Database commands ----------------------------------------------------------------------
@@ -328,6 +330,20 @@ void Tfrm_Space::SaveAs() {
     DB_Current->SaveToFile(*file, services_.writeFaults);
 }
 
+namespace {
+
+// A loaded file may be of another drive. It shares no folder with a walk of this one, so as
+// this drive's baseline it would show every folder as changed.
+void RefuseBaseOfAnotherDrive(const TDataBase& base, char letter) {
+    const std::optional<char> drive = report::DriveOf(base);
+    if (drive && *drive != letter)
+        throw std::runtime_error(std::string("The current database is of drive ") + *drive +
+                                 ", not of drive " + letter +
+                                 "; it cannot be the baseline of drive " + letter);
+}
+
+} // namespace
+
 // A failed write throws before the old baseline is touched, so the drive keeps both its
 // baseline file and DB_Default.
 void Tfrm_Space::SaveAsDefault() {
@@ -340,6 +356,7 @@ void Tfrm_Space::SaveAsDefault() {
     const std::optional<char> letter = ChosenLetter();
     if (!letter)
         return;
+    RefuseBaseOfAnotherDrive(*DB_Current, *letter);
     if (!parts_.Confirm(form::kSetAsDefault))
         return;
     SetStatus(form::kSaving);

@@ -798,7 +798,9 @@ TEST_F(FormTest, UnreadableBaselineAtStartUpIsReportedAndAnEmptyBaselineStandsIn
     EXPECT_EQ(parts_.shown.size(), 1U);
 }
 
-TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheShownReportStays) {
+// The check of drive c is gone with the change, also when d's baseline cannot be read: kept, it
+// could be saved as d's baseline.
+TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheLastCheckIsForgotten) {
     WriteUsualBaseline();
     LinkDrive('d', tree_.path());
     const UnreadableFile unreadable(BaselineFile('d'));
@@ -810,9 +812,46 @@ TEST_F(FormTest, UnreadableBaselineOnDriveChangeIsReportedAndTheShownReportStays
     ASSERT_EQ(parts_.shown.size(), 1U);
     EXPECT_EQ(parts_.shown[0].rfind("error: cannot read " + BaselineFile('d'), 0), 0U);
     EXPECT_EQ(form.DefaultBase().size(), 0U);
-    EXPECT_NE(form.CurrentBase(), nullptr);
-    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(form.CurrentBase(), nullptr);
+    EXPECT_TRUE(parts_.rows.empty());
     EXPECT_TRUE(parts_.drivesEnabled);
+
+    form.Act_SaveAsDefaultExecute();
+    EXPECT_EQ(parts_.shown.back(), kNothing);
+    EXPECT_EQ(form.DefaultBase().size(), 0U);
+}
+
+// A loaded database of another drive shares no folder with a walk of this one: as its baseline
+// it would show every folder as changed. Letter case names the same drive.
+TEST_F(FormTest, SaveAsDefaultTakesOnlyADatabaseOfTheChosenDrive) {
+    WriteUsualBaseline();
+    const std::string baselineFile = ReadFile(BaselineFile('c'));
+    const struct {
+        const char* file;
+        std::vector<Entry> entries;
+        std::string shown; // after the open dialog
+    } cases[] = {
+        {"d.vnh",
+         {{"d:\\docs", 5}, {"d:", 0}},
+         "error: The current database is of drive d, not of drive c; it cannot be the baseline "
+         "of drive c."},
+        {"upper.vnh", {{"C:\\docs", 5}, {"C:", 0}}, kConfirm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFile(Elsewhere() + c.file, DatabaseText("loaded", c.entries));
+        Tfrm_Space& form = Start();
+        const BaseContent baseline = Content(form.DefaultBase());
+        parts_.loadAnswer = Elsewhere() + c.file;
+        form.Act_LoadExecute();
+        ForgetShown();
+
+        form.Act_SaveAsDefaultExecute();
+        EXPECT_EQ(parts_.shown, std::vector<std::string>{c.shown});
+        const bool saved = c.shown == kConfirm;
+        EXPECT_EQ(ReadFile(BaselineFile('c')) == baselineFile, !saved);
+        EXPECT_EQ(Content(form.DefaultBase()) == baseline, !saved);
+    }
 }
 
 TEST_F(FormTest, UnreadableFileInLoadIsReportedAndTheCurrentBaseStays) {
