@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the two programs (no tests, no benchmarks), and starts
-# Varnhold: the window when a display and Qt are at hand, else a check of drive c.
+# Varnhold: the window when a display and Qt are at hand, else a check of drive c (whose first
+# run, with no baseline yet, saves one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh core window
@@ -12,4 +13,9 @@ if cmake --build --preset default --target help | grep -q '^varnhold:' &&
     exec build/default/bin/varnhold "$@"
 fi
 cmake --build --preset default --target varnhold-cli
-exec build/default/bin/varnhold-cli check c
+cli=build/default/bin/varnhold-cli
+if [[ ! -e "$(dirname "$cli")/default/c.vnh" ]]; then
+    echo "drive c has no baseline yet: saving one; run this again later to see what changed"
+    exec "$cli" save-default c
+fi
+exec "$cli" check c

@@ -13,6 +13,7 @@
 #endif
 
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -181,6 +182,11 @@ ProgramFolder::ProgramFolder(const fs::path& binary) : binary_(folder_.path() / 
 void ProgramFolder::LinkDrive(char letter, const fs::path& target) const {
     fs::create_directories(path() / "drives");
     fs::create_symlink(target, path() / "drives" / std::string(1, letter));
+}
+
+const StuckFolders* NewStuckFolders() {
+    static auto* const all = new std::deque<StuckFolders>;
+    return &all->emplace_back();
 }
 
 } // namespace testsupport

@@ -2,9 +2,12 @@
 // Small helpers shared by the test suites: a temporary folder that removes itself, and files
 // and trees built in code.
 
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,6 +70,51 @@ public:
 private:
     std::function<int(std::string_view)> fault_;
 };
+
+// A folder source whose folder "stuck" never answers until the test lets it go, as a folder of
+// a network file system that has gone away. Kept for the life of the process: a worker held by
+// it outlives the walk that gave it up.
+class StuckFolders final : public platform::FolderSource {
+public:
+    [[nodiscard]] platform::OpenFolder OpenChild(const platform::OpenFolder& parent,
+                                                 std::string_view name, int& error) const override {
+        if (name == "broken") {
+            error = EIO; // fails the walk while another worker is stuck
+            WaitUntil([this] { return held_; });
+            return {};
+        }
+        if (name != "stuck")
+            return FolderSource::OpenChild(parent, name, error);
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+        error = ENOENT;
+        return {};
+    }
+    [[nodiscard]] bool Held() const {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void Release() const {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    template <class Condition> void WaitUntil(Condition condition) const {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, condition);
+    }
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable bool held_ = false;
+    mutable bool released_ = false;
+};
+
+// A worker held by one of these outlives the walk that gave it up: they are never destroyed.
+[[nodiscard]] const StuckFolders* NewStuckFolders();
 
 // Removes a tree of any depth, however long its paths (std::filesystem gives up on those).
 void RemoveTree(const std::filesystem::path& folder);

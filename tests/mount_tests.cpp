@@ -1,8 +1,6 @@
 // Mount points judged from the mount table before they are touched, and walks that can always be
 // stopped, even while a worker is held inside the system.
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -208,54 +206,6 @@ TEST(MountPlan, TheWalkNeverOpensAMountPointItLeavesAlone) {
         EXPECT_NE(name, "net");
 }
 
-// A folder source whose folder "stuck" never answers until the test lets it go, as a folder of
-// a network file system that has gone away. Kept for the life of the process: a worker held by
-// it outlives the walk that gave it up.
-class StuckFolders final : public platform::FolderSource {
-public:
-    [[nodiscard]] platform::OpenFolder OpenChild(const platform::OpenFolder& parent,
-                                                 std::string_view name, int& error) const override {
-        if (name == "broken") {
-            error = EIO; // fails the walk while another worker is stuck
-            WaitUntil([this] { return held_; });
-            return {};
-        }
-        if (name != "stuck")
-            return FolderSource::OpenChild(parent, name, error);
-        std::unique_lock lock(mutex_);
-        held_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
-        error = ENOENT;
-        return {};
-    }
-    [[nodiscard]] bool Held() const {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-    void Release() const {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    template <class Condition> void WaitUntil(Condition condition) const {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, condition);
-    }
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    mutable bool held_ = false;
-    mutable bool released_ = false;
-};
-
-// A worker held by one of these outlives the walk that gave it up: they are never destroyed.
-const StuckFolders* NewStuckFolders() {
-    static auto* const all = new std::deque<StuckFolders>;
-    return &all->emplace_back();
-}
-
 class StoppingAStuckWalk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -267,12 +217,12 @@ protected:
         source_->Release();
     }
     TempFolder tree_;
-    const StuckFolders* source_ = NewStuckFolders();
+    const testsupport::StuckFolders* source_ = testsupport::NewStuckFolders();
 };
 
 TEST_F(StoppingAStuckWalk, ACancelReturnsWhileAWorkerIsHeldInTheSystem) {
     for (unsigned threads : {1U, 4U}) {
-        source_ = NewStuckFolders();
+        source_ = testsupport::NewStuckFolders();
         database::WalkProgress progress;
         // The window's Esc, or Ctrl+C, once the worker is stuck.
         platform::SetMessageHandler([&] {

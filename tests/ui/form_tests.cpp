@@ -189,7 +189,7 @@ protected:
             shell_.push_back({file, parameters, folder, show});
         };
         services.writeFaults = &writeFaults_;
-        services.folders = &folders_;
+        services.folders = folderSource_;
         form_ = std::make_unique<Tfrm_Space>(parts_, std::move(services));
         form_->FormCreate();
         return *form_;
@@ -220,6 +220,7 @@ protected:
     testsupport::FailingFolders folders_{[this](std::string_view name) {
         return name == lockedName_ ? EACCES : 0;
     }};
+    const platform::FolderSource* folderSource_ = &folders_;
     FakeParts parts_;
     std::vector<ShellCall> shell_;
     std::unique_ptr<Tfrm_Space> form_;
@@ -682,6 +683,44 @@ TEST_F(FormTest, ACheckStopsOnEscCheckAgainOrCloseAndKeepsWhatWasShown) {
     form.Act_CancelExecute();
     form.Act_GoExecute();
     EXPECT_EQ(parts_.rows[2], (TListRow{"c:\\music", "+7"}));
+}
+
+// A folder that never answers (a network file system gone away) holds a worker inside the
+// system: Esc, Check again and a close still end the Check at once, and the window goes back to
+// idle with what it showed.
+TEST_F(FormTest, ACheckHeldByAFolderThatNeverAnswersStillStops) {
+    const struct {
+        const char* name;
+        std::function<void(Tfrm_Space&, FakeParts&)> press;
+        int closes;
+    } cases[] = {
+        {"Esc", [](Tfrm_Space& form, FakeParts&) { form.Act_CancelExecute(); }, 0},
+        {"F9 again", [](Tfrm_Space& form, FakeParts& parts) { parts.PressF9(form); }, 0},
+        {"close", [](Tfrm_Space& form, FakeParts&) { EXPECT_FALSE(form.FormCloseQuery()); }, 1},
+    };
+    WriteUsualBaseline();
+    WriteFile(tree_.path() / "stuck" / "x", "1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::StuckFolders* stuck = testsupport::NewStuckFolders();
+        folderSource_ = stuck;
+        Tfrm_Space& form = Start();
+        parts_.closes = 0;
+        platform::SetMessageHandler([&] {
+            if (stuck->Held() && form.Checking())
+                c.press(form, parts_);
+        });
+        form.Act_GoExecute();
+        platform::SetMessageHandler({});
+        stuck->Release();
+
+        EXPECT_TRUE(stuck->Held());
+        EXPECT_FALSE(form.Checking());
+        EXPECT_FALSE(form.Busy());
+        EXPECT_EQ(form.CurrentBase(), nullptr);
+        EXPECT_EQ(parts_.closes, c.closes);
+        EXPECT_TRUE(form.FormCloseQuery());
+    }
 }
 
 TEST_F(FormTest, ACheckShowsTheFoldersWalkedAgainstTheBaselinesCount) {
