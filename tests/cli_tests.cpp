@@ -287,7 +287,8 @@ TEST_F(Cli, FailuresAndUsageErrors) {
                      "varnhold-cli: cannot read /proc/self/exe: not a database file\n"});
     cases.push_back(
         {"diff /dev/zero old.vnh", 1,
-         "varnhold-cli: /dev/zero: line 1 is longer than 1 MiB: not a database file\n"});
+         "varnhold-cli: /dev/zero: line 1 holds a name longer than 64 KiB: not a database "
+         "file\n"});
 #endif
     WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
     WriteFile(scratch_.path() / "file", "a file where a folder would be");
@@ -344,6 +345,44 @@ TEST_F(Cli, FilesComeThroughPipesWhole) {
 }
 
 #endif
+
+// An empty file or pipe is a copy cut short, and a video begins with the byte that ends a
+// database file: taken as empty bases, they would show every folder as deleted or save an
+// empty baseline.
+TEST_F(Cli, EmptyFilesAndVideosAreNoDatabases) {
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
+    WriteFile(scratch_.path() / "empty.vnh", "");
+    WriteFile(scratch_.path() / "movie.mkv", "\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01");
+    const std::string empty = (scratch_ / "empty.vnh") + " is empty: not a database file\n";
+    struct Case {
+        std::string arguments, feed, message;
+    };
+    std::vector<Case> cases = {
+        {"save-default t empty.vnh", "", empty},
+        {"diff old.vnh empty.vnh", "", empty},
+        {"save-default t movie.mkv", "",
+         "cannot read " + (scratch_ / "movie.mkv") + ": not a database file\n"},
+    };
+#ifndef _WIN32
+    cases.push_back(
+        {"save-default t /dev/stdin", "true", "/dev/stdin is empty: not a database file\n"});
+#endif
+    for (const auto& c : cases) {
+        const Result result = Run(c.arguments, "", c.feed);
+        EXPECT_EQ(result.status, 1) << c.arguments;
+        EXPECT_EQ(result.err, "varnhold-cli: " + c.message) << c.arguments;
+        EXPECT_EQ(result.out, "") << c.arguments;
+    }
+    EXPECT_FALSE(fs::exists(program_.path() / "default")) << "no baseline saved";
+
+    // Only a missing baseline file means that the drive has none.
+    WriteFile(program_.path() / "default" / "t.vnh", "");
+    const Result check = Run("check t");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_TRUE(check.err.starts_with("varnhold-cli: ")) << check.err;
+    EXPECT_TRUE(check.err.ends_with("t.vnh is empty: not a database file\n")) << check.err;
+    EXPECT_EQ(check.out, "");
+}
 
 // A folder name is no way to forge report lines or terminal escapes in another user's terminal.
 TEST_F(Cli, ControlBytesOfFolderNamesAreWrittenAsQuestionMarks) {

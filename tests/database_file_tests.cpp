@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "database/TDataBase.h"
+#include "platform/LineReader.h"
 #include "platform/Platform.h"
 
 #ifdef _WIN32
@@ -89,8 +90,8 @@ TEST_F(DatabaseFile, ReadsLinesByTheFileRules) {
          "Time=t 1\r\nc:\\a=5\r\nc:=-7\r\n",
          "t 1",
          {{"c:\\a", 5}, {"c:", -7}}},
-        {"empty file", "", FileTimeText(), {}},
         {"only the time line", "Time=\r\n", "", {}},
+        {"time line cut by the end-of-file byte", "Time=t\x1a\r\nc:=1\r\n", "t", {}},
         {"lower-case time is an entry", "time=5\r\n", FileTimeText(), {{"time", 5}}},
         {"split at the last =", "Time=\r\nc:\\a=b=12\r\n=7\r\n", "", {{"c:\\a=b", 12}, {"", 7}}},
         {"lines skipped",
@@ -144,36 +145,66 @@ TEST_F(DatabaseFile, WhatIsNoDatabaseIsRefused) {
         c = static_cast<char>(bytes());
     const std::string program = folder_ / "program";
     fs::copy_file(RunningProgram(), program);
-    const std::string randomFile = folder_ / "random", blankFile = folder_ / "blank";
-    testsupport::WriteFile(randomFile, random);
-    testsupport::WriteFile(blankFile, "\r\n\r\n");
+    const auto file = [this](const std::string& name, const std::string& text) {
+        const std::string path = folder_ / name;
+        testsupport::WriteFile(path, text);
+        return path;
+    };
+    const std::string longName(platform::LineReader::kLongestName + 1, 'x');
+    const std::string kNotADatabase = "not a database file";
     const struct {
-        std::string name, file, message;
+        std::string name, file, message; // the message's end
     } cases[] = {
-        {"random bytes", randomFile, "not a database file"},
-        {"a program", program, "not a database file"},
-        {"blank lines", blankFile, "not a database file"},
+        {"random bytes", file("random", random), kNotADatabase},
+        {"a program", program, kNotADatabase},
+        {"blank lines", file("blank", "\r\n\r\n"), kNotADatabase},
+        // A save always writes its time line: an empty file is a copy cut short.
+        {"empty file", file("empty", ""), (folder_ / "empty") + " is empty: " + kNotADatabase},
+        // Every Matroska or WebM video begins with the byte that ends a database file.
+        {"a video", file("movie.mkv", "\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01" + random),
+         "cannot read " + (folder_ / "movie.mkv") + ": " + kNotADatabase},
+        {"end-of-file byte before the time line", file("late", "\x1aTime=t\r\nc:=1\r\n"),
+         "cannot read " + (folder_ / "late") + ": " + kNotADatabase},
+        {"a line without names", file("line", "Time=\r\n" + std::string(2 << 20, 'x') + "=1\r\n"),
+         (folder_ / "line") + ": line 2 holds a name longer than 64 KiB: " + kNotADatabase},
+        {"one name too long", file("name", "Time=\r\nc:\\a=1\r\nc:\\" + longName + "\\b=1\r\n"),
+         (folder_ / "name") + ": line 3 holds a name longer than 64 KiB: " + kNotADatabase},
+        {"the last name and its count too long",
+         file("last", "Time=\r\nc:\\" + longName.substr(3) + "=12\r\n"),
+         (folder_ / "last") + ": line 2 holds a name longer than 64 KiB: " + kNotADatabase},
 #ifndef _WIN32
-        {"no line end for ever", "/dev/zero", "line 1 is longer than 1 MiB: not a database file"},
+        {"no line end for ever", "/dev/zero",
+         "/dev/zero: line 1 holds a name longer than 64 KiB: " + kNotADatabase},
+        {"a device that gives nothing", "/dev/null", "/dev/null is empty: " + kNotADatabase},
 #endif
     };
     for (const auto& c : cases) {
-        try {
-            TDataBase::CreateLoad(c.file);
-            ADD_FAILURE() << "no error for " << c.name;
-        } catch (const platform::FileError& error) {
-            EXPECT_TRUE(std::string(error.what()).ends_with(c.message))
-                << c.name << ": " << error.what();
+        for (const auto ifMissing : {TDataBase::IfMissing::Empty, TDataBase::IfMissing::Fail}) {
+            try {
+                TDataBase::CreateLoad(c.file, ifMissing);
+                ADD_FAILURE() << "no error for " << c.name;
+            } catch (const platform::FileError& error) {
+                EXPECT_TRUE(std::string(error.what()).ends_with(c.message))
+                    << c.name << ": " << error.what();
+            }
         }
     }
-    const std::string longSecondLine = FileWith("Time=\r\n" + std::string(2 << 20, 'x') + "=1\r\n");
-    try {
-        TDataBase::CreateLoad(longSecondLine);
-        ADD_FAILURE() << "no error for a long line";
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  longSecondLine + ": line 2 is longer than 1 MiB: not a database file");
-    }
+}
+
+// However deep a tree, the walk writes its paths, and they must read back: 8,200 levels of
+// 255-byte names make a line of 2 MiB, and a name may be as long as the reader takes.
+TEST_F(DatabaseFile, LinesOfAnyLengthReadBack) {
+    std::string deep = "c:";
+    for (int level = 0; level < 8200; ++level)
+        deep += "\\" + std::string(254, 'a') + static_cast<char>('0' + level % 10);
+    // The last name of a line holds its count too: "=8".
+    const std::string longest = "c:\\" + std::string(platform::LineReader::kLongestName - 2, 'n');
+    const auto saved = TDataBase::CreateFrom("t", {deep, longest, "c:"}, {7, 8, 9});
+    const std::string file = folder_ / "deep.vnh";
+    saved->SaveToFile(file);
+    const auto loaded = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
+    EXPECT_EQ(loaded->TimeText(), "t");
+    EXPECT_TRUE(EntriesOf(*loaded) == EntriesOf(*saved)) << "the entries differ";
 }
 
 #ifndef _WIN32 // a fifo

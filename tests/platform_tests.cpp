@@ -91,6 +91,35 @@ TEST(Platform, LineReaderNamesTheFileItCannotRead) {
     }
 }
 
+// A deep tree makes lines of megabytes, which read back whatever the blocks; only a name (the
+// text between backslashes) longer than any file system allows marks a file as no database.
+TEST(Platform, LineReaderTakesLinesOfAnyLengthButNoOverlongName) {
+    constexpr std::size_t kLongest = platform::LineReader::kLongestName;
+    std::string deep = "c:";
+    while (deep.size() <= (std::size_t{1} << 20) + kLongest)
+        deep += "\\" + std::string(1000, 'n');
+    deep += "=1";
+    const std::string longest = "c:\\" + std::string(kLongest, 'x');
+    TempFolder folder;
+    const std::string file = folder / "lines.txt";
+    WriteFile(file, deep + "\r\n" + longest + "\r\n" + longest + "y\\z\r\n");
+    for (std::size_t blockSize : {7u, 1u << 20}) {
+        platform::LineReader reader(file, blockSize);
+        std::string_view line;
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_TRUE(line == deep) << "block size " << blockSize;
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_TRUE(line == longest) << "block size " << blockSize;
+        try {
+            reader.Next(line);
+            ADD_FAILURE() << "no error; block size " << blockSize;
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      file + ": line 3 holds a name longer than 64 KiB: not a database file");
+        }
+    }
+}
+
 // The user's locale lowers letters beyond ASCII (on Windows the system's own table, for which
 // the C library's locale does not matter).
 TEST(Platform, FoldCaseLowersByLocaleAndKeepsUndecodableBytes) {

@@ -63,12 +63,21 @@ public:
             AddEntry(base, line);
         }
         // Text that is neither headed by a time nor holds one entry is something else (a
-        // program, random bytes): taken as an empty base, every folder would seem deleted.
-        if (any && !timed && base.size() == 0)
-            throw platform::FileError(platform::FileFailure("read", fileName, kNotADatabase));
+        // program, random bytes, a video whose first byte ends the file): taken as an empty
+        // base, every folder would seem deleted.
+        if (!timed && base.size() == 0)
+            throw NotADatabase(fileName, reader.WasEmpty());
     }
 
 private:
+    // A save always writes its time line, so an empty file is a copy cut short or a download
+    // that failed, never a base.
+    static platform::FileError NotADatabase(const std::string& fileName, bool empty) {
+        if (empty)
+            return platform::FileError(fileName + " is empty: " + std::string(kNotADatabase));
+        return platform::FileError(platform::FileFailure("read", fileName, kNotADatabase));
+    }
+
     // "path=count", split at the last "="; a line without one, or without a count, is skipped.
     static void AddEntry(TDataBase& base, std::string_view line) {
         const std::size_t equals = line.rfind('=');

@@ -40,7 +40,8 @@ public:
     // Reads a database file. A name that designates no file gives an empty base (a drive
     // without a baseline) unless `ifMissing` is Fail, as for a file the user named. Throws
     // platform::FileError naming the file and the reason when it cannot be read, is a folder,
-    // or is not a database file.
+    // or is not a database file: an empty file, or one with neither a time line nor an entry,
+    // is none, so only a missing file passes for a drive without a baseline.
     static std::unique_ptr<TDataBase> CreateLoad(const std::string& fileName,
                                                  IfMissing ifMissing = IfMissing::Empty);
     // A base holding exactly these entries (for tools and tests that build bases by hand).

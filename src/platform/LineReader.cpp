@@ -3,6 +3,7 @@
 
 #include "platform/LineReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Platform.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 26;
+constexpr char kNameSeparator = '\\';
 
 // The first CR in [first, bound), else bound. The bound is the block's first end-of-file byte,
 // or its end: that byte is looked for once per block rather than once per line.
@@ -26,6 +28,7 @@ const char* FindLineEnd(const char* first, const char* bound) {
 bool LineReader::ReadBlock() {
     if (!Refill())
         return false;
+    readAnything_ = true;
     const void* endOfFile = std::memchr(block_.data(), kEndOfFile, end_);
     endOfFile_ = endOfFile != nullptr
                      ? static_cast<std::size_t>(static_cast<const char*>(endOfFile) - block_.data())
@@ -33,14 +36,25 @@ bool LineReader::ReadBlock() {
     return true;
 }
 
-void LineReader::CheckLength(std::size_t length) const {
-    if (length > kLongestLine)
-        throw FileError(path_ + ": line " + std::to_string(lines_ + 1) +
-                        " is longer than 1 MiB: not a database file");
+void LineReader::CheckNames(std::string_view text) {
+    if (text.size() <= kLongestName)
+        return;
+    for (std::size_t at = namesChecked_;; ++at) {
+        at = std::min(text.find(kNameSeparator, at), text.size());
+        if (at - nameStart_ > kLongestName)
+            throw FileError(path_ + ": line " + std::to_string(lines_ + 1) +
+                            " holds a name longer than " + std::to_string(kLongestName >> 10) +
+                            " KiB: not a database file");
+        if (at == text.size())
+            break;
+        nameStart_ = at + 1;
+    }
+    namesChecked_ = text.size();
 }
 
 bool LineReader::Next(std::string_view& line) {
     carry_.clear();
+    namesChecked_ = nameStart_ = 0;
     bool haveText = false;
     while (!atEnd_) {
         if (begin_ == end_ && !ReadBlock()) {
@@ -57,7 +71,7 @@ bool LineReader::Next(std::string_view& line) {
         const char* stop = FindLineEnd(first, block_.data() + endOfFile_);
         if (stop == last) { // the line goes on in the next block
             carry_.append(first, last);
-            CheckLength(carry_.size());
+            CheckNames(carry_);
             haveText = true;
             begin_ = end_;
             continue;
@@ -73,7 +87,7 @@ bool LineReader::Next(std::string_view& line) {
             carry_.append(first, stop);
             line = carry_;
         }
-        CheckLength(line.size());
+        CheckNames(line);
         line = Decoded(line);
         // Text cut off by the end-of-file byte is a line only when there is text.
         if (*stop != kCarriageReturn && line.empty())

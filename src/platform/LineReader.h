@@ -12,12 +12,19 @@
 namespace platform {
 
 // Reads a file in large blocks, to its end also when it is a pipe. Throws FileError naming the
-// file and the reason when it cannot be opened or read, or when a line is longer than
-// kLongestLine (no file is ever held whole).
+// file and the reason when it cannot be opened or read, or when a line holds a name longer
+// than kLongestName: the text between two backslashes, or between one and the line's start or
+// end (the last name of an entry line holds its "=" and count too).
+//
+// A line may be of any length: a deep folder tree makes paths of megabytes, and every path a walk
+// writes must read back. A line is held only while it is read, so memory stays in proportion to
+// the longest line the file really holds; text without line ends or backslashes (/dev/zero) is
+// refused once it passes the longest name.
 class LineReader {
 public:
-    // Far above any real folder path.
-    static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+    // Far above the longest name of any file system (255 UTF-16 units, at most 765 bytes of
+    // UTF-8); a longer name is no folder name.
+    static constexpr std::size_t kLongestName = std::size_t{64} << 10;
 
     explicit LineReader(const std::string& path, std::size_t blockSize = 1 << 20);
     LineReader(const LineReader&) = delete;
@@ -26,6 +33,8 @@ public:
 
     // The next line, valid until the next call; false at the end of the file.
     bool Next(std::string_view& line);
+    // Whether the file held no byte at all; known once Next has returned false.
+    [[nodiscard]] bool WasEmpty() const { return !readAnything_; }
 
 private:
     // Reads the next block and finds its first end-of-file byte; false at the end of the file.
@@ -33,7 +42,10 @@ private:
     // Reads the next block into block_; false at the end of the file. One implementation per
     // system.
     bool Refill();
-    void CheckLength(std::size_t length) const;
+    // Throws when a name of the line read so far, `text`, is longer than kLongestName. Each
+    // byte is looked at once however often the line grows; a line no longer than the longest
+    // name is not looked at.
+    void CheckNames(std::string_view text);
     // The line in the program's encoding (UTF-8): on Windows a file of an older 8-bit program
     // is in the ANSI code page and is converted; elsewhere the bytes are the names.
     std::string_view Decoded(std::string_view line);
@@ -47,12 +59,15 @@ private:
     int fd_ = -1;
 #endif
     std::vector<char> block_;
-    std::size_t begin_ = 0;     // first unread byte in block_
-    std::size_t end_ = 0;       // bytes in block_
-    std::string carry_;         // a line that crosses blocks
-    std::size_t endOfFile_ = 0; // the first byte 26 in block_, or end_
+    std::size_t begin_ = 0;        // first unread byte in block_
+    std::size_t end_ = 0;          // bytes in block_
+    std::string carry_;            // a line that crosses blocks
+    std::size_t endOfFile_ = 0;    // the first byte 26 in block_, or end_
+    std::size_t namesChecked_ = 0; // bytes of the current line CheckNames has looked at
+    std::size_t nameStart_ = 0;    // where the current line's last name so far begins
     bool skipLineFeed_ = false;
     bool atEnd_ = false;
+    bool readAnything_ = false;
     std::uint64_t lines_ = 0; // lines handed out so far
 };
 

@@ -208,10 +208,14 @@ std::optional<char> Tfrm_Space::ChosenLetter() const {
 }
 
 // The old baseline goes first. Should the read fail, an empty base stands in for it, so the
-// comparisons never meet a released or missing baseline.
+// comparisons never meet a released or missing baseline, and the next Check reads it again.
+// A file that is there but cannot be read is no missing baseline: the list does not say so.
 void Tfrm_Space::ReadBaseline(char letter) {
     DB_Default = EmptyBase();
+    baselineRead_ = false;
+    parts_.SetPlaceholder({});
     DB_Default = TDataBase::CreateLoad(services_.places.BaselinePath(letter));
+    baselineRead_ = true;
     parts_.SetPlaceholder(DB_Default->size() == 0 ? form::NoBaselineText(letter) : "");
 }
 
@@ -274,6 +278,12 @@ void Tfrm_Space::Check() {
     if (!scanned)
         return;
     DB_Current = std::move(scanned);
+    // A baseline file that could not be read fails the Check by its own message rather than
+    // pass for a drive without a baseline. The walk stays, so Save as default can replace it.
+    if (!baselineRead_) {
+        ShowChanges(); // against the stand-in: no rows of an older report stay
+        ReadBaseline(*letter);
+    }
     ShowChanges();
 }
 

@@ -144,6 +144,8 @@ private:
 
     std::unique_ptr<TDataBase> DB_Current;
     std::unique_ptr<TDataBase> DB_Default;
+    // False while an empty base stands in for a baseline file that could not be read.
+    bool baselineRead_ = true;
     std::string LastDir;
 
     bool busy_ = false;

@@ -583,22 +583,33 @@ TEST_F(FormTest, TheFirstBaselineIsWrittenAndTheNextCheckComparesWithIt) {
                                                   {"Total:", "+2,000"}}));
 }
 
-// A typed name without a file is no empty database: taken as one, it would show every folder
-// of the baseline as gone.
-TEST_F(FormTest, LoadingANameWithoutFileIsRefusedAndTheListStays) {
+// A typed name without a file, an empty file or a video is no empty database: taken as one, it
+// would show every folder of the baseline as gone.
+TEST_F(FormTest, LoadingWhatIsNoDatabaseIsRefusedAndTheListStays) {
     WriteUsualBaseline();
+    WriteFile(Elsewhere() + "cut.vnh", "");
+    WriteFile(Elsewhere() + "movie.mkv", "\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01");
     Tfrm_Space& form = Start();
     form.Act_GoExecute();
     const BaseContent current = Content(*form.CurrentBase());
-    ForgetShown();
-    parts_.loadAnswer = Elsewhere() + "typed name.vnh";
-    form.Act_LoadExecute();
-    ASSERT_EQ(parts_.shown.size(), 2U);
-    EXPECT_EQ(parts_.shown[1],
-              "error: cannot read " + Elsewhere() + "typed name.vnh: No such file or directory.");
-    ASSERT_NE(form.CurrentBase(), nullptr);
-    EXPECT_EQ(Content(*form.CurrentBase()), current);
-    EXPECT_EQ(parts_.rows, UsualRows());
+    const struct {
+        std::string name, message;
+    } cases[] = {
+        {"typed name.vnh",
+         "cannot read " + Elsewhere() + "typed name.vnh: No such file or directory."},
+        {"cut.vnh", Elsewhere() + "cut.vnh is empty: not a database file."},
+        {"movie.mkv", "cannot read " + Elsewhere() + "movie.mkv: not a database file."},
+    };
+    for (const auto& c : cases) {
+        ForgetShown();
+        parts_.loadAnswer = Elsewhere() + c.name;
+        form.Act_LoadExecute();
+        ASSERT_EQ(parts_.shown.size(), 2U) << c.name;
+        EXPECT_EQ(parts_.shown[1], "error: " + c.message);
+        ASSERT_NE(form.CurrentBase(), nullptr);
+        EXPECT_EQ(Content(*form.CurrentBase()), current) << c.name;
+        EXPECT_EQ(parts_.rows, UsualRows()) << c.name;
+    }
 }
 
 // ---- Busy rule ------------------------------------------------------------------------------
@@ -831,10 +842,42 @@ TEST_F(FormTest, UnreadableBaselineAtStartUpIsReportedAndAnEmptyBaselineStandsIn
     EXPECT_EQ(form.CurrentBase(), nullptr);
     EXPECT_TRUE(parts_.drivesEnabled);
 
-    form.Act_GoExecute(); // compares with the stand-in: nothing to show, nothing failing
+    // The Check walks, then fails as the file is still unreadable; the walk stays, so Save as
+    // default can replace that file.
+    form.Act_GoExecute();
     EXPECT_NE(form.CurrentBase(), nullptr);
     EXPECT_TRUE(parts_.rows.empty());
+    EXPECT_EQ(parts_.shown, (std::vector<std::string>{parts_.shown[0], parts_.shown[0]}));
+}
+
+// An empty file is a baseline cut short, not a drive without one: the window says so at once
+// and on every Check, until Save as default replaces the file.
+TEST_F(FormTest, AnEmptyBaselineFileFailsTheCheckUntilItIsReplaced) {
+    WriteFile(BaselineFile('c'), "");
+    LinkDrive('d', tree_.path());
+    Tfrm_Space& form = Start();
+    const std::string refusal = "error: " + BaselineFile('c') + " is empty: not a database file.";
+    EXPECT_EQ(parts_.shown, (std::vector<std::string>{refusal}));
+    parts_.ChooseDrive(form, 1);
+    EXPECT_EQ(parts_.placeholder, form::NoBaselineText('d'));
+    parts_.ChooseDrive(form, 0);
+    EXPECT_EQ(parts_.placeholder, "") << "drive c has a baseline file, if a broken one";
+    ForgetShown();
+
+    form.Act_GoExecute();
+    EXPECT_EQ(parts_.shown, (std::vector<std::string>{refusal}));
+    ASSERT_NE(form.CurrentBase(), nullptr);
+    EXPECT_TRUE(parts_.rows.empty());
+    EXPECT_EQ(parts_.status, "");
+
+    ForgetShown();
+    form.Act_SaveAsDefaultExecute();
+    EXPECT_EQ(parts_.shown.size(), 1U) << "the question only";
+    EXPECT_EQ(Content(form.DefaultBase()), Content(*form.CurrentBase()));
+    WriteFile(tree_.path() / "music" / "c.mp3", std::string(2000, 'z'));
+    form.Act_GoExecute();
     EXPECT_EQ(parts_.shown.size(), 1U);
+    EXPECT_EQ(parts_.rows.size(), 4U);
 }
 
 // The check of drive c is gone with the change, also when d's baseline cannot be read: kept, it
