@@ -6,7 +6,7 @@ set -euo pipefail
 
 declare -A groups=(
     # desktop-file-utils: the package test validates the desktop entry.
-    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev desktop-file-utils"
+    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev zlib1g-dev desktop-file-utils"
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu"
@@ -14,7 +14,7 @@ declare -A groups=(
     # The Windows programs: cross-compilers, GoogleTest's sources, Wine to run the tests, and a
     # virtual X server for the window's tests (xdpyinfo and xdotool see it come up); Wine's own
     # fonts give the window under Wine the fonts it names.
-    [windows]="mingw-w64 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth x11-utils xdotool fonts-wine"
+    [windows]="mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 xvfb xauth x11-utils xdotool fonts-wine"
 )
 
 list_only=""

@@ -175,6 +175,16 @@ ProcessResult RunShell(const std::string& command, const TempFolder& scratch) {
 }
 #endif
 
+std::string TextOf(std::FILE* file) {
+    std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    const std::size_t read = std::fread(all.data(), 1, all.size(), file);
+    std::fclose(file);
+    if (read != all.size())
+        throw std::runtime_error("cannot read back a temporary file");
+    return all;
+}
+
 ProgramFolder::ProgramFolder(const fs::path& binary) : binary_(folder_.path() / binary.filename()) {
     fs::copy_file(binary, binary_);
 }

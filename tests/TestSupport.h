@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -39,6 +40,8 @@ void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 // A sparse file of `length` bytes that takes almost no disk, creating its folders.
 void WriteSparseFile(const std::filesystem::path& file, std::int64_t length);
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& file);
+// Everything written to `file` (a std::tmpfile()) so far; closes it.
+[[nodiscard]] std::string TextOf(std::FILE* file);
 
 // Makes the writes of an atomic writer fail where `fault` returns a non-zero errno.
 class FailingWrites final : public platform::WriteFaults {

@@ -25,14 +25,6 @@ namespace {
 
 using Result = testsupport::ProcessResult;
 
-std::string Text(std::FILE* file) {
-    std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
-    std::fclose(file);
-    return all;
-}
-
 // Drive t is a small tree with a baseline: docs held 500 bytes then and 2,000 now (+1,500);
 // gone held 20 and is gone (-20). The total grew by 1,480.
 class ScriptUse : public ::testing::Test {
@@ -49,7 +41,7 @@ protected:
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         const int status = cli::Run(args, context_, out, err);
-        return {status, Text(out), Text(err)};
+        return {status, testsupport::TextOf(out), testsupport::TextOf(err)};
     }
 
     TempFolder tree_, program_, scratch_;
@@ -174,7 +166,7 @@ TEST_F(ScriptUse, ProgressGoesOnlyToATerminalAndLeavesNoLineBehind) {
     const Result watched = Run({"check", "t"});
     context_.progress = nullptr;
     EXPECT_EQ(watched.err, "") << "the terminal is not the error stream here";
-    const std::string shown = Text(terminal);
+    const std::string shown = testsupport::TextOf(terminal);
     EXPECT_TRUE(shown.starts_with("\r\033[Kwalking: ")) << shown;
     EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
     EXPECT_EQ(watched.out, quiet.out);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/DriveLinks.h"
+#include "cli/History.h"
 #include "cli/ReportOutput.h"
 #include "cli/WalkWatch.h"
 #include "database/TDataBase.h"
@@ -37,6 +38,9 @@ constexpr const char* kUsageText =
     "                               one, it fails before walking)\n"
     "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline; a FILE\n"
     "                               of another drive is refused\n"
+    // clang-format off
+    VARNHOLD_HISTORY_USAGE
+    // clang-format on
     "  --help                       this text\n"
     "  --version                    the program's version\n"
     "\n"
@@ -48,6 +52,9 @@ constexpr const char* kUsageText =
     "SIZE is a number of bytes, or with K, M, G or T (powers of 1024): 500M, 1.5G.\n"
     "\n"
     "DRIVE is a letter, with or without a colon (c or c:).\n"
+    // clang-format off
+    VARNHOLD_SNAPSHOT_USAGE
+// clang-format on
 #ifdef _WIN32
     "Drives are the machine's drive letters. A portable copy (one beside a file named\n"
     "portable, as the zip is) keeps baselines in default\\ beside the program; an installed\n"
@@ -149,7 +156,10 @@ public:
     Command(const Context& context, Output& out, std::FILE* err)
         : context_(context), out_(out), err_(err) {}
 
-    int Dispatch(const std::vector<std::string>& args) {
+    int Dispatch(std::vector<std::string> args) {
+        noHistory_ = std::erase(args, "--no-history") > 0;
+        if (args.empty())
+            throw UsageError("no command given");
         const std::string& command = args[0];
         if (command == "--help" || command == "-h")
             out_.Write(kUsageText);
@@ -163,6 +173,8 @@ public:
             Compare(args);
         else if (command == "save-default")
             SaveDefault(args);
+        else if (command == "history" || command == "export")
+            History(args);
         else
             throw UsageError("unknown command: " + Printable(command));
         out_.Finish();
@@ -187,7 +199,23 @@ private:
         if (progress.cancel)
             throw database::WalkCancelled();
         TellUnreadable(*base);
+        if (!noHistory_)
+            RecordWalk(context_, letter, *base, err_);
         return base;
+    }
+
+    void History(const std::vector<std::string>& args) {
+        const Sink out = [this](std::string_view text) {
+            out_.Write(text);
+        };
+        try {
+            if (args[0] == "history")
+                RunHistory(context_, args, out, err_);
+            else
+                RunExport(context_, args, out);
+        } catch (const HistoryUsageError& error) {
+            throw UsageError(error.what());
+        }
     }
 
     // The folders of the drive's baseline, when a person watches the progress.
@@ -281,7 +309,8 @@ private:
             // The two files are read at once, one on a thread of its own: reading is most of
             // the work, and the command line has no window that the other thread could keep
             // waiting.
-            auto pendingCurrent = std::async(std::launch::async, LoadNamedFile, args[2]);
+            auto pendingCurrent =
+                std::async(std::launch::async, [this, &args] { return LoadNamedFile(args[2]); });
             baseline = LoadNamedFile(args[1]);
             current = pendingCurrent.get();
             WarnIfDrivesDiffer(*baseline, *current, args);
@@ -353,7 +382,8 @@ private:
 
     // A base of another drive shares no folder with a walk of this one: as its baseline, it
     // would show every folder of the drive as changed.
-    static std::unique_ptr<TDataBase> LoadBaseOfDrive(char letter, const std::string& name) {
+    [[nodiscard]] std::unique_ptr<TDataBase> LoadBaseOfDrive(char letter,
+                                                             const std::string& name) const {
         auto base = LoadNamedFile(name);
         const std::optional<char> drive = report::DriveOf(*base);
         if (drive && *drive != letter)
@@ -364,9 +394,9 @@ private:
     }
 
     // Unlike a baseline, a file named on the command line must be there: a typing error should
-    // not pass for an empty database.
-    static std::unique_ptr<TDataBase> LoadNamedFile(const std::string& name) {
-        return TDataBase::CreateLoad(platform::AbsolutePath(name), TDataBase::IfMissing::Fail);
+    // not pass for an empty database. A snapshot reference DRIVE@WHEN stands for a file.
+    std::unique_ptr<TDataBase> LoadNamedFile(const std::string& name) const {
+        return LoadBaseOrSnapshot(context_, name);
     }
 
     static std::string RootOf(char letter) {
@@ -376,6 +406,7 @@ private:
     const Context& context_;
     Output& out_;
     std::FILE* err_;
+    bool noHistory_ = false;
     bool incomplete_ = false;
     bool grown_ = false;
 };

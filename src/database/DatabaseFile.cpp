@@ -20,19 +20,6 @@ constexpr std::size_t kShortestLikelyLine = 16;
 // A file loaded by mistake (a video) must not make the reader ask for gigabytes up front.
 constexpr std::int64_t kMostRoomReserved = std::int64_t{256} << 20;
 
-// Makes sure the folder of `file` exists, creating every missing folder on the way, the
-// outermost first. A name without any folder part has nowhere to start from.
-void EnsureFolder(std::string_view folder) {
-    while (folder.size() > 1 && platform::IsPathSeparator(folder.back()))
-        folder.remove_suffix(1);
-    if (folder.empty())
-        throw std::runtime_error("Unable to create directory");
-    const std::string text(folder);
-    if (folder.size() == 1 || platform::FolderExists(text))
-        return;
-    EnsureFolder(platform::FolderPart(folder));
-    platform::CreateFolder(text);
-}
 } // namespace
 
 class TDatabaseReader {
@@ -135,7 +122,7 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
 }
 
 void TDataBase::SaveToFile(const std::string& fileName, const platform::WriteFaults* faults) const {
-    EnsureFolder(platform::FolderPart(fileName));
+    platform::CreateFolders(platform::FolderPart(fileName));
     platform::AtomicFileWriter writer(fileName, faults);
     WriteText([&writer](std::string_view text) { writer.Write(text); });
     writer.Commit();

@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+TDataBase::Builder::Builder(std::string timeText) : base_(new TDataBase) {
+    base_->timeText_ = std::move(timeText);
+}
+
 std::unique_ptr<TDataBase> TDataBase::CreateFrom(std::string timeText,
                                                  const std::vector<std::string>& folders,
                                                  const std::vector<Count>& sizes) {

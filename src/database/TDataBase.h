@@ -49,6 +49,20 @@ public:
                                                  const std::vector<std::string>& folders,
                                                  const std::vector<Count>& sizes);
 
+    // Builds a base entry by entry, as a reader of another format finds them.
+    class Builder {
+    public:
+        explicit Builder(std::string timeText);
+        void Add(std::string_view folder, Count size) { base_->Append(folder, size); }
+        void AddUnreadable(database::UnreadableFolder folder) {
+            base_->unreadable_.push_back(std::move(folder));
+        }
+        [[nodiscard]] std::unique_ptr<TDataBase> Finish() { return std::move(base_); }
+
+    private:
+        std::unique_ptr<TDataBase> base_;
+    };
+
     // Writes the base to `fileName` (a full path), creating missing folders first, and replaces
     // the file atomically. Throws std::runtime_error("Unable to create directory") for a name
     // without any folder part, and platform::FileError naming the file and reason otherwise.

@@ -50,6 +50,13 @@ std::string Places::BaselinePath(char letter) const {
     return baselineFolder + letter + ".vnh";
 }
 
+std::string Places::HistoryFolder(char letter) const {
+    std::string_view baselines = baselineFolder;
+    while (!baselines.empty() && IsPathSeparator(baselines.back()))
+        baselines.remove_suffix(1);
+    return std::string(FolderPart(baselines)) + "history" + kSeparator + letter + kSeparator;
+}
+
 std::string SystemEnvironment(const char* name) {
 #ifdef _WIN32
     // A user's folder may hold letters outside the ANSI code page: the wide value, as UTF-8.

@@ -18,6 +18,9 @@ struct Places {
 
     // The file of drive `letter`'s baseline.
     [[nodiscard]] std::string BaselinePath(char letter) const;
+    // The folder of drive `letter`'s history, ending in a separator: history/<letter>/ beside
+    // the baselines' folder (portable: beside the program; installed: in the user's data).
+    [[nodiscard]] std::string HistoryFolder(char letter) const;
 };
 
 // Reads one variable of the environment; empty when it is not set.

@@ -54,6 +54,18 @@ std::string_view FolderPart(std::string_view path) {
     return {};
 }
 
+void CreateFolders(std::string_view folder) {
+    while (folder.size() > 1 && IsPathSeparator(folder.back()))
+        folder.remove_suffix(1);
+    if (folder.empty())
+        throw std::runtime_error("Unable to create directory");
+    const std::string text(folder);
+    if (folder.size() == 1 || FolderExists(text))
+        return;
+    CreateFolders(FolderPart(folder));
+    CreateFolder(text);
+}
+
 void SetMessageHandler(std::function<void()> handler) {
     MessageHandler() = std::move(handler);
 }

@@ -100,6 +100,25 @@ struct FileInfo {
 void CreateFolder(const std::string& path);
 // `path` made absolute against the working folder (no links resolved).
 [[nodiscard]] std::string AbsolutePath(const std::string& path);
+// Creates the folder `folder` and every missing folder above it, the outermost first. Throws
+// std::runtime_error("Unable to create directory") for a name without any folder part, and
+// FileError naming the folder and the reason when one cannot be created.
+void CreateFolders(std::string_view folder);
+// Up to `most` bytes from the start of the file `path` (all of it when it is shorter). Throws
+// FileError naming the file and the reason when it cannot be opened or read.
+[[nodiscard]] std::string ReadFileStart(const std::string& path, std::size_t most);
+// Removes the file `path`; throws FileError naming it and the reason when that fails.
+void RemoveFile(const std::string& path);
+
+// ---- Drive space ------------------------------------------------------------------------------
+
+struct DriveSpaceInfo {
+    std::int64_t size = 0; // bytes of the file system in all
+    std::int64_t free = 0; // bytes this user may still write to it
+};
+// The file system that holds `hostPath`: its size and free space; none when the system cannot
+// tell (the caller records the space as unknown, never as 0).
+[[nodiscard]] std::optional<DriveSpaceInfo> DriveSpace(const std::string& hostPath);
 
 // ---- Case folding -----------------------------------------------------------------------------
 

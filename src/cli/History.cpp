@@ -1,0 +1,257 @@
+#include "cli/History.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/ReportOutput.h"
+#include "database/TDataBase.h"
+#include "history/History.h"
+#include "history/Moment.h"
+#include "history/Reference.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/Platform.h"
+#include "util/TCFile.h"
+
+namespace cli {
+
+namespace {
+// How many snapshots a failure names one by one before it only counts them.
+constexpr std::size_t kMostNamed = 10;
+
+struct Reference {
+    char letter;
+    std::string when;
+};
+
+// "c@7d" or "c:@last": a drive letter (colon optional), '@' and the rest.
+std::optional<Reference> ParseReference(std::string_view text) {
+    const std::size_t at = text.find('@');
+    if (at == std::string_view::npos || at == 0 || at > 2)
+        return std::nullopt;
+    const std::optional<char> letter = TCFile::DriveLetterOf(text.substr(0, at));
+    if (!letter)
+        return std::nullopt;
+    return Reference{*letter, std::string(text.substr(at + 1))};
+}
+
+char DriveArgument(const std::string& text) {
+    if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
+        return *letter;
+    throw HistoryUsageError("not a drive: " + Printable(text));
+}
+
+history::Store StoreOf(const Context& context, char letter) {
+    return history::Store(context.places.HistoryFolder(letter));
+}
+
+// The listing, with every damaged file told on `err`.
+history::Listing ListAndTell(const history::Store& store, std::FILE* err) {
+    history::Listing listing = store.List();
+    for (const history::DamagedSnapshot& damaged : listing.damaged)
+        std::fprintf(err, "varnhold-cli: %s; it is skipped\n", Printable(damaged.message).c_str());
+    return listing;
+}
+
+std::string SnapshotsThereAre(const std::vector<history::Snapshot>& snapshots) {
+    if (snapshots.empty())
+        return "it has no snapshots";
+    std::string text = "its " + std::to_string(snapshots.size()) + " snapshots: ";
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        if (snapshots.size() > kMostNamed && i == kMostNamed / 2) {
+            text += "..., ";
+            i = snapshots.size() - kMostNamed / 2;
+        }
+        text += history::IsoMoment(snapshots[i].header.moment);
+        text += i + 1 < snapshots.size() ? ", " : "";
+    }
+    return text;
+}
+
+std::unique_ptr<TDataBase> LoadReference(const Context& context, const Reference& reference,
+                                         const std::string& text) {
+    const history::Store store = StoreOf(context, reference.letter);
+    const history::Listing listing = store.List();
+    std::optional<std::size_t> found;
+    try {
+        found = history::FindSnapshot(listing.snapshots, reference.when, std::time(nullptr));
+    } catch (const std::invalid_argument& wrong) {
+        throw HistoryUsageError(Printable(text) + ": " + Printable(wrong.what()));
+    }
+    if (!found)
+        throw std::runtime_error(Printable(text) + " names no snapshot of drive " +
+                                 std::string(1, reference.letter) + "; " +
+                                 SnapshotsThereAre(listing.snapshots));
+    return store.Load(listing.snapshots[*found].name);
+}
+
+// ---- history DRIVE ---------------------------------------------------------------------------
+
+std::string Signed(std::int64_t value) {
+    return (value > 0 ? "+" : "") + std::to_string(value);
+}
+
+void ListText(const std::vector<history::Snapshot>& snapshots, const Sink& out) {
+    std::string text;
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        const history::SnapshotHeader& header = snapshots[i].header;
+        text += history::IsoMoment(header.moment) + "\t" + std::to_string(header.folders) + "\t" +
+                std::to_string(header.bytes) + "\t" +
+                (i == 0 ? "" : Signed(header.bytes - snapshots[i - 1].header.bytes)) + "\t" +
+                (header.driveFree < 0 ? "?" : std::to_string(header.driveFree)) + "\n";
+    }
+    out(text);
+}
+
+void ListJson(const std::vector<history::Snapshot>& snapshots, const Sink& out) {
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        const history::SnapshotHeader& header = snapshots[i].header;
+        nlohmann::json row = {{"moment", history::IsoMoment(header.moment)},
+                              {"time", header.timeText},
+                              {"folders", header.folders},
+                              {"bytes", header.bytes},
+                              {"unreadable", header.unreadable},
+                              {"change", nullptr},
+                              {"drive_size", nullptr},
+                              {"free", nullptr}};
+        if (i > 0)
+            row["change"] = header.bytes - snapshots[i - 1].header.bytes;
+        if (header.driveSize >= 0)
+            row["drive_size"] = header.driveSize;
+        if (header.driveFree >= 0)
+            row["free"] = header.driveFree;
+        list.push_back(std::move(row));
+    }
+    out(nlohmann::json{{"snapshots", std::move(list)}}.dump(
+            2, ' ', false, nlohmann::json::error_handler_t::replace) +
+        "\n");
+}
+
+// ---- history import --------------------------------------------------------------------------
+
+// The moment a database file's time text gives, read back only when the program would have
+// written exactly that text for it in this locale: a text of another form is never misread.
+std::optional<std::time_t> MomentOfTimeText(const std::string& text) {
+    static const char* const kForms[] = {
+        "%m/%d/%y %H:%M:%S", "%d/%m/%Y %H:%M:%S", "%d.%m.%Y %H:%M:%S", "%Y-%m-%d %H:%M:%S",
+        "%d/%m/%y %H:%M:%S", "%m/%d/%Y %H:%M:%S", "%m/%d/%y",          "%d/%m/%Y",
+        "%d.%m.%Y",          "%Y-%m-%d"};
+    for (const char* form : kForms) {
+        std::tm moment{};
+        std::istringstream in(text);
+        in >> std::get_time(&moment, form);
+        if (in.fail() || in.peek() != std::char_traits<char>::eof())
+            continue;
+        moment.tm_isdst = -1;
+        std::tm normalized = moment;
+        const std::time_t seconds = std::mktime(&normalized);
+        if (seconds != -1 && platform::DateTimeText(normalized) == text)
+            return seconds;
+    }
+    return std::nullopt;
+}
+
+struct Import {
+    std::string file;
+    std::unique_ptr<TDataBase> base;
+    std::int64_t moment;
+};
+
+void ImportFiles(const Context& context, const std::vector<std::string>& args, const Sink& out,
+                 std::FILE* err) {
+    if (args.size() < 4)
+        throw HistoryUsageError("history import: expected DRIVE FILE...");
+    const char letter = DriveArgument(args[2]);
+    std::vector<Import> imports;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        const std::string file = platform::AbsolutePath(args[i]);
+        auto base = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
+        const std::optional<std::time_t> moment = MomentOfTimeText(base->TimeText());
+        imports.push_back(
+            {args[i], std::move(base), moment ? *moment : platform::Probe(file).modified});
+    }
+    // In the order of their moments, so that each is stored against the one before.
+    std::stable_sort(imports.begin(), imports.end(),
+                     [](const Import& a, const Import& b) { return a.moment < b.moment; });
+    history::Store store = StoreOf(context, letter);
+    for (const Import& import : imports) {
+        const history::Outcome outcome = store.Record(*import.base, import.moment, std::nullopt);
+        for (const std::string& note : outcome.notes)
+            std::fprintf(err, "varnhold-cli: %s\n", Printable(note).c_str());
+        out(Printable(import.file) + " added as " + history::IsoMoment(import.moment) + " (" +
+            std::to_string(import.base->size()) + " folders)\n");
+    }
+}
+
+void Prune(const Context& context, const std::vector<std::string>& args, const Sink& out,
+           std::FILE* err) {
+    if (args.size() != 3)
+        throw HistoryUsageError("history prune: expected DRIVE");
+    history::Store store = StoreOf(context, DriveArgument(args[2]));
+    const history::Outcome outcome = store.Prune(std::time(nullptr));
+    for (const std::string& note : outcome.notes)
+        std::fprintf(err, "varnhold-cli: %s\n", Printable(note).c_str());
+    out(std::to_string(outcome.removed.size()) + " snapshots removed, " +
+        std::to_string(outcome.rewritten.size()) + " rewritten in full\n");
+}
+} // namespace
+
+void RecordWalk(const Context& context, char letter, const TDataBase& base, std::FILE* err) {
+    try {
+        const std::optional<std::string> root = context.drives->Root(letter);
+        history::Store store = StoreOf(context, letter);
+        const history::Outcome outcome = store.Record(
+            base, std::time(nullptr), root ? platform::DriveSpace(*root) : std::nullopt);
+        for (const std::string& note : outcome.notes)
+            std::fprintf(err, "varnhold-cli: history: %s\n", Printable(note).c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(err, "varnhold-cli: the walk was not added to the history: %s\n",
+                     Printable(error.what()).c_str());
+    }
+}
+
+std::unique_ptr<TDataBase> LoadBaseOrSnapshot(const Context& context, const std::string& name) {
+    if (const std::optional<Reference> reference = ParseReference(name))
+        return LoadReference(context, *reference, name);
+    return TDataBase::CreateLoad(platform::AbsolutePath(name), TDataBase::IfMissing::Fail);
+}
+
+void RunHistory(const Context& context, const std::vector<std::string>& args, const Sink& out,
+                std::FILE* err) {
+    if (args.size() >= 2 && args[1] == "import")
+        return ImportFiles(context, args, out, err);
+    if (args.size() >= 2 && args[1] == "prune")
+        return Prune(context, args, out, err);
+    const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+    if (args.size() != (json ? 3u : 2u) || args[1] == "--json")
+        throw HistoryUsageError("history: expected DRIVE [--json], import DRIVE FILE... or "
+                                "prune DRIVE");
+    const history::Listing listing = ListAndTell(StoreOf(context, DriveArgument(args[1])), err);
+    if (json)
+        ListJson(listing.snapshots, out);
+    else
+        ListText(listing.snapshots, out);
+}
+
+void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out) {
+    const bool toFile = args.size() == 4 && args[2] == "-o" && !args[3].empty();
+    if (args.size() != 2 && !toFile)
+        throw HistoryUsageError("export: expected DRIVE@WHEN [-o FILE]");
+    const std::optional<Reference> reference = ParseReference(args[1]);
+    if (!reference)
+        throw HistoryUsageError("export: not a snapshot: " + Printable(args[1]) +
+                                " (DRIVE@WHEN, such as c@last)");
+    const std::string file = toFile ? platform::AbsolutePath(args[3]) : "";
+    if (toFile)
+        platform::AtomicFileWriter::CheckTarget(file);
+    const std::unique_ptr<TDataBase> base = LoadReference(context, *reference, args[1]);
+    if (toFile)
+        base->SaveToFile(file);
+    else
+        base->WriteText(out);
+}
+
+} // namespace cli

@@ -1,0 +1,61 @@
+#pragma once
+// The companion's history: every completed walk of a drive recorded as a snapshot, the commands
+// that list, import, prune and export snapshots, and snapshot references DRIVE@WHEN wherever a
+// database file is read.
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Cli.h"
+
+class TDataBase;
+
+// The lines of the companion's usage text for the history's commands.
+#define VARNHOLD_HISTORY_USAGE                                                                     \
+    "  history DRIVE [--json]       the drive's snapshots, oldest first: moment (UTC), folders,\n" \
+    "                               bytes, change since the one before, free bytes (? unknown)\n"  \
+    "  history import DRIVE FILE... add database files to the drive's history, each at the\n"      \
+    "                               moment of its time text or, failing that, of the file\n"       \
+    "  history prune DRIVE          keep every snapshot of 7 days, then the last of each day\n"    \
+    "                               for 90 days, then the last of each week\n"                     \
+    "  export DRIVE@WHEN [-o FILE]  write a snapshot as a database file (or to stdout)\n"          \
+    "  --no-history                 (with scan, check, save-default) add no snapshot\n"
+
+// What the usage text says of snapshot references.
+#define VARNHOLD_SNAPSHOT_USAGE                                                                    \
+    "A snapshot DRIVE@WHEN stands wherever a database file does (diff, save-default). WHEN is\n"   \
+    "first, last, -N (the N-th before the last), a UTC date or date-time (2024-05-01,\n"           \
+    "2024-05-01T13:45: the last at or before it), or an age 12h, 7d, 4w (the last at least\n"      \
+    "that old).\n"
+
+namespace cli {
+
+// A command line that makes no sense to a history command; answered as a usage error.
+struct HistoryUsageError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+// Adds `base`, just walked on drive `letter`, to the drive's history. A failure is told on `err`
+// and otherwise ignored: the walk's own result stands.
+void RecordWalk(const Context& context, char letter, const TDataBase& base, std::FILE* err);
+
+// The base `name` stands for: the snapshot of a reference DRIVE@WHEN, else the database file of
+// that name (which must exist). Throws std::runtime_error for a reference that names no
+// snapshot, listing those there are, and platform::FileError for a file that cannot be read.
+[[nodiscard]] std::unique_ptr<TDataBase> LoadBaseOrSnapshot(const Context& context,
+                                                            const std::string& name);
+
+using Sink = std::function<void(std::string_view)>;
+// history DRIVE [--json] | history import DRIVE FILE... | history prune DRIVE
+void RunHistory(const Context& context, const std::vector<std::string>& args, const Sink& out,
+                std::FILE* err);
+// export DRIVE@WHEN [-o FILE]
+void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out);
+
+} // namespace cli

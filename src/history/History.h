@@ -1,0 +1,91 @@
+#pragma once
+// A drive's history: one snapshot file per recorded walk in the drive's history folder, never
+// changed once written (a pruning rewrites a snapshot whole, atomically, before its base goes).
+// Snapshots are ordered by their moment, then by file name: two recorded in one second keep the
+// order they were recorded in, and one recorded while the clock was set back sorts by the moment
+// it was given, before the later ones.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/KeepRule.h"
+#include "history/SnapshotFormat.h"
+#include "platform/Platform.h"
+
+class TDataBase;
+
+namespace platform {
+class WriteFaults;
+}
+
+namespace history {
+
+struct Snapshot {
+    std::string name; // the file's name in the history folder
+    SnapshotHeader header;
+};
+
+// A file of the history folder that cannot be used, and why.
+struct DamagedSnapshot {
+    std::string name;
+    std::string message; // "cannot read FILE: REASON"
+};
+
+struct Listing {
+    std::vector<Snapshot> snapshots; // in the history's order
+    std::vector<DamagedSnapshot> damaged;
+};
+
+// What a recording or a pruning did, beyond its main work, for the user to hear.
+struct Outcome {
+    std::string name;               // the snapshot recorded
+    std::vector<std::string> notes; // things the user should know (damaged files, the clock)
+    std::vector<std::string> removed;
+    std::vector<std::string> rewritten;
+};
+
+class Store {
+public:
+    // `folder` ends in a separator; it is created by the first recording. `faults` lets a test
+    // make a write fail.
+    explicit Store(std::string folder, const platform::WriteFaults* faults = nullptr);
+
+    [[nodiscard]] const std::string& Folder() const { return folder_; }
+
+    // Every snapshot by its header only, and the files that are damaged. A delta whose base is
+    // missing or damaged is damaged itself. Throws platform::FileError when the folder exists
+    // but cannot be listed; a missing folder is an empty history.
+    [[nodiscard]] Listing List() const;
+    // The snapshot `name` whole, through its chain of deltas. Throws platform::FileError naming
+    // the file and the reason when it, or a snapshot its chain goes through, is damaged.
+    [[nodiscard]] std::unique_ptr<TDataBase> Load(const std::string& name) const;
+
+    // Adds `base`, walked at `moment` (seconds since 1970 UTC) on a drive with `space`. Throws
+    // platform::FileError when the snapshot cannot be written; earlier snapshots are untouched.
+    Outcome Record(const TDataBase& base, std::int64_t moment,
+                   const std::optional<platform::DriveSpaceInfo>& space);
+
+    // Removes what `rule` does not keep at `now`, first writing in full every kept snapshot
+    // whose base goes. Damaged files are left alone and named.
+    Outcome Prune(std::int64_t now, const KeepRule& rule = {});
+
+    // Deltas in a row before a snapshot is written in full again: bounds the work of a Load.
+    static constexpr unsigned kLongestChain = 16;
+
+private:
+    [[nodiscard]] std::string PathOf(const std::string& name) const { return folder_ + name; }
+    [[nodiscard]] std::string NewName(std::int64_t moment, const Listing& listing) const;
+    [[nodiscard]] std::unique_ptr<TDataBase> LoadChain(const std::string& name,
+                                                       unsigned depth) const;
+    void Write(const std::string& name, const SnapshotHeader& header,
+               const std::string& rawBody) const;
+    void WriteFull(const std::string& name, SnapshotHeader header, const TDataBase& base) const;
+
+    std::string folder_;
+    const platform::WriteFaults* faults_;
+};
+
+} // namespace history

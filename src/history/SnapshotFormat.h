@@ -1,0 +1,89 @@
+#pragma once
+// The snapshot file: a small uncompressed header, so that a listing of many snapshots reads a
+// few hundred bytes of each, then a zlib-compressed body. A full body holds every folder with
+// its own bytes; a delta body holds how the folders of another snapshot (its base) became these.
+// The format is the same on every system: numbers are little-endian or variable-length, texts
+// are bytes.
+//
+// Header, in this order:
+//   magic "VNHSNAP\n" (8 bytes), format version (u16), kind (u8: 0 full, 1 delta),
+//   depth (u8: deltas between this snapshot and the full one its chain starts from),
+//   moment (i64, seconds since 1970 UTC), folders (u64), sum of own bytes (i64),
+//   drive size and free bytes (i64 each, -1 unknown), unreadable folders (u64),
+//   body length (u64, compressed), raw length (u64, uncompressed), body CRC-32 (u32),
+//   base's file name (u16 length and bytes; empty for a full snapshot),
+//   local time text (u16 length and bytes), header CRC-32 (u32) of all the header before it.
+//
+// Body (before compression; "v" is an unsigned LEB128 varint, "z" a zigzag-coded signed one):
+//   full:  v count, then per folder: v shared, v rest, rest bytes, z own bytes
+//          (its path front-coded: the bytes it shares with the path before it, then the rest)
+//   delta: v operations, then each: v (n << 2 | op) and its payload, where op is
+//          0 keep the base's next n folders, 1 keep them with new bytes (n times z difference),
+//          2 leave out the base's next n folders, 3 insert n folders (each front-coded as in a
+//          full body, with z own bytes)
+//   both then: v unreadable count, per folder: v length and path, v length and host path,
+//          z error number.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "database/TDataBase.h"
+
+namespace history {
+
+// What is wrong with a snapshot file's bytes ("checksum does not match", "cut short").
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class SnapshotKind : std::uint8_t { Full = 0, Delta = 1 };
+
+struct SnapshotHeader {
+    SnapshotKind kind = SnapshotKind::Full;
+    unsigned depth = 0;
+    std::string base;        // the file name of a delta's base snapshot
+    std::int64_t moment = 0; // seconds since 1970 UTC
+    std::string timeText;    // the walk's local time text, as its database file has it
+    std::uint64_t folders = 0;
+    std::int64_t bytes = 0;
+    std::int64_t driveSize = -1; // -1: unknown
+    std::int64_t driveFree = -1; // -1: unknown
+    std::uint64_t unreadable = 0;
+    std::uint64_t bodyLength = 0;
+    std::uint64_t rawLength = 0;
+    std::uint32_t bodyCrc = 0;
+};
+
+inline constexpr std::uint16_t kFormatVersion = 1;
+// No header is longer: its two texts are bounded.
+inline constexpr std::size_t kLongestHeader = 256 + 2 * 1024;
+inline constexpr std::size_t kLongestHeaderText = 1024;
+
+// The file for `header` and its raw body: fills in the lengths and checksums.
+[[nodiscard]] std::string EncodeSnapshot(SnapshotHeader header, std::string_view rawBody);
+// The header at the start of `file` (which may hold only its beginning); `length` receives the
+// header's length. Throws FormatError.
+[[nodiscard]] SnapshotHeader DecodeHeader(std::string_view file, std::size_t& length);
+// The raw body of the whole file `file`, checked against its header. Throws FormatError.
+[[nodiscard]] std::string DecodeBody(std::string_view file, const SnapshotHeader& header,
+                                     std::size_t headerLength);
+
+// The raw full body of `base`.
+[[nodiscard]] std::string EncodeFull(const TDataBase& base);
+// The raw delta body turning `from` into `to`; `changes` receives how many folders it inserts,
+// leaves out or gives new bytes.
+[[nodiscard]] std::string EncodeDelta(const TDataBase& from, const TDataBase& to,
+                                      std::uint64_t& changes);
+// The base a raw body describes (`from` for a delta). Throws FormatError.
+[[nodiscard]] std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText);
+[[nodiscard]] std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& from,
+                                                     std::string timeText);
+
+// The sum of every folder's own bytes.
+[[nodiscard]] std::int64_t SumOfBytes(const TDataBase& base);
+
+} // namespace history

@@ -1,0 +1,66 @@
+// Whole-file work and drive space on Windows.
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/Platform.h"
+#include "platform/win32/Wide.h"
+
+namespace platform {
+
+namespace {
+// Closes a handle whatever way the read ends.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
+    }
+    [[nodiscard]] HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+} // namespace
+
+std::string ReadFileStart(const std::string& path, std::size_t most) {
+    // Sharing delete lets another program prune the file while it is read.
+    const Handle file(::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE)
+        throw FileError(win32::Failure("read", path, ::GetLastError()));
+    std::string text;
+    constexpr std::size_t kBlock = 1 << 20;
+    while (text.size() < most) {
+        const std::size_t start = text.size();
+        const std::size_t wanted = std::min(kBlock, most - start);
+        text.resize(start + wanted);
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), text.data() + start, static_cast<DWORD>(wanted), &got, nullptr))
+            throw FileError(win32::Failure("read", path, ::GetLastError()));
+        text.resize(start + got);
+        if (got == 0)
+            break;
+    }
+    return text;
+}
+
+void RemoveFile(const std::string& path) {
+    if (!::DeleteFileW(win32::LongPath(path).c_str()))
+        throw FileError(win32::Failure("remove", path, ::GetLastError()));
+}
+
+std::optional<DriveSpaceInfo> DriveSpace(const std::string& hostPath) {
+    ULARGE_INTEGER available{}, total{}, totalFree{};
+    if (!::GetDiskFreeSpaceExW(win32::LongPath(hostPath).c_str(), &available, &total, &totalFree))
+        return std::nullopt;
+    return DriveSpaceInfo{static_cast<std::int64_t>(total.QuadPart),
+                          static_cast<std::int64_t>(available.QuadPart)};
+}
+
+} // namespace platform

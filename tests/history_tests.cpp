@@ -1,0 +1,509 @@
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "database/TDataBase.h"
+#include "history/History.h"
+#include "history/KeepRule.h"
+#include "history/Moment.h"
+#include "history/Reference.h"
+#include "history/SnapshotFormat.h"
+#include "platform/Places.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+
+namespace {
+
+constexpr std::int64_t kDay = 24 * 60 * 60;
+// 2024-05-01T00:00:00Z: the moments of the tests are fixed, never the clock's.
+constexpr std::int64_t kMay1 = 1714521600;
+
+struct Entry {
+    std::string path;
+    std::int64_t size;
+};
+
+struct Contents {
+    std::string timeText;
+    std::vector<Entry> entries;
+    std::vector<database::UnreadableFolder> unreadable;
+};
+
+std::unique_ptr<TDataBase> BaseOf(const Contents& contents) {
+    TDataBase::Builder builder(contents.timeText);
+    for (const Entry& entry : contents.entries)
+        builder.Add(entry.path, entry.size);
+    for (const database::UnreadableFolder& folder : contents.unreadable)
+        builder.AddUnreadable(folder);
+    return builder.Finish();
+}
+
+// Every byte of a base as it comes back: its text, paths, sizes and unreadable folders.
+void ExpectSame(const Contents& expected, const TDataBase& actual) {
+    ASSERT_EQ(actual.TimeText(), expected.timeText);
+    ASSERT_EQ(actual.size(), expected.entries.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_EQ(actual.Folders()[i], expected.entries[i].path) << "entry " << i;
+        ASSERT_EQ(actual.Sizes()[i], expected.entries[i].size) << "entry " << i;
+    }
+    ASSERT_EQ(actual.Unreadable().size(), expected.unreadable.size());
+    for (std::size_t i = 0; i < expected.unreadable.size(); ++i) {
+        EXPECT_EQ(actual.Unreadable()[i].path, expected.unreadable[i].path);
+        EXPECT_EQ(actual.Unreadable()[i].hostPath, expected.unreadable[i].hostPath);
+        EXPECT_EQ(actual.Unreadable()[i].error, expected.unreadable[i].error);
+    }
+}
+
+// Names of awkward bytes: empty names (two separators in a row), bytes that are no UTF-8, the
+// '?' that stands for CR and LF, and plain letters.
+std::string RandomName(std::mt19937& random) {
+    static const std::vector<std::string> kParts = {
+        "", "a", "docs", "\xff\xfe", "\xc3", "?", "x?y", "\xe2\x82\xac", "longer name", "=", "b"};
+    std::string name;
+    const auto parts = std::uniform_int_distribution<int>(0, 2)(random);
+    for (int i = 0; i < parts; ++i)
+        name += kParts[std::uniform_int_distribution<std::size_t>(0, kParts.size() - 1)(random)];
+    return name;
+}
+
+std::string RandomPath(std::mt19937& random) {
+    std::string path = "c:";
+    const auto depth = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int i = 0; i < depth; ++i)
+        path += "\\" + RandomName(random);
+    return path;
+}
+
+Contents RandomContents(std::mt19937& random, std::size_t count, std::string timeText) {
+    Contents contents{std::move(timeText), {}, {}};
+    std::uniform_int_distribution<std::int64_t> size(0, std::int64_t{1} << 40);
+    for (std::size_t i = 0; i < count; ++i)
+        contents.entries.push_back({RandomPath(random), size(random)});
+    contents.unreadable.push_back({RandomPath(random), "/host\xff", EACCES});
+    return contents;
+}
+
+// The next walk: some sizes changed, some folders gone, some new, and now and then a stretch
+// moved elsewhere in the order.
+Contents Changed(std::mt19937& random, Contents contents, std::string timeText) {
+    contents.timeText = std::move(timeText);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<Entry> next;
+    for (Entry& entry : contents.entries) {
+        const int roll = percent(random);
+        if (roll < 3)
+            continue; // gone
+        if (roll < 10)
+            entry.size += std::uniform_int_distribution<std::int64_t>(-1000, 1000)(random);
+        next.push_back(entry);
+        if (roll >= 97)
+            next.push_back({RandomPath(random), percent(random)});
+    }
+    if (next.size() > 10 && percent(random) < 30)
+        std::rotate(next.begin(), next.begin() + 3, next.begin() + 8);
+    contents.entries = std::move(next);
+    contents.unreadable.clear();
+    if (percent(random) < 50)
+        contents.unreadable.push_back({RandomPath(random), "", ENOENT});
+    return contents;
+}
+
+class History : public ::testing::Test {
+protected:
+    std::string Folder() const { return folder_ / "history/c/"; }
+
+    TempFolder folder_;
+};
+
+TEST_F(History, EverySnapshotOfAChainComesBackByteForByte) {
+    std::mt19937 random(7);
+    history::Store store(Folder());
+    std::vector<Contents> recorded{RandomContents(random, 300, "01/05/24 10:00:00")};
+    for (int i = 1; i < 40; ++i)
+        recorded.push_back(Changed(random, recorded.back(), "walk " + std::to_string(i)));
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        store.Record(*BaseOf(recorded[i]), kMay1 + static_cast<std::int64_t>(i) * kDay,
+                     platform::DriveSpaceInfo{1000, static_cast<std::int64_t>(i)});
+
+    const history::Listing listing = store.List();
+    EXPECT_TRUE(listing.damaged.empty());
+    ASSERT_EQ(listing.snapshots.size(), recorded.size());
+    std::size_t deltas = 0;
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        const history::Snapshot& snapshot = listing.snapshots[i];
+        SCOPED_TRACE(snapshot.name);
+        ExpectSame(recorded[i], *store.Load(snapshot.name));
+        EXPECT_EQ(snapshot.header.folders, recorded[i].entries.size());
+        EXPECT_EQ(snapshot.header.driveFree, static_cast<std::int64_t>(i));
+        EXPECT_LT(snapshot.header.depth, history::Store::kLongestChain);
+        deltas += snapshot.header.kind == history::SnapshotKind::Delta ? 1 : 0;
+    }
+    // Most are deltas, and a full snapshot came again before the chain grew too long.
+    EXPECT_GT(deltas, recorded.size() / 2);
+    EXPECT_LT(deltas, recorded.size() - 1);
+}
+
+TEST_F(History, EdgeBasesComeBackExactly) {
+    const std::vector<Contents> cases = {
+        {"", {}, {}},
+        {"t", {{"", 0}, {"", 5}}, {}},
+        {"t", {{"c:\\a", 1}, {"c:\\a", 2}, {"c:", 3}, {"c:\\a", 4}}, {}},
+        {"t", {{"c:\\\\\\", -1}, {"c:\\\x80\\?", std::int64_t{1} << 62}}, {{"c:", "/", 5}}},
+    };
+    history::Store store(Folder());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        store.Record(*BaseOf(cases[i]), kMay1 + static_cast<std::int64_t>(i), std::nullopt);
+    const history::Listing listing = store.List();
+    ASSERT_EQ(listing.snapshots.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSame(cases[i], *store.Load(listing.snapshots[i].name));
+        EXPECT_EQ(listing.snapshots[i].header.driveSize, -1);
+    }
+}
+
+// Each way a file can be damaged, done to the middle snapshot of three deltas on a full one.
+struct Damage {
+    const char* name;
+    void (*apply)(const std::string& file);
+};
+
+void FlipByte(const std::string& file, std::size_t at) {
+    std::string bytes = testsupport::ReadFile(file);
+    bytes[at % bytes.size()] = static_cast<char>(bytes[at % bytes.size()] ^ 0x40);
+    testsupport::WriteFile(file, bytes);
+}
+
+const Damage kDamages[] = {
+    {"a byte of the body",
+     [](const std::string& f) {
+         FlipByte(f, fs::file_size(f) - 3);
+     }},
+    {"a byte of the header",
+     [](const std::string& f) {
+         FlipByte(f, 30);
+     }},
+    {"the magic",
+     [](const std::string& f) {
+         FlipByte(f, 0);
+     }},
+    {"cut short",
+     [](const std::string& f) {
+         fs::resize_file(f, fs::file_size(f) - 1);
+     }},
+    {"cut in its header",
+     [](const std::string& f) {
+         fs::resize_file(f, 20);
+     }},
+    {"emptied",
+     [](const std::string& f) {
+         fs::resize_file(f, 0);
+     }},
+    {"removed",
+     [](const std::string& f) {
+         fs::remove(f);
+     }},
+};
+
+TEST_F(History, ADamagedSnapshotIsNamedAndSkippedWithWhatDependsOnIt) {
+    for (const Damage& damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        const TempFolder scratch;
+        history::Store store(scratch / "c/");
+        std::mt19937 random(3);
+        std::vector<Contents> recorded{RandomContents(random, 50, "first")};
+        for (int i = 1; i < 4; ++i)
+            recorded.push_back(Changed(random, recorded.back(), std::to_string(i)));
+        for (std::size_t i = 0; i < recorded.size(); ++i)
+            store.Record(*BaseOf(recorded[i]), kMay1 + static_cast<std::int64_t>(i), std::nullopt);
+        const auto before = store.List().snapshots;
+        ASSERT_EQ(before.size(), 4u);
+        ASSERT_EQ(before[2].header.base, before[1].name);
+        damage.apply(store.Folder() + before[1].name);
+
+        // Listing reads headers only: a damaged body shows when the snapshot is read.
+        const history::Listing listing = store.List();
+        for (const history::DamagedSnapshot& damaged : listing.damaged)
+            EXPECT_NE(damaged.message.find(damaged.name), std::string::npos);
+        ExpectSame(recorded[0], *store.Load(before[0].name));
+        for (std::size_t i = 1; i < 4; ++i) {
+            const bool listed =
+                std::any_of(listing.snapshots.begin(), listing.snapshots.end(),
+                            [&](const auto& s) { return s.name == before[i].name; });
+            if (!listed)
+                continue;
+            try {
+                const auto loaded = store.Load(before[i].name);
+                ADD_FAILURE() << before[i].name << " read as if whole, " << loaded->size()
+                              << " folders";
+            } catch (const platform::FileError& error) {
+                EXPECT_NE(std::string(error.what()).find(before[i].name), std::string::npos)
+                    << error.what();
+            }
+        }
+        // A new recording still works, in full since its base is damaged, and reads back.
+        const Contents next = Changed(random, recorded.back(), "after");
+        store.Record(*BaseOf(next), kMay1 + 10, std::nullopt);
+        const auto after = store.List().snapshots;
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back().header.kind, history::SnapshotKind::Full);
+        ExpectSame(next, *store.Load(after.back().name));
+    }
+}
+
+TEST_F(History, AFailedRecordingLeavesEveryEarlierSnapshotAsItWas) {
+    std::mt19937 random(5);
+    const Contents first = RandomContents(random, 100, "first");
+    history::Store store(Folder());
+    store.Record(*BaseOf(first), kMay1, std::nullopt);
+    const testsupport::FailingWrites full([](std::uint64_t) { return ENOSPC; });
+    history::Store failing(Folder(), &full);
+    EXPECT_THROW(failing.Record(*BaseOf(Changed(random, first, "second")), kMay1 + 1, std::nullopt),
+                 platform::FileError);
+    const history::Listing listing = store.List();
+    ASSERT_EQ(listing.snapshots.size(), 1u);
+    EXPECT_TRUE(listing.damaged.empty());
+    ExpectSame(first, *store.Load(listing.snapshots[0].name));
+}
+
+#ifndef _WIN32
+// Kills the process that records when it is about to write its snapshot.
+class KillOnWrite final : public platform::WriteFaults {
+public:
+    [[nodiscard]] int BeforeWrite(std::uint64_t) const override {
+        ::raise(SIGKILL);
+        return 0;
+    }
+};
+
+TEST_F(History, AKilledRecordingLeavesEveryEarlierSnapshotAsItWas) {
+    std::mt19937 random(9);
+    const Contents first = RandomContents(random, 100, "first");
+    const Contents second = Changed(random, first, "second");
+    history::Store store(Folder());
+    store.Record(*BaseOf(first), kMay1, std::nullopt);
+    store.Record(*BaseOf(second), kMay1 + 1, std::nullopt);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const KillOnWrite kill;
+        history::Store killed(Folder(), &kill);
+        killed.Record(*BaseOf(Changed(random, second, "third")), kMay1 + 2, std::nullopt);
+        ::_exit(0); // not reached: the write kills the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const history::Listing listing = store.List();
+    EXPECT_TRUE(listing.damaged.empty());
+    ASSERT_EQ(listing.snapshots.size(), 2u);
+    ExpectSame(first, *store.Load(listing.snapshots[0].name));
+    ExpectSame(second, *store.Load(listing.snapshots[1].name));
+}
+#endif
+
+TEST_F(History, TwoRecordersAtOnceLoseNothing) {
+    std::mt19937 random(11);
+    const Contents start = RandomContents(random, 200, "start");
+    std::vector<Contents> mine, theirs;
+    for (int i = 0; i < 8; ++i) {
+        mine.push_back(Changed(random, start, "mine " + std::to_string(i)));
+        theirs.push_back(Changed(random, start, "theirs " + std::to_string(i)));
+    }
+    auto record = [this](const std::vector<Contents>& all) {
+        history::Store store(Folder());
+        for (const Contents& contents : all) // all in one second, as two quick programs would
+            store.Record(*BaseOf(contents), kMay1, std::nullopt);
+    };
+    std::thread other(record, std::cref(theirs));
+    record(mine);
+    other.join();
+
+    history::Store store(Folder());
+    const history::Listing listing = store.List();
+    EXPECT_TRUE(listing.damaged.empty());
+    ASSERT_EQ(listing.snapshots.size(), mine.size() + theirs.size());
+    std::set<std::string> seen;
+    for (const history::Snapshot& snapshot : listing.snapshots) {
+        const auto loaded = store.Load(snapshot.name);
+        const bool isMine = loaded->TimeText().starts_with("mine");
+        const auto& all = isMine ? mine : theirs;
+        const std::size_t index = std::stoul(loaded->TimeText().substr(isMine ? 5 : 7));
+        ExpectSame(all.at(index), *loaded);
+        seen.insert(loaded->TimeText());
+    }
+    EXPECT_EQ(seen.size(), mine.size() + theirs.size());
+}
+
+TEST_F(History, SnapshotsAreOrderedByMomentThenByRecording) {
+    history::Store store(Folder());
+    const Contents one{"one", {{"c:", 1}}, {}};
+    const Contents two{"two", {{"c:", 2}}, {}};
+    const Contents three{"three", {{"c:", 3}}, {}};
+    const Contents four{"four", {{"c:", 4}}, {}};
+    EXPECT_TRUE(store.Record(*BaseOf(one), kMay1 + 100, std::nullopt).notes.empty());
+    EXPECT_TRUE(store.Record(*BaseOf(two), kMay1 + 100, std::nullopt).notes.empty());
+    // The clock was set back: said, and ordered by its moment.
+    const history::Outcome back = store.Record(*BaseOf(three), kMay1 + 50, std::nullopt);
+    ASSERT_EQ(back.notes.size(), 1u);
+    EXPECT_NE(back.notes[0].find("clock"), std::string::npos);
+    store.Record(*BaseOf(four), kMay1 + 100, std::nullopt);
+    std::vector<std::string> order;
+    for (const history::Snapshot& snapshot : store.List().snapshots)
+        order.push_back(store.Load(snapshot.name)->TimeText());
+    EXPECT_EQ(order, (std::vector<std::string>{"three", "one", "two", "four"}));
+}
+
+TEST(KeepRule, KeepsEveryRecentOneTheLastOfEachDayThenOfEachWeek) {
+    const std::int64_t now = kMay1 + 200 * kDay + 12 * 3600;
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> moments; // relative to now
+        std::vector<bool> kept;
+    };
+    const std::int64_t h = 3600;
+    // 2024-05-01 was a Wednesday; now is a Saturday, noon, 2024-11-17.
+    const std::vector<Case> cases = {
+        {"none", {}, {}},
+        {"one old one is the newest", {-400 * kDay}, {true}},
+        {"every one of the last week",
+         {-6 * kDay, -5 * kDay, -5 * kDay + 1, -1},
+         {true, true, true, true}},
+        {"the last of a day",
+         {-10 * kDay - 2 * h, -10 * kDay - h, -10 * kDay, -h},
+         {false, false, true, true}},
+        {"days apart", {-11 * kDay, -10 * kDay, -h}, {true, true, true}},
+        {"the last of a week",
+         {-120 * kDay - 5 * h, -120 * kDay, -119 * kDay, -h},
+         {false, false, true, true}},
+        {"weeks apart", {-130 * kDay, -120 * kDay, -h}, {true, true, true}},
+        {"the newest is kept however old", {-200 * kDay, -199 * kDay}, {false, true}},
+        {"from the future", {-h, 5 * kDay}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> moments;
+        for (const std::int64_t m : c.moments)
+            moments.push_back(now + m);
+        EXPECT_EQ(history::ChooseKept(moments, now), c.kept);
+    }
+}
+
+TEST_F(History, PruningRewritesWhatDependsOnARemovedSnapshot) {
+    std::mt19937 random(13);
+    history::Store store(Folder());
+    Contents first{"0", {}, {}};
+    for (int i = 0; i < 100; ++i) // paths of a real walk: each once
+        first.entries.push_back({"c:\\" + std::to_string(i), i});
+    std::vector<Contents> recorded{first};
+    for (int i = 1; i < 6; ++i)
+        recorded.push_back(Changed(random, recorded.back(), std::to_string(i)));
+    // Three in one day long ago, then three recent ones: the first two go.
+    const std::vector<std::int64_t> moments = {
+        kMay1, kMay1 + 60, kMay1 + 120, kMay1 + 30 * kDay, kMay1 + 31 * kDay, kMay1 + 32 * kDay};
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        store.Record(*BaseOf(recorded[i]), moments[i], std::nullopt);
+    ASSERT_EQ(store.List().snapshots[2].header.kind, history::SnapshotKind::Delta);
+
+    const history::Outcome outcome = store.Prune(kMay1 + 33 * kDay);
+    EXPECT_EQ(outcome.removed.size(), 2u);
+    EXPECT_EQ(outcome.rewritten.size(), 1u);
+    const history::Listing listing = store.List();
+    EXPECT_TRUE(listing.damaged.empty());
+    ASSERT_EQ(listing.snapshots.size(), 4u);
+    EXPECT_EQ(listing.snapshots[0].header.kind, history::SnapshotKind::Full);
+    for (std::size_t i = 0; i < 4; ++i)
+        ExpectSame(recorded[i + 2], *store.Load(listing.snapshots[i].name));
+}
+
+TEST(Moment, IsoTextsBothWays) {
+    EXPECT_EQ(history::IsoMoment(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(history::IsoMoment(kMay1 + 13 * 3600 + 45 * 60 + 7), "2024-05-01T13:45:07Z");
+    EXPECT_EQ(history::IsoMoment(951782400), "2000-02-29T00:00:00Z");
+    EXPECT_EQ(history::IsoMoment(-1), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(history::CompactMoment(kMay1), "20240501T000000Z");
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+        {"2024-05-01", kMay1 + kDay - 1},
+        {"2024-05-01T13:45", kMay1 + 13 * 3600 + 45 * 60},
+        {"2024-05-01 13:45:07Z", kMay1 + 13 * 3600 + 45 * 60 + 7},
+        {"2000-02-29T00:00:00", 951782400},
+        {"2023-02-29", std::nullopt},
+        {"2024-13-01", std::nullopt},
+        {"2024-05-01T24:00", std::nullopt},
+        {"2024-05-01T13", std::nullopt},
+        {"2024-05-01x", std::nullopt},
+        {"7d", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, moment] : cases)
+        EXPECT_EQ(history::ParseIsoMoment(text), moment) << text;
+}
+
+TEST(Reference, EveryFormNamesItsSnapshot) {
+    // Snapshots on May 1, 2, 2 (later), 10; now is May 12, noon.
+    std::vector<history::Snapshot> snapshots;
+    for (const std::int64_t moment : {kMay1, kMay1 + kDay, kMay1 + kDay + 3600, kMay1 + 9 * kDay}) {
+        history::Snapshot snapshot;
+        snapshot.header.moment = moment;
+        snapshots.push_back(snapshot);
+    }
+    const std::int64_t now = kMay1 + 11 * kDay + 12 * 3600;
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+        {"first", 0},
+        {"last", 3},
+        {"-0", 3},
+        {"-1", 2},
+        {"-3", 0},
+        {"-4", std::nullopt},
+        {"2024-05-02", 2},
+        {"2024-05-02T00:30", 1},
+        {"2024-05-01T00:00:00Z", 0},
+        {"2024-04-30", std::nullopt},
+        {"2099-01-01", 3},
+        {"12h", 3},
+        {"2d", 3},
+        {"3d", 2},
+        {"10d", 2},
+        {"11d", 0},
+        {"1w", 2},
+        {"2w", std::nullopt},
+    };
+    for (const auto& [when, index] : cases)
+        EXPECT_EQ(history::FindSnapshot(snapshots, when, now), index) << when;
+    for (const char* wrong : {"", "latest", "-", "-x", "7", "d", "7y", "-1d", "2024-5-1"})
+        EXPECT_THROW((void)history::FindSnapshot(snapshots, wrong, now), std::invalid_argument)
+            << wrong;
+    EXPECT_EQ(history::FindSnapshot({}, "last", now), std::nullopt);
+}
+
+TEST(Places, TheHistoryLiesBesideTheBaselines) {
+    const TempFolder program;
+    const std::string folder = program.path().string() + "/";
+    EXPECT_EQ(platform::PortablePlaces(folder).HistoryFolder('c'), folder + "history/c/");
+#ifndef _WIN32
+    const platform::Places installed = platform::LocatePlaces(folder, [](const char* name) {
+        return std::string(name) == "XDG_DATA_HOME" ? "/data" : std::string("/home");
+    });
+    ASSERT_FALSE(installed.portable);
+    EXPECT_EQ(installed.HistoryFolder('d'), "/data/varnhold/history/d/");
+#endif
+}
+
+} // namespace
