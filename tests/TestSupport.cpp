@@ -164,6 +164,16 @@ std::string ReadFile(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string TakeWritten(std::FILE* file) {
+    std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    const std::size_t read = std::fread(all.data(), 1, all.size(), file);
+    std::fclose(file);
+    if (read != all.size())
+        throw std::runtime_error("a temporary file could not be read back");
+    return all;
+}
+
 #ifndef _WIN32 // a POSIX shell
 ProcessResult RunShell(const std::string& command, const TempFolder& scratch) {
     const fs::path out = scratch.path() / "stdout";

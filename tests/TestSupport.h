@@ -3,6 +3,7 @@
 // and trees built in code.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -36,6 +37,8 @@ void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 // A sparse file of `length` bytes that takes almost no disk, creating its folders.
 void WriteSparseFile(const std::filesystem::path& file, std::int64_t length);
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& file);
+// All that was written to `file` (a std::tmpfile() still open), which is then closed.
+[[nodiscard]] std::string TakeWritten(std::FILE* file);
 
 // Makes the writes of an atomic writer fail where `fault` returns a non-zero errno.
 class FailingWrites final : public platform::WriteFaults {

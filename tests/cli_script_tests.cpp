@@ -25,13 +25,7 @@ namespace {
 
 using Result = testsupport::ProcessResult;
 
-std::string Text(std::FILE* file) {
-    std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
-    std::fclose(file);
-    return all;
-}
+using testsupport::TakeWritten;
 
 // Drive t is a small tree with a baseline: docs held 500 bytes then and 2,000 now (+1,500);
 // gone held 20 and is gone (-20). The total grew by 1,480.
@@ -49,7 +43,7 @@ protected:
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         const int status = cli::Run(args, context_, out, err);
-        return {status, Text(out), Text(err)};
+        return {status, TakeWritten(out), TakeWritten(err)};
     }
 
     TempFolder tree_, program_, scratch_;
@@ -143,11 +137,11 @@ TEST_F(ScriptUse, CheckWithoutABaselineSaysSoBeforeWalking) {
     context_.folders = &watching;
     std::FILE* out = std::tmpfile();
     EXPECT_EQ(cli::Run({"check", "t"}, context_, out, err), 0);
-    const std::string said = Text(err);
+    const std::string said = TakeWritten(err);
     EXPECT_EQ(said, "varnhold-cli: drive t has no baseline yet; save one with: varnhold-cli "
                     "save-default t\n");
     EXPECT_EQ(saidBeforeWalk, static_cast<long>(said.size()));
-    EXPECT_EQ(Text(out), "");
+    EXPECT_EQ(TakeWritten(out), "");
 }
 
 TEST_F(ScriptUse, DiffOfBasesOfTwoDrivesWarns) {
@@ -170,7 +164,7 @@ TEST_F(ScriptUse, ProgressGoesOnlyToATerminalAndLeavesNoLineBehind) {
     const Result watched = Run({"check", "t"});
     context_.progress = nullptr;
     EXPECT_EQ(watched.err, "") << "the terminal is not the error stream here";
-    const std::string shown = Text(terminal);
+    const std::string shown = TakeWritten(terminal);
     EXPECT_TRUE(shown.starts_with("\r\033[Kwalking: ")) << shown;
     EXPECT_TRUE(shown.ends_with("\r\033[K")) << shown;
     EXPECT_EQ(watched.out, quiet.out);
