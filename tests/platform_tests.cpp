@@ -325,6 +325,30 @@ TEST_F(AtomicWriter, RefusesAnotherUsersLinkAnywhereOnTheWay) {
     }
 }
 
+// The sync of the folder after the rename is what makes the rename last; when it fails, the save
+// has failed, and the message says that the new file is there all the same.
+TEST_F(AtomicWriter, AFailedSyncOfTheFolderFailsTheSave) {
+    struct FailingFolderSync final : platform::WriteFaults {
+        [[nodiscard]] int BeforeWrite(std::uint64_t) const override { return 0; }
+        [[nodiscard]] int BeforeFolderSync() const override { return EIO; }
+    } faults;
+    const std::string target = folder_ / "x.vnh";
+    testsupport::WriteFile(target, "old");
+    platform::AtomicFileWriter writer(target, &faults);
+    writer.Write("new");
+    try {
+        writer.Commit();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot write " + target +
+                      ": the new file is in place, but its folder could not be synced to disk, so "
+                      "a crash may still undo the save (Input/output error)");
+    }
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
+    EXPECT_EQ(FilesIn(folder_.path()), 1u);
+}
+
 TEST_F(AtomicWriter, ANewFileIsTheOwnersAloneAndLongNamesSave) {
     const std::string name(255, 'n');
     const std::string target = folder_ / name;

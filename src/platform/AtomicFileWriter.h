@@ -14,6 +14,8 @@ public:
     virtual ~WriteFaults() = default;
     // The errno that the write starting at byte `written` of the file fails with, or 0.
     [[nodiscard]] virtual int BeforeWrite(std::uint64_t written) const = 0;
+    // The errno that syncing the target's folder after the rename fails with, or 0.
+    [[nodiscard]] virtual int BeforeFolderSync() const { return 0; }
 };
 
 class AtomicFileWriter {
@@ -35,7 +37,8 @@ public:
 
     // Buffers `text`; throws FileError when a write fails (disk full, ...).
     void Write(std::string_view text);
-    // Flushes, syncs and renames over the target. Throws FileError on any failure.
+    // Flushes, syncs and renames over the target, then syncs its folder. Throws FileError on
+    // any failure; one of the last sync says that the new file is in place all the same.
     void Commit();
 
 private:
@@ -63,6 +66,7 @@ private:
     void OpenTemporary();
     void KeepAccessOfReplacedFile();
     void GiveTemporaryAName();
+    void SyncFolder();
 
     std::string name_; // the replaced file's name in folder_, reached through trusted links only
     int folder_ = -1;

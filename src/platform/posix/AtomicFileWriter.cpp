@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <string_view>
@@ -190,8 +191,20 @@ void AtomicFileWriter::Commit() {
     if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
         Fail(errno);
     temporary_.clear();
-    if (sync_) // makes the rename itself durable
-        ::fsync(folder_);
+    if (sync_)
+        SyncFolder();
+}
+
+// Only the folder's sync makes the rename itself durable: until then a crash may bring back
+// the old file, so a failure here is a failure of the save.
+void AtomicFileWriter::SyncFolder() {
+    const int fault = faults_ != nullptr ? faults_->BeforeFolderSync() : 0;
+    const int error = fault != 0 ? fault : (::fsync(folder_) == 0 ? 0 : errno);
+    if (error != 0)
+        throw FileError(FileFailure("write", target_,
+                                    "the new file is in place, but its folder could not be "
+                                    "synced to disk, so a crash may still undo the save (" +
+                                        std::string(std::strerror(error)) + ")"));
 }
 
 void AtomicFileWriter::Discard() noexcept {
