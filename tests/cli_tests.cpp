@@ -1,12 +1,16 @@
 // The command-line companion as a user runs it: a real process from its own program folder.
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,7 @@
 
 #include "TestSupport.h"
 #include "cli/Cli.h"
+#include "cli/DriveLinks.h"
 
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
@@ -358,7 +363,7 @@ TEST_F(Cli, SaveDefaultWithAFullOutputSavesAndSaysSo) {
 
 #endif
 
-#ifndef _WIN32 // links and their owners
+#ifndef _WIN32 // links, their owners, and drive links
 // A link that another user planted on the way to a saved file is refused and named, also in
 // the middle of the path; the file it leads to is left alone.
 TEST_F(Cli, ScanRefusesAnotherUsersLinkOnTheWayToItsFile) {
@@ -374,6 +379,54 @@ TEST_F(Cli, ScanRefusesAnotherUsersLinkOnTheWayToItsFile) {
     EXPECT_EQ(result.err, "varnhold-cli: cannot write " + reports.string() +
                               ": it is a link that belongs to another user\n");
     EXPECT_EQ(ReadFile(scratch_.path() / "victim/c.vnh"), "precious");
+}
+
+// A drive link is never half made: adds of one letter at once all succeed, the link leads to
+// one of their folders, and no new link is left behind.
+TEST(DriveLinks, AddsOfOneLetterAtOnceAllSucceed) {
+    TempFolder program, first, second;
+    const std::string drives = (program.path() / "drives").string();
+    std::atomic<int> failures = 0;
+    const auto add = [&](const TempFolder& folder) {
+        for (int i = 0; i < 1500; ++i) {
+            try {
+                cli::AddDriveLink(drives, 'e', folder.path().string());
+            } catch (const platform::FileError&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread other(add, std::cref(second));
+    add(first);
+    other.join();
+    EXPECT_EQ(failures, 0);
+    const fs::path leadsTo = fs::read_symlink(program.path() / "drives/e");
+    EXPECT_TRUE(leadsTo == first.path() || leadsTo == second.path()) << leadsTo;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drives))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"e"});
+}
+
+// A new link that a killed add left goes with the next add once it is surely nobody's; a link
+// that another add may be making now, and whatever is no link, stay.
+TEST(DriveLinks, AddsRemoveNewLinksThatKilledAddsLeft) {
+    TempFolder program, folder;
+    const fs::path drives = program.path() / "drives";
+    const std::string now = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count());
+    fs::create_directories(drives);
+    for (const std::string& name : std::vector<std::string>{".new-e", ".new-e-1000000000-abcdefgh",
+                                                            ".new-f-" + now + "-abcdefgh"})
+        fs::create_directory_symlink(folder.path(), drives / name);
+    WriteFile(drives / ".new-g", "a file of the user's own");
+    cli::AddDriveLink(drives.string(), 'e', folder.path().string());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drives))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".new-f-" + now + "-abcdefgh", ".new-g", "e"}));
 }
 
 // default/ swapped for another user's link while a walk runs: the save that follows the walk
