@@ -1,28 +1,36 @@
 // The command-line companion as a user runs it: a real process from its own program folder.
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "cli/Cli.h"
+#include "cli/DriveLinks.h"
 
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
 #else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
+using testsupport::TextOf;
 using testsupport::WriteFile;
 
 namespace {
@@ -59,6 +67,18 @@ struct Result {
     int status;
     std::string out, err;
 };
+
+// The companion's commands run in this process, on drive t at `tree`, with baselines beside
+// `program`, reading folders through `folders`.
+cli::Context InProcessContext(const TempFolder& program, const TempFolder& tree,
+                              const platform::FolderSource& folders) {
+    cli::Context context;
+    context.places = platform::PortablePlaces(program.path().string() + "/");
+    context.drives = std::make_shared<platform::FixedDrives>(
+        std::map<char, std::string>{{'t', tree.path().string()}});
+    context.folders = &folders;
+    return context;
+}
 
 class Cli : public ::testing::Test {
 protected:
@@ -409,6 +429,104 @@ TEST_F(Cli, SaveDefaultWithAFullOutputSavesAndSaysSo) {
 
 #endif
 
+#ifndef _WIN32 // links, their owners, and drive links
+// A link that another user planted on the way to a saved file is refused and named, also in
+// the middle of the path; the file it leads to is left alone.
+TEST_F(Cli, ScanRefusesAnotherUsersLinkOnTheWayToItsFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    WriteFile(scratch_.path() / "victim/c.vnh", "precious");
+    fs::create_directories(scratch_.path() / "shared");
+    const fs::path reports = scratch_.path() / "shared/reports";
+    fs::create_symlink(scratch_.path() / "victim", reports);
+    ASSERT_EQ(::lchown(reports.c_str(), 65534, 65534), 0); // nobody
+    const Result result = Run("scan t -o shared/reports/c.vnh");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "varnhold-cli: cannot write " + reports.string() +
+                              ": it is a link that belongs to another user\n");
+    EXPECT_EQ(ReadFile(scratch_.path() / "victim/c.vnh"), "precious");
+}
+
+// A drive link is never half made: adds of one letter at once all succeed, the link leads to
+// one of their folders, and no new link is left behind.
+TEST(DriveLinks, AddsOfOneLetterAtOnceAllSucceed) {
+    TempFolder program, first, second;
+    const std::string drives = (program.path() / "drives").string();
+    std::atomic<int> failures = 0;
+    const auto add = [&](const TempFolder& folder) {
+        for (int i = 0; i < 1500; ++i) {
+            try {
+                cli::AddDriveLink(drives, 'e', folder.path().string());
+            } catch (const platform::FileError&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread other(add, std::cref(second));
+    add(first);
+    other.join();
+    EXPECT_EQ(failures, 0);
+    const fs::path leadsTo = fs::read_symlink(program.path() / "drives/e");
+    EXPECT_TRUE(leadsTo == first.path() || leadsTo == second.path()) << leadsTo;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drives))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"e"});
+}
+
+// A new link that a killed add left goes with the next add once it is surely nobody's; a link
+// that another add may be making now, and whatever is no link, stay.
+TEST(DriveLinks, AddsRemoveNewLinksThatKilledAddsLeft) {
+    TempFolder program, folder;
+    const fs::path drives = program.path() / "drives";
+    const std::string now = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count());
+    fs::create_directories(drives);
+    for (const std::string& name : std::vector<std::string>{".new-e", ".new-e-1000000000-abcdefgh",
+                                                            ".new-f-" + now + "-abcdefgh"})
+        fs::create_directory_symlink(folder.path(), drives / name);
+    WriteFile(drives / ".new-g", "a file of the user's own");
+    cli::AddDriveLink(drives.string(), 'e', folder.path().string());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drives))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".new-f-" + now + "-abcdefgh", ".new-g", "e"}));
+}
+
+// default/ swapped for another user's link while a walk runs: the save that follows the walk
+// looks at every link again, and refuses.
+TEST(CliInProcess, SaveDefaultRefusesADefaultFolderSwappedForAnotherUsersLink) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    TempFolder tree, program, victim;
+    WriteFile(tree.path() / "docs/a", "12345");
+    WriteFile(victim.path() / "t.vnh", "precious");
+    const fs::path defaultFolder = program.path() / "default";
+    fs::create_directories(defaultFolder);
+    bool swapped = false;
+    const testsupport::FailingFolders swapping([&](std::string_view) {
+        if (!std::exchange(swapped, true)) {
+            fs::rename(defaultFolder, program.path() / "default.before");
+            fs::create_directory_symlink(victim.path(), defaultFolder);
+            EXPECT_EQ(::lchown(defaultFolder.c_str(), 65534, 65534), 0); // nobody
+        }
+        return 0;
+    });
+    const cli::Context context = InProcessContext(program, tree, swapping);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(cli::Run({"save-default", "t"}, context, out, err), cli::kFailure);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(TextOf(err), "varnhold-cli: cannot write " + defaultFolder.string() +
+                               ": it is a link that belongs to another user\n");
+    std::fclose(out);
+    EXPECT_EQ(ReadFile(victim.path() / "t.vnh"), "precious");
+}
+
+#endif
+
 // Folders that could not be read: the output is complete, they count 0, and stderr names each
 // (at most twenty) with the exit status 3.
 TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
@@ -418,22 +536,11 @@ TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
     WriteFile(tree.path() / "open/f", "12");
     const testsupport::FailingFolders locked(
         [](std::string_view name) { return name.starts_with("locked") ? EACCES : 0; });
-    cli::Context context;
-    context.places = platform::PortablePlaces(program.path().string() + "/");
-    context.drives = std::make_shared<platform::FixedDrives>(
-        std::map<char, std::string>{{'t', tree.path().string()}});
-    context.folders = &locked;
+    const cli::Context context = InProcessContext(program, tree, locked);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     EXPECT_EQ(cli::Run({"scan", "t"}, context, out, err), cli::kIncomplete);
-    const auto text = [](std::FILE* file) {
-        std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
-        std::rewind(file);
-        EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
-        std::fclose(file);
-        return all;
-    };
-    const std::string written = text(out), said = text(err);
+    const std::string written = TextOf(out), said = TextOf(err);
     EXPECT_NE(written.find("t:\\locked7=0\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("t:\\open=2\r\n"), std::string::npos) << written;
     std::size_t lines = 0;

@@ -300,6 +300,84 @@ TEST_F(AtomicWriter, RefusesALinkThatBelongsToAnotherUser) {
     EXPECT_EQ(testsupport::ReadFile(victim), "precious");
 }
 
+// Every link on the way to the saved file counts, not only the target itself: a link that
+// another user planted anywhere on the way is refused and named, while links of root's (the
+// user running these tests) are followed, also where they lead on to another user's link.
+TEST_F(AtomicWriter, RefusesAnotherUsersLinkAnywhereOnTheWay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    const fs::path top = folder_.path();
+    const auto planted = [&top](const std::string& name, const std::string& leadsTo) {
+        fs::create_symlink(leadsTo, top / name);
+        ASSERT_EQ(::lchown((top / name).c_str(), 65534, 65534), 0); // nobody
+    };
+    fs::create_directories(top / "shared");
+    fs::create_directories(top / "victim");
+    testsupport::WriteFile(top / "victim/c.vnh", "precious");
+    planted("shared/reports", (top / "victim").string());
+    planted("shared/up", "../victim");
+    fs::create_symlink(top / "shared/reports", top / "mine");
+    fs::create_symlink("reports/c.vnh", top / "shared/own.vnh");
+    fs::create_symlink(top / "victim", top / "straight");
+    const struct {
+        std::string target, link; // link: the one refused, or empty when the save goes through
+    } cases[] = {
+        {"shared/reports/c.vnh", "shared/reports"},
+        {"shared/up/c.vnh", "shared/up"},
+        {"shared/../shared/reports/c.vnh", "shared/../shared/reports"},
+        {"mine/c.vnh", "shared/reports"},     // root's link leads on to nobody's
+        {"shared/own.vnh", "shared/reports"}, // so does root's link as the target itself
+        {"shared/reports/../c.vnh", "shared/reports"},
+        {"straight/c.vnh", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string target = (top / c.target).string();
+        const std::string expected = "cannot write " + (top / c.link).string() +
+                                     ": it is a link that belongs to another user";
+        for (int round = 0; round < 2; ++round) {
+            try {
+                if (round == 0) {
+                    platform::AtomicFileWriter::CheckTarget(target);
+                } else {
+                    platform::AtomicFileWriter writer(target);
+                    writer.Write("saved");
+                    writer.Commit();
+                }
+                EXPECT_EQ(c.link, "") << "no error";
+            } catch (const platform::FileError& error) {
+                EXPECT_EQ(std::string(error.what()), expected);
+            }
+        }
+        EXPECT_EQ(testsupport::ReadFile(top / "victim/c.vnh"),
+                  c.link.empty() ? "saved" : "precious");
+    }
+}
+
+// The sync of the folder after the rename is what makes the rename last; when it fails, the save
+// has failed, and the message says that the new file is there all the same.
+TEST_F(AtomicWriter, AFailedSyncOfTheFolderFailsTheSave) {
+    struct FailingFolderSync final : platform::WriteFaults {
+        [[nodiscard]] int BeforeWrite(std::uint64_t) const override { return 0; }
+        [[nodiscard]] int BeforeFolderSync() const override { return EIO; }
+    } faults;
+    const std::string target = folder_ / "x.vnh";
+    testsupport::WriteFile(target, "old");
+    platform::AtomicFileWriter writer(target, &faults);
+    writer.Write("new");
+    try {
+        writer.Commit();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot write " + target +
+                      ": the new file is in place, but its folder could not be synced to disk, so "
+                      "a crash may still undo the save (Input/output error)");
+    }
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
+    EXPECT_EQ(FilesIn(folder_.path()), 1u);
+}
+
 TEST_F(AtomicWriter, ANewFileIsTheOwnersAloneAndLongNamesSave) {
     const std::string name(255, 'n');
     const std::string target = folder_ / name;

@@ -43,6 +43,7 @@ TEST(TStringer, TextPosFirstAndLast) {
 #include <thread>
 
 #include "TestSupport.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -64,6 +65,33 @@ TEST(TCFile, RunFileHandsTheWholeTextToTheOpener) {
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(testsupport::ReadFile(record), "1|" + target + "|" + folder.path().string());
+}
+
+// An opener that cannot be started is a failure the caller hears of, with the reason.
+TEST(TCFile, RunFileSaysWhyTheOpenerCouldNotStart) {
+    testsupport::TempFolder folder;
+    testsupport::WriteFile(folder.path() / "bin/xdg-open", "#!/bin/sh\n");
+    std::filesystem::permissions(folder.path() / "bin/xdg-open", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(folder.path() / "empty");
+    const std::string missing = folder / "missing";
+    const struct {
+        std::string path, workingFolder, reason;
+    } cases[] = {
+        {folder / "empty", "", "xdg-open is not installed"},
+        {folder / "bin", missing,
+         "cannot use the working folder " + missing + ": No such file or directory"},
+    };
+    const std::string savedPath = std::getenv("PATH");
+    for (const auto& c : cases) {
+        ::setenv("PATH", c.path.c_str(), 1);
+        try {
+            TCFile::RunFile("/some/ReadMe.txt", "", c.workingFolder, 1);
+            ADD_FAILURE() << "no error with PATH=" << c.path;
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "cannot open /some/ReadMe.txt: " + c.reason);
+        }
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 } // namespace

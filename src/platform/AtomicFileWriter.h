@@ -14,12 +14,15 @@ public:
     virtual ~WriteFaults() = default;
     // The errno that the write starting at byte `written` of the file fails with, or 0.
     [[nodiscard]] virtual int BeforeWrite(std::uint64_t written) const = 0;
+    // The errno that syncing the target's folder after the rename fails with, or 0.
+    [[nodiscard]] virtual int BeforeFolderSync() const { return 0; }
 };
 
 class AtomicFileWriter {
 public:
     // Throws FileError when `target` may not be replaced: it exists and is not a regular file
-    // (a folder, a device, a fifo), or it is a link that belongs to another user. Lets a command
+    // (a folder, a device, a fifo), or a link on the way to it, or the target itself, belongs
+    // to neither the running user nor root (the message names that link). Lets a command
     // refuse a target before it does long work for it.
     static void CheckTarget(const std::string& target);
 
@@ -34,7 +37,8 @@ public:
 
     // Buffers `text`; throws FileError when a write fails (disk full, ...).
     void Write(std::string_view text);
-    // Flushes, syncs and renames over the target. Throws FileError on any failure.
+    // Flushes, syncs and renames over the target, then syncs its folder. Throws FileError on
+    // any failure; one of the last sync says that the new file is in place all the same.
     void Commit();
 
 private:
@@ -50,20 +54,21 @@ private:
     [[noreturn]] void Fail(const std::string& message);
 
     std::string target_;    // as the caller named it, for messages
-    std::string real_;      // the file replaced: a link of the user's own as target is followed
     std::string temporary_; // the temporary's name; empty while it has none
     const WriteFaults* faults_;
     bool sync_;
     std::string buffer_;
     std::uint64_t written_ = 0;
 #ifdef _WIN32
+    std::string real_;     // the file replaced: a link of the user's own as target is followed
     void* file_ = nullptr; // the temporary file's HANDLE
 #else
     void OpenTemporary();
     void KeepAccessOfReplacedFile();
     void GiveTemporaryAName();
+    void SyncFolder();
 
-    std::string name_; // real_'s last part
+    std::string name_; // the replaced file's name in folder_, reached through trusted links only
     int folder_ = -1;
     int fd_ = -1;
     bool replacing_ = false;

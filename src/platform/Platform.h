@@ -130,9 +130,10 @@ struct DriveSpaceInfo {
 
 // Hands `target` to the desktop's opener without waiting: on Linux xdg-open, without a shell
 // (`parameters` and `showCommand` mean nothing to it); on Windows the shell's default action
-// with `parameters` and the show-window value `showCommand`. Returns false when the opener
-// could not be started; callers may ignore it.
-bool OpenWithDesktop(const std::string& target, const std::string& parameters,
+// with `parameters` and the show-window value `showCommand`. Throws FileError naming `target`
+// and the reason when the opener could not be started ("cannot open X: xdg-open is not
+// installed"); what the opener does with it afterwards is not waited for.
+void OpenWithDesktop(const std::string& target, const std::string& parameters,
                      const std::string& workingFolder, int showCommand);
 
 // ---- Message processing -----------------------------------------------------------------------

@@ -46,7 +46,8 @@ inline constexpr int kShowHidden = 0;
 [[nodiscard]] std::string FolderOf(const std::string& file);
 } // namespace form
 
-// How a file or address is handed to the desktop; TCFile::RunFile unless a test listens.
+// How a file or address is handed to the desktop; TCFile::RunFile unless a test listens. It
+// throws when it cannot hand it over, and the window shows why in its error box.
 using TRunFileFn = std::function<void(const std::string& file, const std::string& parameters,
                                       const std::string& folder, int showCommand)>;
 

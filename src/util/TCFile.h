@@ -22,9 +22,11 @@ public:
     // The drive letter, lower-cased, that `text` names: a letter, with or without a colon
     // ("c", "C:"); none for any other text.
     static std::optional<char> DriveLetterOf(std::string_view text);
-    // Asks the desktop to open `file` (a path or an address). Reports nothing. The whole text is
-    // handed over, however long. `parameters` and `showCommand` (a show-window value) are passed
-    // on where the system's opener takes them (Windows).
+    // Asks the desktop to open `file` (a path or an address). Throws platform::FileError naming
+    // `file` and the reason when the opener cannot be started; what the opener does afterwards
+    // is not waited for. The whole text is handed over, however long. `parameters` and
+    // `showCommand` (a show-window value) are passed on where the system's opener takes them
+    // (Windows).
     static void RunFile(const std::string& file, const std::string& parameters,
                         const std::string& folder, int showCommand);
 };

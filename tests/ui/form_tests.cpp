@@ -13,6 +13,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -184,10 +185,11 @@ protected:
         TFormServices services;
         services.places = platform::PortablePlaces(ProgramFolder());
         services.drives = drives_;
-        services.runFile = [this](const std::string& file, const std::string& parameters,
-                                  const std::string& folder, int show) {
-            shell_.push_back({file, parameters, folder, show});
-        };
+        if (!desktopOpener_)
+            services.runFile = [this](const std::string& file, const std::string& parameters,
+                                      const std::string& folder, int show) {
+                shell_.push_back({file, parameters, folder, show});
+            };
         services.writeFaults = &writeFaults_;
         services.folders = folderSource_;
         form_ = std::make_unique<Tfrm_Space>(parts_, std::move(services));
@@ -222,6 +224,7 @@ protected:
     }};
     const platform::FolderSource* folderSource_ = &folders_;
     FakeParts parts_;
+    bool desktopOpener_ = false; // true: files go to the system's opener, not to shell_
     std::vector<ShellCall> shell_;
     std::unique_ptr<Tfrm_Space> form_;
 };
@@ -1012,6 +1015,35 @@ TEST_F(FormTest, MakerPanelClickOpensTheMakersAddressOnce) {
     form.pnl_MornatClick();
     EXPECT_EQ(shell_, (std::vector<ShellCall>{{form::kMakersAddress, "", "", 0}}));
 }
+
+#ifndef _WIN32 // the opener on Linux is a program found on the PATH
+// Without an opener, Help, the maker link and Open folder each say so in the error box.
+TEST_F(FormTest, WithoutAnOpenerHelpTheMakerLinkAndOpenFolderSaySo) {
+    const std::string readMe = ProgramFolder() + "ReadMe.txt";
+    WriteFile(readMe, "help");
+    WriteFile(tree_.path() / "docs" / "more.txt", "1234567890");
+    WriteUsualBaseline();
+    desktopOpener_ = true;
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    ASSERT_TRUE(form.IsFolderRow(1));
+    const std::string docs = (fs::canonical(tree_.path()) / "docs").string();
+    ForgetShown();
+
+    const std::string savedPath = std::getenv("PATH");
+    ::setenv("PATH", elsewhere_.path().c_str(), 1); // an empty folder
+    form.Act_HelpExecute();
+    form.pnl_MornatClick();
+    form.ListView_OpenFolder(1);
+    ::setenv("PATH", savedPath.c_str(), 1);
+
+    const std::string reason = ": xdg-open is not installed.";
+    EXPECT_EQ(parts_.shown, (std::vector<std::string>{
+                                "error: cannot open " + readMe + reason,
+                                "error: cannot open " + std::string(form::kMakersAddress) + reason,
+                                "error: cannot open " + docs + reason}));
+}
+#endif
 
 // ---- Texts ----------------------------------------------------------------------------------
 

@@ -7,13 +7,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <random>
 #include <string_view>
 #include <utility>
 
 #include "platform/Platform.h"
+#include "platform/posix/SavePlace.h"
 
 namespace platform {
 
@@ -23,28 +24,17 @@ namespace {
 constexpr const char* kTemporaryPrefix = ".vnh-";
 constexpr int kNamingAttempts = 100;
 
-// The file a write to `target` replaces. A link is followed only when it belongs to the user
-// running the program: nobody can plant a link that makes this program overwrite another file.
-std::string ResolveTarget(const std::string& target) {
-    struct stat link {};
-    if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return target;
-    if (link.st_uid != ::geteuid())
-        throw FileError(FileFailure("write", target, "it is a link that belongs to another user"));
-    std::error_code error;
-    const auto resolved = std::filesystem::weakly_canonical(target, error);
-    return error ? target : resolved.string();
-}
-
-// Throws when what stands at `real` exists and is not a regular file.
-void RefuseOtherThanRegularFile(const std::string& target, const std::string& real) {
+// What stands at the place now: nothing (st_mode 0), or a regular file. Throws for anything
+// else, so that a folder, a device or a fifo is never replaced.
+struct stat ReplacedFile(const std::string& target, const posix::SavePlace& place) {
     struct stat existing {};
-    if (::stat(real.c_str(), &existing) != 0)
-        return;
+    if (::fstatat(place.folder.get(), place.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
     if (S_ISDIR(existing.st_mode))
         throw FileError(FileFailure("write", target, EISDIR));
     if (!S_ISREG(existing.st_mode))
         throw FileError(FileFailure("write", target, "not a regular file"));
+    return existing;
 }
 
 // A temporary of this writer that nobody has written for this long belongs to a save that was
@@ -88,18 +78,26 @@ std::string TemporaryName(std::mt19937_64& random) {
 } // namespace
 
 void AtomicFileWriter::CheckTarget(const std::string& target) {
-    RefuseOtherThanRegularFile(target, ResolveTarget(target));
+    const posix::SavePlace place = posix::FindSavePlace(target);
+    if (place.error == 0) // a folder still missing is made by the save, or it says why not
+        (void)ReplacedFile(target, place);
 }
 
+// Everything after this works relative to the folder found here, so that a link swapped in on
+// the way later cannot send the file anywhere else.
 AtomicFileWriter::AtomicFileWriter(const std::string& target, const WriteFaults* faults,
                                    bool syncToDisk)
     : target_(target), faults_(faults), sync_(syncToDisk) {
-    real_ = ResolveTarget(target);
-    RefuseOtherThanRegularFile(target_, real_);
-    const std::string_view folder = FolderPart(real_);
-    name_ = real_.substr(folder.size());
-    const std::string folderPath = folder.empty() ? "." : std::string(folder);
-    folder_ = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const posix::SavePlace place = posix::FindSavePlace(target);
+    if (place.error != 0)
+        throw FileError(FileFailure("write", target_, place.error));
+    const struct stat replaced = ReplacedFile(target_, place);
+    replacing_ = replaced.st_mode != 0;
+    mode_ = replaced.st_mode & 07777;
+    owner_ = replaced.st_uid;
+    group_ = replaced.st_gid;
+    name_ = place.name;
+    folder_ = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
         throw FileError(FileFailure("write", target_, errno));
     try {
@@ -135,15 +133,10 @@ void AtomicFileWriter::OpenTemporary() {
 // A replaced file keeps its mode, owner and group where it can (a new owner needs privileges);
 // a new file is readable by its owner only, since a baseline lists every folder of a drive.
 void AtomicFileWriter::KeepAccessOfReplacedFile() {
-    struct stat existing {};
-    replacing_ = ::stat(real_.c_str(), &existing) == 0;
     if (!replacing_)
         return;
-    if (::access(real_.c_str(), W_OK) != 0)
+    if (::faccessat(folder_, name_.c_str(), W_OK, 0) != 0)
         Fail(errno);
-    mode_ = existing.st_mode & 07777;
-    owner_ = existing.st_uid;
-    group_ = existing.st_gid;
     (void)!::fchown(fd_, owner_, group_); // best effort: the mode below still applies
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
         Fail(errno);
@@ -198,8 +191,20 @@ void AtomicFileWriter::Commit() {
     if (::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0)
         Fail(errno);
     temporary_.clear();
-    if (sync_) // makes the rename itself durable
-        ::fsync(folder_);
+    if (sync_)
+        SyncFolder();
+}
+
+// Only the folder's sync makes the rename itself durable: until then a crash may bring back
+// the old file, so a failure here is a failure of the save.
+void AtomicFileWriter::SyncFolder() {
+    const int fault = faults_ != nullptr ? faults_->BeforeFolderSync() : 0;
+    const int error = fault != 0 ? fault : (::fsync(folder_) == 0 ? 0 : errno);
+    if (error != 0)
+        throw FileError(FileFailure("write", target_,
+                                    "the new file is in place, but its folder could not be "
+                                    "synced to disk, so a crash may still undo the save (" +
+                                        std::string(std::strerror(error)) + ")"));
 }
 
 void AtomicFileWriter::Discard() noexcept {

@@ -112,24 +112,60 @@ std::string AbsolutePath(const std::string& path) {
     return error ? path : absolute.string();
 }
 
-bool OpenWithDesktop(const std::string& target, const std::string& /*parameters*/,
+namespace {
+constexpr const char* kOpener = "xdg-open";
+
+// The spawn's actions, destroyed however the start ends.
+class SpawnActions {
+public:
+    SpawnActions() : error_(::posix_spawn_file_actions_init(&actions_)) {}
+    ~SpawnActions() {
+        if (error_ == 0)
+            ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+
+    // 0, or the errno of making the actions.
+    [[nodiscard]] int error() const { return error_; }
+    [[nodiscard]] const posix_spawn_file_actions_t* get() const { return &actions_; }
+    [[nodiscard]] int ChangeFolder(const std::string& folder) {
+        return ::posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+    }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    int error_;
+};
+
+// Why the opener did not start. The spawn reports a working folder it could not enter with
+// the same errno as a program it could not find, so the folder is looked at first.
+std::string StartFailure(int error, const std::string& workingFolder) {
+    if (!workingFolder.empty() && !FolderExists(workingFolder))
+        return FileFailure("use the working folder", workingFolder, error);
+    if (error == ENOENT)
+        return std::string(kOpener) + " is not installed";
+    return FileFailure("start", kOpener, error);
+}
+} // namespace
+
+void OpenWithDesktop(const std::string& target, const std::string& /*parameters*/,
                      const std::string& workingFolder, int /*showCommand*/) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    std::string program = "xdg-open";
+    SpawnActions actions;
+    int error = actions.error();
+    if (error == 0 && !workingFolder.empty())
+        error = actions.ChangeFolder(workingFolder);
+    if (error != 0)
+        throw FileError(FileFailure("open", target, error));
+    std::string program = kOpener;
     std::string argument = target;
     std::array<char*, 3> argv{program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    const int error =
-        ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    error = ::posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
     if (error != 0)
-        return false;
+        throw FileError(FileFailure("open", target, StartFailure(error, workingFolder)));
     // The opener may take its time; reap it aside so that no zombie is left and nobody waits.
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-    return true;
 }
 
 } // namespace platform

@@ -181,7 +181,7 @@ std::string AbsolutePath(const std::string& path) {
     return length == 0 || length >= needed ? path : win32::Narrow(full.substr(0, length));
 }
 
-bool OpenWithDesktop(const std::string& target, const std::string& parameters,
+void OpenWithDesktop(const std::string& target, const std::string& parameters,
                      const std::string& workingFolder, int showCommand) {
     // Some handlers the shell hands a file to are COM objects.
     const HRESULT com =
@@ -189,9 +189,11 @@ bool OpenWithDesktop(const std::string& target, const std::string& parameters,
     const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
         nullptr, nullptr, win32::Widen(target).c_str(), win32::Widen(parameters).c_str(),
         win32::Widen(workingFolder).c_str(), showCommand));
+    const DWORD error = ::GetLastError();
     if (SUCCEEDED(com))
         ::CoUninitialize();
-    return result > 32;
+    if (result <= 32)
+        throw FileError(win32::Failure("open", target, error));
 }
 
 } // namespace platform
