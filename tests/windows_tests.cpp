@@ -1,10 +1,12 @@
 // What Windows asks of its own: reparse points and hidden or system files in a listing, long
-// paths, 64-bit sizes, UTF-8 inside and UTF-16 at the system, files of older 8-bit programs,
-// both folder separators, and replacing a file that exists or is held open.
+// paths, 64-bit sizes, which system errors a walk passes over, UTF-8 inside and UTF-16 at the
+// system, files of older 8-bit programs, both folder separators, and replacing a file that exists
+// or is held open.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "TestSupport.h"
 #include "database/TDataBase.h"
+#include "database/Walk.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
 #include "platform/win32/Wide.h"
@@ -133,6 +136,51 @@ TEST(WindowsFiles, SizesPast32BitsFromTheListingAndFromAProbe) {
     testsupport::WriteSparseFile(tree.path() / "big" / "disk.img", 5'368'709'127);
     EXPECT_EQ(ScanSizes(tree.path()).at("c:\\big"), 5'368'709'127);
     EXPECT_EQ(platform::Probe(tree / "big/disk.img").size, 5'368'709'127);
+}
+
+// ---- Errors of a walk ----
+
+// Only a folder that may not be read, or that is gone, is passed over; a drive or network that
+// went away, or any error not known, fails the walk, whose message then still says why.
+TEST(WindowsWalkErrors, OnlyAFolderThatMayNotBeReadIsPassedOver) {
+    struct ErrorCase {
+        DWORD code;
+        bool unreadable;
+    };
+    const ErrorCase cases[] = {
+        {ERROR_ACCESS_DENIED, true},
+        {ERROR_SHARING_VIOLATION, true},
+        {ERROR_LOCK_VIOLATION, true},
+        {ERROR_FILE_NOT_FOUND, true},
+        {ERROR_PATH_NOT_FOUND, true},
+        {ERROR_DELETE_PENDING, true},
+        {ERROR_DIRECTORY, true},
+        {ERROR_INVALID_NAME, true},
+        {ERROR_FILENAME_EXCED_RANGE, true},
+        {ERROR_PRIVILEGE_NOT_HELD, true},
+        {ERROR_NOT_READY, false},
+        {ERROR_DEV_NOT_EXIST, false},
+        {ERROR_DEVICE_NOT_CONNECTED, false},
+        {ERROR_DEVICE_REMOVED, false},
+        {ERROR_NO_MEDIA_IN_DRIVE, false},
+        {ERROR_NETNAME_DELETED, false},
+        {ERROR_BAD_NETPATH, false},
+        {ERROR_UNEXP_NET_ERR, false},
+        {ERROR_SEM_TIMEOUT, false},
+        {ERROR_CRC, false},
+        {ERROR_IO_DEVICE, false},
+        {ERROR_GEN_FAILURE, false},
+        {ERROR_INVALID_PARAMETER, false},
+        {ERROR_NOT_ENOUGH_MEMORY, false},
+        {ERROR_TOO_MANY_OPEN_FILES, false},
+    };
+    for (const ErrorCase& test : cases) {
+        const int error = platform::win32::ErrnoOf(test.code);
+        SCOPED_TRACE(std::to_string(test.code) + " " + platform::win32::ErrorText(test.code) +
+                     " -> " + std::strerror(error));
+        EXPECT_EQ(database::IsUnreadableFolderError(error), test.unreadable);
+        EXPECT_EQ(std::string(std::strerror(error)).find("Unknown"), std::string::npos);
+    }
 }
 
 // ---- Encoding ----

@@ -26,7 +26,10 @@ namespace platform::win32 {
 [[nodiscard]] std::string ErrorText(DWORD code);
 // "cannot <verb> <path>: <system text>" for the Win32 error `code`.
 [[nodiscard]] std::string Failure(std::string_view verb, std::string_view path, DWORD code);
-// The errno value closest to the Win32 error `code`, for the portable code's reasons.
+// The errno value closest to the Win32 error `code`, for the portable code's reasons. Only the
+// errors that say a folder may not be read, or is gone, become the values a walk passes over
+// (EACCES, ENOENT and the like); a drive or network that is gone, or any error not known here,
+// becomes one that fails the walk (ENODEV, ENXIO, EIO).
 [[nodiscard]] int ErrnoOf(DWORD code);
 
 } // namespace platform::win32
