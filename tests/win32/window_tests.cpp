@@ -307,6 +307,9 @@ protected:
     void CheckDriveD() {
         WriteFile(program_.path() / "default" / "d.vnh",
                   "Time=then\r\nd:\\zz=5\r\nd:\\DOCS=90\r\nd:=0\r\n");
+        CheckDriveDAgainstItsBaseline();
+    }
+    void CheckDriveDAgainstItsBaseline() {
         PressKey(window_->CBx_Drives, VK_DOWN);
         PressKey(window_->ListView, VK_F9);
     }
@@ -879,6 +882,32 @@ TEST_F(Win32WindowTest, ARowOpensWithEnterOrADoubleClickAndItsMenuCopies) {
         }
         DestroyMenu(menu);
     }
+}
+
+// The window's manifest makes UTF-8 the code page of this process; a baseline that an older
+// 8-bit program wrote in the system's code page still pairs with the walk, as it does in the
+// companion, which has no such manifest.
+TEST_F(Win32WindowTest, ABaselineOfAnOlder8BitProgramPairsWithTheWalk) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "not run under the window's manifest";
+    DWORD page = 0;
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                   reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(wchar_t));
+    const std::wstring cafe = L"caf\u00E9";
+    char ansi[8] = {};
+    BOOL lost = FALSE;
+    if (WideCharToMultiByte(page, 0, cafe.c_str(), 4, ansi, sizeof ansi, nullptr, &lost) != 4 ||
+        lost)
+        GTEST_SKIP() << "code page " << page << " has no single byte for e with acute";
+
+    WriteFile(tree_.path() / cafe / "menu", "1234567");
+    WriteFile(program_.path() / "default" / "d.vnh",
+              "Time=then\r\nd:\\" + std::string(ansi, 4) + "=7\r\nd:\\docs=100\r\nd:=0\r\n");
+    CheckDriveDAgainstItsBaseline();
+    const std::vector<TListRow> rows = ListRows(window_->ListView);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().caption, "Total:");
+    for (const TListRow& row : rows)
+        EXPECT_FALSE(row.caption.starts_with("d:\\caf")) << row.caption << " " << row.change;
 }
 
 TEST_F(Win32WindowTest, TheEmptyListSaysHowToSaveABaselineForADriveWithoutOne) {

@@ -15,7 +15,9 @@ namespace platform::win32 {
 [[nodiscard]] std::wstring Widen(std::string_view text);
 // UTF-16 to UTF-8; a lone surrogate (file names may hold one) is kept in UTF-8 form.
 [[nodiscard]] std::string Narrow(std::wstring_view text);
-// Text in the ANSI code page (files of older 8-bit programs) to UTF-8.
+// Text in the code page of this system's programs that know no Unicode (files of older 8-bit
+// programs) to UTF-8. That is the system's code page, not GetACP(), which a manifest can turn
+// into UTF-8 for this process alone.
 [[nodiscard]] std::string AnsiToUtf8(std::string_view text);
 
 // `path` as the system's long form (\\?\C:\..., \\?\UNC\server\share\...): absolute, `/` turned
