@@ -313,6 +313,14 @@ protected:
         PressKey(window_->CBx_Drives, VK_DOWN);
         PressKey(window_->ListView, VK_F9);
     }
+    // The window shown and active, with the focus on `part`, as the user has it.
+    void ShowWithFocusOn(HWND part) {
+        window_->Show(SW_SHOW);
+        SetForegroundWindow(window_->frm_Space);
+        win32ui::DispatchPending(*window_);
+        SetFocus(part);
+        ASSERT_EQ(GetFocus(), part);
+    }
     void Command(int command) {
         SendMessageW(window_->frm_Space, WM_COMMAND, MAKEWPARAM(command, 0), 0);
     }
@@ -567,11 +575,41 @@ TEST_F(Win32WindowTest, OnlyTheUsersDriveChoiceRunsTheDriveChange) {
     EXPECT_NE(w.Form().CurrentBase(), nullptr);
     EXPECT_GT(ListView_GetItemCount(w.ListView), 0);
 
-    w.Parts().SetDriveItems({"-c-", "-d-"}, 0);
-    PressKey(w.CBx_Drives, VK_DOWN); // the user picks -d-
+    w.Parts().SetDriveItems({"-c-", "-d-", "-e-"}, 0);
+    ShowWithFocusOn(w.CBx_Drives);
+    PressKey(GetFocus(), VK_DOWN); // the user picks -d-
     EXPECT_EQ(w.Parts().DriveText(), "-d-");
     EXPECT_EQ(w.Form().CurrentBase(), nullptr);
     EXPECT_EQ(ListView_GetItemCount(w.ListView), 0);
+    // The box keeps the focus through the drive change, so Down goes on to the next drive.
+    EXPECT_EQ(GetFocus(), w.CBx_Drives);
+    PressKey(GetFocus(), VK_DOWN);
+    EXPECT_EQ(w.Parts().DriveText(), "-e-");
+    EXPECT_EQ(GetFocus(), w.CBx_Drives);
+}
+
+// The short-cuts close the dropped-down list of drives and run; Esc stays the box's own.
+TEST_F(Win32WindowTest, ShortCutsWorkWhileTheDriveBoxIsDroppedDown) {
+    TSpaceWindow& w = *window_;
+    ShowWithFocusOn(w.CBx_Drives);
+    const auto dropped = [&w] {
+        return SendMessageW(w.CBx_Drives, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    };
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(dropped());
+    PressKey(w.CBx_Drives, VK_F9);
+    EXPECT_EQ(ListRows(w.ListView).size(), 4u) << "the check ran";
+    EXPECT_FALSE(dropped());
+
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, TRUE, 0);
+    PressKey(w.CBx_Drives, VK_F1);
+    EXPECT_EQ(shell_, std::vector<std::string>{program_.path().string() + "\\ReadMe.txt 1"});
+    EXPECT_FALSE(dropped());
+
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, TRUE, 0);
+    PressKey(w.CBx_Drives, VK_ESCAPE);
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(ListRows(w.ListView).size(), 4u);
 }
 
 TEST_F(Win32WindowTest, TheKeyboardGoesFromTheListToTheDriveBox) {
