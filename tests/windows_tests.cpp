@@ -1,11 +1,14 @@
 // What Windows asks of its own: reparse points and hidden or system files in a listing, long
-// paths, 64-bit sizes, UTF-8 inside and UTF-16 at the system, files of older 8-bit programs,
-// both folder separators, and replacing a file that exists or is held open.
+// paths, 64-bit sizes, which system errors a walk passes over, UTF-8 inside and UTF-16 at the
+// system, files of older 8-bit programs, both folder separators, a file kept as it is while it is
+// read, and replacing a file that exists or is held open.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,7 +18,9 @@
 
 #include "TestSupport.h"
 #include "database/TDataBase.h"
+#include "database/Walk.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/LineReader.h"
 #include "platform/Platform.h"
 #include "platform/win32/Wide.h"
 #include "report/Report.h"
@@ -135,6 +140,51 @@ TEST(WindowsFiles, SizesPast32BitsFromTheListingAndFromAProbe) {
     EXPECT_EQ(platform::Probe(tree / "big/disk.img").size, 5'368'709'127);
 }
 
+// ---- Errors of a walk ----
+
+// Only a folder that may not be read, or that is gone, is passed over; a drive or network that
+// went away, or any error not known, fails the walk, whose message then still says why.
+TEST(WindowsWalkErrors, OnlyAFolderThatMayNotBeReadIsPassedOver) {
+    struct ErrorCase {
+        DWORD code;
+        bool unreadable;
+    };
+    const ErrorCase cases[] = {
+        {ERROR_ACCESS_DENIED, true},
+        {ERROR_SHARING_VIOLATION, true},
+        {ERROR_LOCK_VIOLATION, true},
+        {ERROR_FILE_NOT_FOUND, true},
+        {ERROR_PATH_NOT_FOUND, true},
+        {ERROR_DELETE_PENDING, true},
+        {ERROR_DIRECTORY, true},
+        {ERROR_INVALID_NAME, true},
+        {ERROR_FILENAME_EXCED_RANGE, true},
+        {ERROR_PRIVILEGE_NOT_HELD, true},
+        {ERROR_NOT_READY, false},
+        {ERROR_DEV_NOT_EXIST, false},
+        {ERROR_DEVICE_NOT_CONNECTED, false},
+        {ERROR_DEVICE_REMOVED, false},
+        {ERROR_NO_MEDIA_IN_DRIVE, false},
+        {ERROR_NETNAME_DELETED, false},
+        {ERROR_BAD_NETPATH, false},
+        {ERROR_UNEXP_NET_ERR, false},
+        {ERROR_SEM_TIMEOUT, false},
+        {ERROR_CRC, false},
+        {ERROR_IO_DEVICE, false},
+        {ERROR_GEN_FAILURE, false},
+        {ERROR_INVALID_PARAMETER, false},
+        {ERROR_NOT_ENOUGH_MEMORY, false},
+        {ERROR_TOO_MANY_OPEN_FILES, false},
+    };
+    for (const ErrorCase& test : cases) {
+        const int error = platform::win32::ErrnoOf(test.code);
+        SCOPED_TRACE(std::to_string(test.code) + " " + platform::win32::ErrorText(test.code) +
+                     " -> " + std::strerror(error));
+        EXPECT_EQ(database::IsUnreadableFolderError(error), test.unreadable);
+        EXPECT_EQ(std::string(std::strerror(error)).find("Unknown"), std::string::npos);
+    }
+}
+
 // ---- Encoding ----
 
 // A folder named in Cyrillic and Japanese, letters no single ANSI code page holds.
@@ -216,6 +266,52 @@ TEST(WindowsPaths, SaveMakesMissingFoldersNamedWithEitherSeparator) {
     base->SaveToFile(folder / "one\\two/three\\x.vnh");
     EXPECT_EQ(testsupport::ReadFile(folder.path() / "one" / "two" / "three" / "x.vnh"),
               "Time=t\r\nc:=1\r\n");
+}
+
+// ---- Reading files ----
+
+// A base read while another program writes it would mix two moments, or end early and pass for
+// a smaller one: while it is read, the file may only be read by others too.
+TEST(WindowsRead, AFileBeingReadMayBeReadByOthersButNotChanged) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "c.vnh";
+    const fs::path other = folder.path() / "other.vnh";
+    WriteFile(file, "Time=t\r\nc:=1\r\n");
+    WriteFile(other, "Time=u\r\nc:=2\r\n");
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const std::pair<const char*, std::function<bool()>> changes[] = {
+        {"open for writing",
+         [&] {
+             const HANDLE writing = ::CreateFileW(file.c_str(), GENERIC_WRITE, all, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+             if (writing == INVALID_HANDLE_VALUE)
+                 return false;
+             ::CloseHandle(writing);
+             return true;
+         }},
+        {"replace",
+         [&] {
+             return ::MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+         }},
+        {"delete",
+         [&] {
+             return ::DeleteFileW(file.c_str()) != 0;
+         }},
+    };
+    {
+        platform::LineReader reader(platform::win32::Narrow(file.wstring()));
+        std::string_view line;
+        ASSERT_TRUE(reader.Next(line));
+        const Handle reading = HoldOpen(file, all); // another reader, which forbids nothing
+        for (const auto& [change, attempt] : changes)
+            EXPECT_FALSE(attempt()) << change;
+        EXPECT_EQ(testsupport::ReadFile(file), "Time=t\r\nc:=1\r\n");
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_EQ(line, "c:=1");
+    }
+    // Once it is read, each change goes through.
+    for (const auto& [change, attempt] : changes)
+        EXPECT_TRUE(attempt()) << change;
 }
 
 // ---- Replacing files ----

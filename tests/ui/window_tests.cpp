@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -43,6 +44,17 @@ bool HasVisiblePixels(const QImage& image) {
     }
     return false;
 }
+
+// The look of a desktop set to open items on a single click.
+class SingleClickStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 } // namespace
 
@@ -376,6 +388,30 @@ TEST_F(WindowTest, HeaderSortsEnterOpensAndTheMenuCopiesTheRealPath) {
     EXPECT_FALSE(headingMenu->actions()[0]->isEnabled());
     EXPECT_FALSE(headingMenu->actions()[1]->isEnabled());
     EXPECT_TRUE(headingMenu->actions()[2]->isEnabled());
+}
+
+// A click that only meant to select a row opens nothing, also on such a desktop.
+TEST_F(WindowTest, ARowOpensOnADoubleClickOrEnterNeverOnASingleClick) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    auto* style = new SingleClickStyle;
+    style->setParent(w.ListView); // goes with the list
+    w.ListView->setStyle(style);
+    ASSERT_EQ(w.ListView->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr,
+                                             w.ListView),
+              1);
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    ASSERT_EQ(w.Model().rowCount(), 4); // heading, c:\docs +10, separator, total
+    const QPoint onDocs = w.ListView->visualRect(w.Model().index(1, 0)).center();
+    const std::string docs = (fs::canonical(tree_.path()) / "docs").string() + " 1";
+
+    QTest::mouseClick(w.ListView->viewport(), Qt::LeftButton, {}, onDocs);
+    EXPECT_EQ(w.ListView->currentIndex().row(), 1);
+    EXPECT_EQ(shell_, std::vector<std::string>{}) << "a single click selects only";
+    QTest::mouseDClick(w.ListView->viewport(), Qt::LeftButton, {}, onDocs);
+    EXPECT_EQ(shell_, std::vector<std::string>{docs});
+    QTest::keyClick(w.ListView, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(shell_, (std::vector<std::string>{docs, docs}));
 }
 
 TEST_F(WindowTest, TheViewDrawsThePlaceholderOnlyWhileTheListIsEmpty) {

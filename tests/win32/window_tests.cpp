@@ -307,8 +307,19 @@ protected:
     void CheckDriveD() {
         WriteFile(program_.path() / "default" / "d.vnh",
                   "Time=then\r\nd:\\zz=5\r\nd:\\DOCS=90\r\nd:=0\r\n");
+        CheckDriveDAgainstItsBaseline();
+    }
+    void CheckDriveDAgainstItsBaseline() {
         PressKey(window_->CBx_Drives, VK_DOWN);
         PressKey(window_->ListView, VK_F9);
+    }
+    // The window shown and active, with the focus on `part`, as the user has it.
+    void ShowWithFocusOn(HWND part) {
+        window_->Show(SW_SHOW);
+        SetForegroundWindow(window_->frm_Space);
+        win32ui::DispatchPending(*window_);
+        SetFocus(part);
+        ASSERT_EQ(GetFocus(), part);
     }
     void Command(int command) {
         SendMessageW(window_->frm_Space, WM_COMMAND, MAKEWPARAM(command, 0), 0);
@@ -564,11 +575,41 @@ TEST_F(Win32WindowTest, OnlyTheUsersDriveChoiceRunsTheDriveChange) {
     EXPECT_NE(w.Form().CurrentBase(), nullptr);
     EXPECT_GT(ListView_GetItemCount(w.ListView), 0);
 
-    w.Parts().SetDriveItems({"-c-", "-d-"}, 0);
-    PressKey(w.CBx_Drives, VK_DOWN); // the user picks -d-
+    w.Parts().SetDriveItems({"-c-", "-d-", "-e-"}, 0);
+    ShowWithFocusOn(w.CBx_Drives);
+    PressKey(GetFocus(), VK_DOWN); // the user picks -d-
     EXPECT_EQ(w.Parts().DriveText(), "-d-");
     EXPECT_EQ(w.Form().CurrentBase(), nullptr);
     EXPECT_EQ(ListView_GetItemCount(w.ListView), 0);
+    // The box keeps the focus through the drive change, so Down goes on to the next drive.
+    EXPECT_EQ(GetFocus(), w.CBx_Drives);
+    PressKey(GetFocus(), VK_DOWN);
+    EXPECT_EQ(w.Parts().DriveText(), "-e-");
+    EXPECT_EQ(GetFocus(), w.CBx_Drives);
+}
+
+// The short-cuts close the dropped-down list of drives and run; Esc stays the box's own.
+TEST_F(Win32WindowTest, ShortCutsWorkWhileTheDriveBoxIsDroppedDown) {
+    TSpaceWindow& w = *window_;
+    ShowWithFocusOn(w.CBx_Drives);
+    const auto dropped = [&w] {
+        return SendMessageW(w.CBx_Drives, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    };
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(dropped());
+    PressKey(w.CBx_Drives, VK_F9);
+    EXPECT_EQ(ListRows(w.ListView).size(), 4u) << "the check ran";
+    EXPECT_FALSE(dropped());
+
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, TRUE, 0);
+    PressKey(w.CBx_Drives, VK_F1);
+    EXPECT_EQ(shell_, std::vector<std::string>{program_.path().string() + "\\ReadMe.txt 1"});
+    EXPECT_FALSE(dropped());
+
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, TRUE, 0);
+    PressKey(w.CBx_Drives, VK_ESCAPE);
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(ListRows(w.ListView).size(), 4u);
 }
 
 TEST_F(Win32WindowTest, TheKeyboardGoesFromTheListToTheDriveBox) {
@@ -879,6 +920,32 @@ TEST_F(Win32WindowTest, ARowOpensWithEnterOrADoubleClickAndItsMenuCopies) {
         }
         DestroyMenu(menu);
     }
+}
+
+// The window's manifest makes UTF-8 the code page of this process; a baseline that an older
+// 8-bit program wrote in the system's code page still pairs with the walk, as it does in the
+// companion, which has no such manifest.
+TEST_F(Win32WindowTest, ABaselineOfAnOlder8BitProgramPairsWithTheWalk) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8)) << "not run under the window's manifest";
+    DWORD page = 0;
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                   reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(wchar_t));
+    const std::wstring cafe = L"caf\u00E9";
+    char ansi[8] = {};
+    BOOL lost = FALSE;
+    if (WideCharToMultiByte(page, 0, cafe.c_str(), 4, ansi, sizeof ansi, nullptr, &lost) != 4 ||
+        lost)
+        GTEST_SKIP() << "code page " << page << " has no single byte for e with acute";
+
+    WriteFile(tree_.path() / cafe / "menu", "1234567");
+    WriteFile(program_.path() / "default" / "d.vnh",
+              "Time=then\r\nd:\\" + std::string(ansi, 4) + "=7\r\nd:\\docs=100\r\nd:=0\r\n");
+    CheckDriveDAgainstItsBaseline();
+    const std::vector<TListRow> rows = ListRows(window_->ListView);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().caption, "Total:");
+    for (const TListRow& row : rows)
+        EXPECT_FALSE(row.caption.starts_with("d:\\caf")) << row.caption << " " << row.change;
 }
 
 TEST_F(Win32WindowTest, TheEmptyListSaysHowToSaveABaselineForADriveWithoutOne) {

@@ -11,10 +11,11 @@
 
 namespace platform {
 
+// Other programs may read the file meanwhile, never write, replace or delete it: a base read
+// while it changes would mix two moments, or end early and pass for a smaller one.
 LineReader::LineReader(const std::string& path, std::size_t blockSize)
     : path_(path), block_(blockSize) {
-    const HANDLE file = ::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = ::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw FileError(win32::Failure("read", path, ::GetLastError()));

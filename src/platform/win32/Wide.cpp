@@ -1,6 +1,7 @@
 #include "platform/win32/Wide.h"
 
 #include <cerrno>
+#include <cwchar>
 
 #include "platform/Platform.h"
 #include "platform/Utf8.h"
@@ -25,6 +26,45 @@ bool DecodeSurrogate(std::string_view text, std::size_t i, char32_t& code) {
         return false;
     code = 0xD000u | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
     return true;
+}
+
+// The code page of Western European languages, where nothing tells another.
+constexpr UINT kWesternCodePage = 1252;
+
+bool IsEightBitCodePage(UINT page) {
+    return page != 0 && page != CP_UTF8 && ::IsValidCodePage(page) != 0;
+}
+
+// The system's code page for programs that know no Unicode, as the system keeps it for all of
+// them (GetACP() answers for this process alone).
+UINT SystemAnsiCodePage() {
+    wchar_t text[16] = {};
+    DWORD size = sizeof text;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage",
+                       L"ACP", RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return 0;
+    return static_cast<UINT>(std::wcstoul(text, nullptr, 10));
+}
+
+UINT UserLocaleAnsiCodePage() {
+    DWORD page = 0;
+    const int got = ::GetLocaleInfoEx(
+        LOCALE_NAME_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+        reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(wchar_t));
+    return got == 0 ? 0 : page;
+}
+
+// The code page the files of the system's older programs are written in.
+UINT AnsiCodePage() {
+    static const UINT page = [] {
+        UINT found = SystemAnsiCodePage();
+        // A system set to run its older programs on UTF-8 gives no 8-bit code page; their files
+        // from before come from the code page of the user's language.
+        if (!IsEightBitCodePage(found))
+            found = UserLocaleAnsiCodePage();
+        return IsEightBitCodePage(found) ? found : kWesternCodePage;
+    }();
+    return page;
 }
 
 void AppendUtf16(std::wstring& out, char32_t code) {
@@ -76,10 +116,11 @@ std::string Narrow(std::wstring_view text) {
 std::string AnsiToUtf8(std::string_view text) {
     if (text.empty())
         return {};
+    const UINT page = AnsiCodePage();
     const int size = static_cast<int>(text.size());
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    const int length = ::MultiByteToWideChar(page, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+    ::MultiByteToWideChar(page, 0, text.data(), size, wide.data(), length);
     return Narrow(wide);
 }
 
@@ -124,19 +165,27 @@ std::string Failure(std::string_view verb, std::string_view path, DWORD code) {
 
 int ErrnoOf(DWORD code) {
     switch (code) {
+    // The folder may not be read, or is no longer what was listed: a walk passes over it.
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DELETE_PENDING:
         return ENOENT;
     case ERROR_DIRECTORY:
         return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ELOOP;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_CANT_ACCESS_FILE:
         return EACCES;
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EPERM;
+    // The machine's limits.
     case ERROR_TOO_MANY_OPEN_FILES:
         return EMFILE;
     case ERROR_NOT_ENOUGH_MEMORY:
@@ -149,13 +198,24 @@ int ErrnoOf(DWORD code) {
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
         return EEXIST;
-    case ERROR_CRC:
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_IO_DEVICE:
+    // The drive or its medium went away: nothing below it can be told from a folder that shrank.
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_MEDIA_CHANGED:
+        return ENODEV;
+    // The network share or its server went away, or was never there.
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_HOST_UNREACHABLE:
+        return ENXIO;
+    default: // a read fault, a network gone, and whatever is not known above
         return EIO;
-    default:
-        return EACCES; // the folder cannot be read, for a reason of its own
     }
 }
 

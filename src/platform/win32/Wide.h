@@ -15,7 +15,9 @@ namespace platform::win32 {
 [[nodiscard]] std::wstring Widen(std::string_view text);
 // UTF-16 to UTF-8; a lone surrogate (file names may hold one) is kept in UTF-8 form.
 [[nodiscard]] std::string Narrow(std::wstring_view text);
-// Text in the ANSI code page (files of older 8-bit programs) to UTF-8.
+// Text in the code page of this system's programs that know no Unicode (files of older 8-bit
+// programs) to UTF-8. That is the system's code page, not GetACP(), which a manifest can turn
+// into UTF-8 for this process alone.
 [[nodiscard]] std::string AnsiToUtf8(std::string_view text);
 
 // `path` as the system's long form (\\?\C:\..., \\?\UNC\server\share\...): absolute, `/` turned
@@ -26,7 +28,10 @@ namespace platform::win32 {
 [[nodiscard]] std::string ErrorText(DWORD code);
 // "cannot <verb> <path>: <system text>" for the Win32 error `code`.
 [[nodiscard]] std::string Failure(std::string_view verb, std::string_view path, DWORD code);
-// The errno value closest to the Win32 error `code`, for the portable code's reasons.
+// The errno value closest to the Win32 error `code`, for the portable code's reasons. Only the
+// errors that say a folder may not be read, or is gone, become the values a walk passes over
+// (EACCES, ENOENT and the like); a drive or network that is gone, or any error not known here,
+// becomes one that fails the walk (ENODEV, ENXIO, EIO).
 [[nodiscard]] int ErrnoOf(DWORD code);
 
 } // namespace platform::win32

@@ -259,8 +259,7 @@ void TSpaceWindow::MakeList() {
 void TSpaceWindow::ConnectList() {
     connect(ListView->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { form_.ListView_ColumnClick(column); });
-    connect(ListView, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { form_.ListView_OpenFolder(index.row()); });
+    ListView->SetOnOpen([this](int row) { form_.ListView_OpenFolder(row); });
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
         const QModelIndex index = ListView->indexAt(where);

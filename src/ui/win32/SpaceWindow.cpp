@@ -244,7 +244,7 @@ void TSpaceWindow::MakeToolTips() {
 // before the part sees it. Beside them the short-cuts every desktop program has, and Esc, which
 // stops a Check (without the table a dialog-like window would turn it into IDCANCEL).
 void TSpaceWindow::MakeShortCuts() {
-    std::vector<ACCEL> keys;
+    std::vector<ACCEL>& keys = shortCutKeys_;
     for (const TAction& action : kActions) {
         if (action.key != 0)
             keys.push_back(

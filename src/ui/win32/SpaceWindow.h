@@ -152,6 +152,8 @@ private:
     void RunRowCommand(int row, int command);
     [[nodiscard]] int FocusedRow() const;
     [[nodiscard]] bool DriveBoxDropped() const;
+    bool RunShortCut(MSG& message);
+    [[nodiscard]] bool IsShortCut(const MSG& message) const;
     void PaintPlaceholder(HDC dc);
     static LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR id, DWORD_PTR self);
@@ -192,8 +194,10 @@ private:
     HFONT boldFont_ = nullptr;
     HICON mark_ = nullptr; // the unreadable mark at this density
     HACCEL shortCuts_ = nullptr;
-    HWND focused_ = nullptr; // the part that had the focus when the window was deactivated
+    std::vector<ACCEL> shortCutKeys_; // the table's keys, to know one before it is translated
+    HWND focused_ = nullptr;          // the part that had the focus when the window was deactivated
     bool goEnabled_ = true;
+    bool drivesHadFocus_ = false;  // the drive box had the focus when it was disabled
     bool pollingProgress_ = false; // the progress timer runs
     // The rows of the list; the list view is virtual and asks for the texts it shows.
     std::vector<TListRow> rows_;

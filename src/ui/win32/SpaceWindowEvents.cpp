@@ -238,7 +238,7 @@ void TSpaceWindow::HandleActivate(bool active) {
 bool TSpaceWindow::PreTranslate(MSG& message) {
     if (!IsWindow(frm_Space))
         return false;
-    if (!DriveBoxDropped() && TranslateAcceleratorW(frm_Space, shortCuts_, &message) != 0)
+    if (RunShortCut(message))
         return true;
     // Enter on a row opens its folder; the dialog keys below would take it for their OK.
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && message.hwnd == ListView) {
@@ -250,9 +250,35 @@ bool TSpaceWindow::PreTranslate(MSG& message) {
     return IsDialogMessageW(frm_Space, &message) != 0;
 }
 
-// While the drive box is dropped down its keys are its own: Esc closes the list of drives.
 bool TSpaceWindow::DriveBoxDropped() const {
     return SendMessageW(CBx_Drives, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
+// While the drive box is dropped down Esc is its own: it closes the list of drives. Any other
+// short-cut closes that list first, as a click elsewhere would, and then runs: the list would
+// otherwise hold the mouse and stand over the window through the whole command.
+bool TSpaceWindow::RunShortCut(MSG& message) {
+    if (!IsShortCut(message))
+        return false;
+    if (DriveBoxDropped()) {
+        if (message.wParam == VK_ESCAPE)
+            return false;
+        SendMessageW(CBx_Drives, CB_SHOWDROPDOWN, FALSE, 0);
+    }
+    return TranslateAcceleratorW(frm_Space, shortCuts_, &message) != 0;
+}
+
+bool TSpaceWindow::IsShortCut(const MSG& message) const {
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)
+        return false;
+    const auto held = [](int key) {
+        return GetKeyState(key) < 0;
+    };
+    return std::any_of(shortCutKeys_.begin(), shortCutKeys_.end(), [&](const ACCEL& key) {
+        return key.key == message.wParam && ((key.fVirt & FCONTROL) != 0) == held(VK_CONTROL) &&
+               ((key.fVirt & FSHIFT) != 0) == held(VK_SHIFT) &&
+               ((key.fVirt & FALT) != 0) == held(VK_MENU);
+    });
 }
 
 // The empty list's text, in the colour of disabled text, across the list below its header.

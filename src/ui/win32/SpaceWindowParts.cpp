@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "platform/win32/Wide.h"
 #include "report/Report.h"
@@ -111,8 +112,14 @@ void TSpaceWindow::SetDriveHint(const std::string& text) {
     SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+// A disabled box loses the focus; a user who walks the drives with the arrow keys gets it back
+// when the drive change is done, so that the next key reaches the box.
 void TSpaceWindow::SetDrivesEnabled(bool enabled) {
+    if (!enabled && GetFocus() == CBx_Drives)
+        drivesHadFocus_ = true;
     EnableWindow(CBx_Drives, enabled ? TRUE : FALSE);
+    if (enabled && std::exchange(drivesHadFocus_, false))
+        SetFocus(CBx_Drives);
 }
 
 void TSpaceWindow::ClearRows() {
