@@ -101,6 +101,14 @@ void CreateFolder(const std::string& path);
 // `path` made absolute against the working folder (no links resolved).
 [[nodiscard]] std::string AbsolutePath(const std::string& path);
 
+// The size of the file system holding `folder`, and what of it the user can still fill.
+struct DriveSpace {
+    std::uint64_t size = 0;
+    std::uint64_t free = 0;
+};
+// Throws FileError naming `folder` and the reason when the system cannot tell.
+[[nodiscard]] DriveSpace SpaceOf(const std::string& folder);
+
 // ---- Case folding -----------------------------------------------------------------------------
 
 // `text` with every character lower-cased by the user's locale (UTF-8 decoded; a byte that does

@@ -92,8 +92,9 @@ void AtomicFileWriter::CheckTarget(const std::string& target) {
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& target, const WriteFaults* faults,
-                                   bool syncToDisk)
-    : target_(target), faults_(faults), sync_(syncToDisk) {
+                                   bool syncToDisk, Readers readers)
+    : target_(target), faults_(faults), sync_(syncToDisk),
+      mode_(readers == Readers::Everyone ? 0644 : 0600) {
     real_ = ResolveTarget(target);
     RefuseOtherThanRegularFile(target_, real_);
     const std::string_view folder = FolderPart(real_);
@@ -133,12 +134,16 @@ void AtomicFileWriter::OpenTemporary() {
 }
 
 // A replaced file keeps its mode, owner and group where it can (a new owner needs privileges);
-// a new file is readable by its owner only, since a baseline lists every folder of a drive.
+// a new file gets the mode asked for, whatever the umask: a file for another user's service is of
+// no use when that user cannot read it.
 void AtomicFileWriter::KeepAccessOfReplacedFile() {
     struct stat existing {};
     replacing_ = ::stat(real_.c_str(), &existing) == 0;
-    if (!replacing_)
+    if (!replacing_) {
+        if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
+            Fail(errno);
         return;
+    }
     if (::access(real_.c_str(), W_OK) != 0)
         Fail(errno);
     mode_ = existing.st_mode & 07777;
