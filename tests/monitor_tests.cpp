@@ -290,6 +290,14 @@ std::size_t CountLines(const std::string& text, const std::string& prefix) {
     return count;
 }
 
+// `value` as a label value is written: backslashes (Windows paths) and quotes escaped.
+std::string LabelValue(const std::string& value) {
+    std::string escaped;
+    for (const char c : value)
+        escaped += c == '\\' || c == '"' ? std::string{'\\', c} : std::string{c};
+    return escaped;
+}
+
 TEST_F(Companion, CheckWritesTheDrivesFiguresAndItsLargestChanges) {
     GrowAfterBaseline();
     const std::string file = scratch_ / "varnhold.prom";
@@ -312,9 +320,9 @@ TEST_F(Companion, CheckWritesTheDrivesFiguresAndItsLargestChanges) {
     EXPECT_GE(*Value(text, "varnhold_walk_timestamp_seconds{drive=\"t\"}"),
               *Value(text, "varnhold_baseline_timestamp_seconds{drive=\"t\"}"));
     // --top 1: the largest change alone, however many folders changed.
-    EXPECT_EQ(
-        Value(text, "varnhold_folder_change_bytes{drive=\"t\",folder=\"" + OnDisk("docs") + "\"}"),
-        3072);
+    EXPECT_EQ(Value(text, "varnhold_folder_change_bytes{drive=\"t\",folder=\"" +
+                              LabelValue(OnDisk("docs")) + "\"}"),
+              3072);
     EXPECT_EQ(CountLines(text, "varnhold_folder_change_bytes{"), 1u) << text;
     EXPECT_EQ(CountLines(text, "varnhold_"), 10u) << text;
     // Every metric once, with its help and type, before its series; lines end in \n.
