@@ -140,7 +140,7 @@ TEST_F(History, EverySnapshotOfAChainComesBackByteForByte) {
         recorded.push_back(Changed(random, recorded.back(), "walk " + std::to_string(i)));
     for (std::size_t i = 0; i < recorded.size(); ++i)
         store.Record(*BaseOf(recorded[i]), kMay1 + static_cast<std::int64_t>(i) * kDay,
-                     platform::DriveSpaceInfo{1000, static_cast<std::int64_t>(i)});
+                     platform::DriveSpace{1000, static_cast<std::uint64_t>(i)});
 
     const history::Listing listing = store.List();
     EXPECT_TRUE(listing.damaged.empty());

@@ -1,7 +1,10 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <new>
@@ -11,6 +14,9 @@
 
 #include "cli/DriveLinks.h"
 #include "cli/History.h"
+#include "cli/Monitoring.h"
+#include "cli/Nagios.h"
+#include "cli/Prometheus.h"
 #include "cli/ReportOutput.h"
 #include "cli/WalkWatch.h"
 #include "database/TDataBase.h"
@@ -32,9 +38,11 @@ constexpr const char* kUsageText =
     "  drives remove DRIVE          forget what DRIVE stands for\n"
 #endif
     "  scan DRIVE [-o FILE]         walk the drive; write its database to FILE (or stdout)\n"
+    "       [--prometheus FILE]\n"
     "  diff BASELINE CURRENT [REPORT OPTIONS]\n"
     "                               the report rows comparing two database files\n"
-    "  check DRIVE [REPORT OPTIONS] walk the drive; its changes since its baseline (without\n"
+    "  check DRIVE [REPORT OPTIONS] [MONITORING OPTIONS]\n"
+    "                               walk the drive; its changes since its baseline (without\n"
     "                               one, it fails before walking)\n"
     "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline; a FILE\n"
     "                               of another drive is refused\n"
@@ -50,6 +58,20 @@ constexpr const char* kUsageText =
     "  --min-change SIZE            leave out folders that changed by less than SIZE\n"
     "  --fail-if-grown SIZE         exit with 4 when the total grew by more than SIZE\n"
     "SIZE is a number of bytes, or with K, M, G or T (powers of 1024): 500M, 1.5G.\n"
+    "\n"
+    "Monitoring options:\n"
+    "  --prometheus FILE            also write the drive's figures to FILE for Prometheus'\n"
+    "                               textfile collector; other drives' series in it are kept\n"
+    "  --top K                      the K folders that changed most either way (default 20)\n"
+    "  --nagios                     a monitoring plugin's status line and exit status instead\n"
+    "                               of the rows: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN;\n"
+    "                               folders that grew by more than --min-change (default\n"
+    "                               100M) are counted\n"
+    "  --warning RANGE, --critical RANGE\n"
+    "                               the drive's change that warns or is critical, as plugins\n"
+    "                               take ranges: 10G (above 10G or below 0), 10G: (below 10G),\n"
+    "                               ~:10G (above 10G), @1G:2G (from 1G to 2G)\n"
+    "  --unreadable-is-warning      folders that could not be read give at least WARNING\n"
     "\n"
     "DRIVE is a letter, with or without a colon (c or c:).\n"
     // clang-format off
@@ -178,6 +200,8 @@ public:
         else
             throw UsageError("unknown command: " + Printable(command));
         out_.Finish();
+        if (pluginState_)
+            return static_cast<int>(*pluginState_);
         if (grown_)
             return kGrown;
         return incomplete_ ? kIncomplete : kSuccess;
@@ -191,10 +215,14 @@ private:
         options.source = context_.folders;
         options.progress = &progress;
         std::unique_ptr<TDataBase> base;
+        const auto started = std::chrono::steady_clock::now();
         {
             const WalkWatch watch(progress, context_.progress, expected);
             base = TDataBase::CreateScan(RootOf(letter), *context_.drives, options);
         }
+        walkSeconds_ =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        walkEnded_ = std::time(nullptr);
         // Ctrl+C while the walk handed on its last entries stops it all the same.
         if (progress.cancel)
             throw database::WalkCancelled();
@@ -281,7 +309,10 @@ private:
         }
     }
 
-    void Scan(const std::vector<std::string>& args) {
+    void Scan(std::vector<std::string> args) {
+        const MonitorOptions monitor = TakeMonitor(args);
+        if (monitor.nagios)
+            throw UsageError("scan: --nagios is for check");
         Expect(args, 1, 3);
         const char letter = DriveLetter(args[1]);
         std::optional<std::string> file;
@@ -298,11 +329,52 @@ private:
             base->SaveToFile(*file);
         else
             base->WriteText([this](std::string_view text) { out_.Write(text); });
+        if (monitor.prometheusFile)
+            WritePrometheusFile(*monitor.prometheusFile, Reading(letter, *base));
+    }
+
+    static MonitorOptions TakeMonitor(std::vector<std::string>& args) {
+        try {
+            MonitorOptions options = TakeMonitorOptions(args);
+            if (options.prometheusFile) // refused now rather than after a long walk
+                platform::AtomicFileWriter::CheckTarget(*options.prometheusFile);
+            return options;
+        } catch (const std::invalid_argument& error) {
+            throw UsageError(args[0] + ": " + error.what());
+        }
+    }
+
+    DriveReading Reading(char letter, const TDataBase& walked) const {
+        return ReadDrive(letter, context_.drives->Root(letter).value_or(""), walked, walkEnded_,
+                         walkSeconds_);
+    }
+
+    // check for a monitoring system: the plugin's lines, the metrics file, or both.
+    void Monitor(char letter, const TDataBase& current, const std::vector<report::Row>& rows,
+                 const MonitorOptions& monitor, const Report& report) {
+        DriveReading reading = Reading(letter, current);
+        reading.comparison = ComparisonOf(rows, context_.drives->Root(letter).value_or(""),
+                                          context_.places.BaselinePath(letter), monitor.top);
+        if (monitor.prometheusFile)
+            WritePrometheusFile(*monitor.prometheusFile, reading);
+        if (!monitor.nagios)
+            return;
+        constexpr std::int64_t kGrewPast = std::int64_t{100} << 20;
+        const std::int64_t grewPast =
+            report.options.minChange > 0 ? report.options.minChange : kGrewPast;
+        const PluginReport plugin = MakePluginReport(reading, monitor, grewPast);
+        out_.Write(plugin.text);
+        pluginState_ = plugin.state;
     }
 
     // diff BASELINE CURRENT and check DRIVE, with the report options.
     void Compare(std::vector<std::string> args) {
+        const MonitorOptions monitor = TakeMonitor(args);
         const Report report = TakeReportOptions(args);
+        if (args[0] == "diff" && monitor.Any())
+            throw UsageError("diff: --prometheus and --nagios are for check");
+        if (monitor.nagios && (report.options.json || report.failIfGrown))
+            throw UsageError("check: --nagios takes no --json or --fail-if-grown");
         std::unique_ptr<TDataBase> baseline, current;
         if (args[0] == "diff") {
             Expect(args, 2, 2);
@@ -321,7 +393,10 @@ private:
             current = ScanDrive(letter, baseline->size());
         }
         const std::vector<report::Row> rows = report::CompareBases(*baseline, *current);
-        WriteReport(*baseline, *current, rows, report.options);
+        if (monitor.Any())
+            Monitor(DriveLetter(args[1]), *current, rows, monitor, report);
+        if (!monitor.nagios)
+            WriteReport(*baseline, *current, rows, report.options);
         grown_ = report.failIfGrown && ReportTotal(rows) > *report.failIfGrown;
     }
 
@@ -336,6 +411,12 @@ private:
                           " has no baseline: save one with `varnhold-cli save-default " +
                           std::string(1, letter) + "`");
         return baseline;
+    }
+
+    static std::string NoBaseline(char letter) {
+        const std::string drive(1, letter);
+        return "drive " + drive + " has no baseline; save one with: varnhold-cli save-default " +
+               drive;
     }
 
     // Bases of two drives share no folder, so every folder would show as changed.
@@ -409,7 +490,31 @@ private:
     bool noHistory_ = false;
     bool incomplete_ = false;
     bool grown_ = false;
+    std::optional<PluginState> pluginState_; // check --nagios: its exit status
+    std::time_t walkEnded_ = 0;
+    double walkSeconds_ = 0;
 };
+
+// As a monitoring plugin every failure is the UNKNOWN state, its reason on the status line.
+int RunAsPlugin(const std::vector<std::string>& args, const Context& context, std::FILE* out,
+                std::FILE* err) {
+    const auto unknown = [out](std::string_view reason) {
+        const std::string line = UnknownStatus(reason);
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fflush(out);
+        return static_cast<int>(PluginState::Unknown);
+    };
+    try {
+        Output output(out);
+        return Command(context, output, err).Dispatch(args);
+    } catch (const database::WalkCancelled&) {
+        return unknown("stopped before the walk was through");
+    } catch (const std::bad_alloc&) {
+        return unknown("out of memory");
+    } catch (const std::exception& error) {
+        return unknown(error.what());
+    }
+}
 } // namespace
 
 Context Context::System() {
@@ -421,6 +526,8 @@ Context Context::System() {
 
 int Run(const std::vector<std::string>& args, const Context& context, std::FILE* out,
         std::FILE* err) {
+    if (std::find(args.begin(), args.end(), "--nagios") != args.end())
+        return RunAsPlugin(args, context, out, err);
     try {
         if (args.empty())
             throw UsageError("no command given");

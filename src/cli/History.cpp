@@ -197,14 +197,23 @@ void Prune(const Context& context, const std::vector<std::string>& args, const S
     out(std::to_string(outcome.removed.size()) + " snapshots removed, " +
         std::to_string(outcome.rewritten.size()) + " rewritten in full\n");
 }
+// A snapshot whose drive space cannot be measured records it as unknown, never as 0.
+std::optional<platform::DriveSpace> SpaceIfKnown(const std::string& root) {
+    try {
+        return platform::SpaceOf(root);
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void RecordWalk(const Context& context, char letter, const TDataBase& base, std::FILE* err) {
     try {
         const std::optional<std::string> root = context.drives->Root(letter);
         history::Store store = StoreOf(context, letter);
-        const history::Outcome outcome = store.Record(
-            base, std::time(nullptr), root ? platform::DriveSpace(*root) : std::nullopt);
+        const history::Outcome outcome =
+            store.Record(base, std::time(nullptr), root ? SpaceIfKnown(*root) : std::nullopt);
         for (const std::string& note : outcome.notes)
             std::fprintf(err, "varnhold-cli: history: %s\n", Printable(note).c_str());
     } catch (const std::exception& error) {

@@ -99,7 +99,7 @@ const Snapshot* LastRecorded(const Listing& listing) {
 }
 
 SnapshotHeader HeaderOf(const TDataBase& base, std::int64_t moment,
-                        const std::optional<platform::DriveSpaceInfo>& space) {
+                        const std::optional<platform::DriveSpace>& space) {
     SnapshotHeader header;
     header.moment = moment;
     header.timeText = base.TimeText();
@@ -107,8 +107,8 @@ SnapshotHeader HeaderOf(const TDataBase& base, std::int64_t moment,
     header.bytes = SumOfBytes(base);
     header.unreadable = base.Unreadable().size();
     if (space) {
-        header.driveSize = space->size;
-        header.driveFree = space->free;
+        header.driveSize = static_cast<std::int64_t>(space->size);
+        header.driveFree = static_cast<std::int64_t>(space->free);
     }
     return header;
 }
@@ -211,7 +211,7 @@ void Store::WriteFull(const std::string& name, SnapshotHeader header, const TDat
 }
 
 Outcome Store::Record(const TDataBase& base, std::int64_t moment,
-                      const std::optional<platform::DriveSpaceInfo>& space) {
+                      const std::optional<platform::DriveSpace>& space) {
     platform::CreateFolders(folder_);
     const Listing listing = List();
     Outcome outcome;

@@ -66,7 +66,7 @@ public:
     // Adds `base`, walked at `moment` (seconds since 1970 UTC) on a drive with `space`. Throws
     // platform::FileError when the snapshot cannot be written; earlier snapshots are untouched.
     Outcome Record(const TDataBase& base, std::int64_t moment,
-                   const std::optional<platform::DriveSpaceInfo>& space);
+                   const std::optional<platform::DriveSpace>& space);
 
     // Removes what `rule` does not keep at `now`, first writing in full every kept snapshot
     // whose base goes. Damaged files are left alone and named.

@@ -20,6 +20,13 @@ public:
 
 class AtomicFileWriter {
 public:
+    // Who may read a file the writer creates. A file it replaces keeps its own access. On
+    // Windows a new file takes the access of its folder either way.
+    enum class Readers {
+        Owner,   // a baseline lists every folder of a drive
+        Everyone // a file that a service running as another user reads
+    };
+
     // Throws FileError when `target` may not be replaced: it exists and is not a regular file
     // (a folder, a device, a fifo), or a link on the way to it, or the target itself, belongs
     // to neither the running user nor root (the message names that link). Lets a command
@@ -29,7 +36,7 @@ public:
     // Starts the temporary file. Throws FileError when the target may not be replaced or the
     // temporary cannot be created. `syncToDisk` = false skips fsync (benchmarks only).
     explicit AtomicFileWriter(const std::string& target, const WriteFaults* faults = nullptr,
-                              bool syncToDisk = true);
+                              bool syncToDisk = true, Readers readers = Readers::Owner);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     // Without Commit() the temporary file is removed and the target stays as it was.

@@ -112,13 +112,13 @@ void RemoveFile(const std::string& path);
 
 // ---- Drive space ------------------------------------------------------------------------------
 
-struct DriveSpaceInfo {
-    std::int64_t size = 0; // bytes of the file system in all
-    std::int64_t free = 0; // bytes this user may still write to it
+// The size of the file system holding `folder`, and what of it the user can still fill.
+struct DriveSpace {
+    std::uint64_t size = 0;
+    std::uint64_t free = 0;
 };
-// The file system that holds `hostPath`: its size and free space; none when the system cannot
-// tell (the caller records the space as unknown, never as 0).
-[[nodiscard]] std::optional<DriveSpaceInfo> DriveSpace(const std::string& hostPath);
+// Throws FileError naming `folder` and the reason when the system cannot tell.
+[[nodiscard]] DriveSpace SpaceOf(const std::string& folder);
 
 // ---- Case folding -----------------------------------------------------------------------------
 

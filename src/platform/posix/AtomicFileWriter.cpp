@@ -86,14 +86,14 @@ void AtomicFileWriter::CheckTarget(const std::string& target) {
 // Everything after this works relative to the folder found here, so that a link swapped in on
 // the way later cannot send the file anywhere else.
 AtomicFileWriter::AtomicFileWriter(const std::string& target, const WriteFaults* faults,
-                                   bool syncToDisk)
+                                   bool syncToDisk, Readers readers)
     : target_(target), faults_(faults), sync_(syncToDisk) {
     const posix::SavePlace place = posix::FindSavePlace(target);
     if (place.error != 0)
         throw FileError(FileFailure("write", target_, place.error));
     const struct stat replaced = ReplacedFile(target_, place);
     replacing_ = replaced.st_mode != 0;
-    mode_ = replaced.st_mode & 07777;
+    mode_ = replacing_ ? replaced.st_mode & 07777 : (readers == Readers::Everyone ? 0644 : 0600);
     owner_ = replaced.st_uid;
     group_ = replaced.st_gid;
     name_ = place.name;
@@ -131,10 +131,14 @@ void AtomicFileWriter::OpenTemporary() {
 }
 
 // A replaced file keeps its mode, owner and group where it can (a new owner needs privileges);
-// a new file is readable by its owner only, since a baseline lists every folder of a drive.
+// a new file gets the mode asked for, whatever the umask: a file for another user's service is of
+// no use when that user cannot read it.
 void AtomicFileWriter::KeepAccessOfReplacedFile() {
-    if (!replacing_)
+    if (!replacing_) {
+        if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
+            Fail(errno);
         return;
+    }
     if (::faccessat(folder_, name_.c_str(), W_OK, 0) != 0)
         Fail(errno);
     (void)!::fchown(fd_, owner_, group_); // best effort: the mode below still applies

@@ -57,13 +57,4 @@ void RemoveFile(const std::string& path) {
         throw FileError(FileFailure("remove", path, errno));
 }
 
-std::optional<DriveSpaceInfo> DriveSpace(const std::string& hostPath) {
-    struct statvfs info {};
-    if (::statvfs(hostPath.c_str(), &info) != 0 || info.f_frsize == 0)
-        return std::nullopt;
-    const auto unit = static_cast<std::int64_t>(info.f_frsize);
-    return DriveSpaceInfo{static_cast<std::int64_t>(info.f_blocks) * unit,
-                          static_cast<std::int64_t>(info.f_bavail) * unit};
-}
-
 } // namespace platform

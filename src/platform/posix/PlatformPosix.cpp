@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,15 @@ std::string AbsolutePath(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();
+}
+
+// Free space as df shows it: the blocks an unprivileged user may still take.
+DriveSpace SpaceOf(const std::string& folder) {
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0)
+        throw FileError(FileFailure("measure the space of", folder, errno));
+    return {static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize,
+            static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize};
 }
 
 namespace {

@@ -64,7 +64,7 @@ void AtomicFileWriter::CheckTarget(const std::string& target) {
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& target, const WriteFaults* faults,
-                                   bool syncToDisk)
+                                   bool syncToDisk, Readers /*readers*/)
     : target_(target), faults_(faults), sync_(syncToDisk) {
     real_ = ResolveTarget(target);
     RefuseOtherThanWritableFile(target_, real_);

@@ -55,12 +55,4 @@ void RemoveFile(const std::string& path) {
         throw FileError(win32::Failure("remove", path, ::GetLastError()));
 }
 
-std::optional<DriveSpaceInfo> DriveSpace(const std::string& hostPath) {
-    ULARGE_INTEGER available{}, total{}, totalFree{};
-    if (!::GetDiskFreeSpaceExW(win32::LongPath(hostPath).c_str(), &available, &total, &totalFree))
-        return std::nullopt;
-    return DriveSpaceInfo{static_cast<std::int64_t>(total.QuadPart),
-                          static_cast<std::int64_t>(available.QuadPart)};
-}
-
 } // namespace platform

@@ -181,6 +181,14 @@ std::string AbsolutePath(const std::string& path) {
     return length == 0 || length >= needed ? path : win32::Narrow(full.substr(0, length));
 }
 
+// Free space as Explorer shows it: what the user may still fill, quotas included.
+DriveSpace SpaceOf(const std::string& folder) {
+    ULARGE_INTEGER available{}, total{};
+    if (!::GetDiskFreeSpaceExW(win32::Widen(folder).c_str(), &available, &total, nullptr))
+        throw FileError(win32::Failure("measure the space of", folder, ::GetLastError()));
+    return {total.QuadPart, available.QuadPart};
+}
+
 void OpenWithDesktop(const std::string& target, const std::string& parameters,
                      const std::string& workingFolder, int showCommand) {
     // Some handlers the shell hands a file to are COM objects.

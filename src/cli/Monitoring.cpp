@@ -1,0 +1,137 @@
+#include "cli/Monitoring.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <numeric>
+#include <stdexcept>
+
+#include "cli/ReportOutput.h"
+#include "database/TDataBase.h"
+#include "platform/FindOnDisk.h"
+
+namespace cli {
+
+namespace {
+const std::string& ValueOf(const std::vector<std::string>& args, std::size_t at) {
+    if (at >= args.size() || args[at].empty())
+        throw std::invalid_argument(args[at - 1] + " needs a value");
+    return args[at];
+}
+
+std::size_t CountArgument(const std::vector<std::string>& args, std::size_t at) {
+    const std::string& text = ValueOf(args, at);
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc{} || end != text.data() + text.size())
+        throw std::invalid_argument("not a count: " + Printable(text));
+    return count;
+}
+
+SizeRange RangeArgument(const std::vector<std::string>& args, std::size_t at) {
+    const std::string& text = ValueOf(args, at);
+    if (const std::optional<SizeRange> range = ParseSizeRange(text))
+        return *range;
+    throw std::invalid_argument("not a range of sizes: " + Printable(text) +
+                                " (such as 10G, 10G:, ~:10G or @1G:2G)");
+}
+
+std::uint64_t Magnitude(std::int64_t n) {
+    return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+}
+
+// The folder rows lie between the heading and the separator with the total.
+std::vector<std::int64_t> FolderChanges(const std::vector<report::Row>& rows) {
+    std::vector<std::int64_t> changes;
+    for (std::size_t i = 1; i + 2 < rows.size(); ++i)
+        changes.push_back(rows[i].change.value_or(0));
+    return changes;
+}
+
+// The positions of the `top` largest changes, largest first; of equal ones, the earlier row.
+std::vector<std::size_t> Largest(const std::vector<std::int64_t>& changes, std::size_t top) {
+    std::vector<std::size_t> order(changes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const std::size_t kept = std::min(top, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const std::uint64_t left = Magnitude(changes[a]);
+                          const std::uint64_t right = Magnitude(changes[b]);
+                          return left != right ? left > right : a < b;
+                      });
+    order.resize(kept);
+    return order;
+}
+} // namespace
+
+MonitorOptions TakeMonitorOptions(std::vector<std::string>& args) {
+    MonitorOptions options;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--prometheus")
+            options.prometheusFile = ValueOf(args, ++i);
+        else if (arg == "--top")
+            options.top = CountArgument(args, ++i);
+        else if (arg == "--nagios")
+            options.nagios = true;
+        else if (arg == "--warning")
+            options.warning = RangeArgument(args, ++i);
+        else if (arg == "--critical")
+            options.critical = RangeArgument(args, ++i);
+        else if (arg == "--unreadable-is-warning")
+            options.unreadableIsWarning = true;
+        else
+            rest.push_back(arg);
+    }
+    if (!options.nagios && (options.warning || options.critical || options.unreadableIsWarning))
+        throw std::invalid_argument("--warning, --critical and --unreadable-is-warning go with "
+                                    "--nagios");
+    args = std::move(rest);
+    return options;
+}
+
+DriveReading ReadDrive(char drive, const std::string& root, const TDataBase& walked,
+                       std::time_t walkEnded, double walkSeconds) {
+    DriveReading reading;
+    reading.drive = drive;
+    reading.walkEnded = walkEnded;
+    reading.walkSeconds = walkSeconds;
+    for (const TDataBase::Count size : walked.Sizes())
+        reading.bytes += size;
+    reading.space = platform::SpaceOf(root);
+    reading.folders = walked.size();
+    reading.unreadable = walked.Unreadable().size();
+    return reading;
+}
+
+Comparison ComparisonOf(const std::vector<report::Row>& rows, const std::string& root,
+                        const std::string& baselineFile, std::size_t top) {
+    Comparison comparison;
+    comparison.baselineSaved = platform::Probe(baselineFile).modified;
+    comparison.total = ReportTotal(rows);
+    comparison.changes = FolderChanges(rows);
+    for (const std::size_t i : Largest(comparison.changes, top))
+        comparison.largest.push_back(
+            {HostPathOf(root, rows[i + 1].caption), comparison.changes[i]});
+    return comparison;
+}
+
+std::string HostPathOf(const std::string& root, const std::string& stored) {
+    const std::string_view below =
+        std::string_view(stored).substr(std::min<std::size_t>(2, stored.size()));
+    if (const std::optional<std::string> found = platform::FindFolderOnDisk(root, below))
+        return *found;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(root, error);
+    std::string path = error ? root : real.string();
+    for (const char c : below) {
+        const bool separator = c == '\\';
+        if (separator && !path.empty() && platform::IsPathSeparator(path.back()))
+            continue;
+        path += separator ? platform::kPathSeparator : c;
+    }
+    return path;
+}
+
+} // namespace cli

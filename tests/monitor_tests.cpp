@@ -1,0 +1,419 @@
+// What the companion tells monitoring systems: sizes for people, plugin ranges, the plugin's
+// output and states, and the Prometheus metrics file, merged, escaped and written atomically.
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "cli/Cli.h"
+#include "cli/Monitoring.h"
+#include "cli/Prometheus.h"
+#include "cli/SizeRange.h"
+#include "report/SizeText.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+TEST(SizeText, PowersOf1024WithOneDecimalBelowTen) {
+    const struct {
+        std::int64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 B"},
+        {1, "+1 B"},
+        {1023, "+1023 B"},
+        {1024, "+1.0 KiB"},
+        {1536, "+1.5 KiB"},
+        {-1536, "-1.5 KiB"},
+        {10 * 1024 - 1, "+10 KiB"}, // 9.999 rounds up: shown as 10, without a decimal
+        {100 << 20, "+100 MiB"},
+        {1288490188, "+1.2 GiB"},
+        {(1024 << 20) - (400 << 10), "+1.0 GiB"}, // 1023.6 MiB carries to the next unit
+        {std::int64_t{15} << 40, "+15 TiB"},
+        {INT64_MIN, "-8.0 EiB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::SignedSizeText(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(report::SizeText(UINT64_MAX), "16 EiB");
+}
+
+TEST(SizeRange, EveryFormAlertsWhereThePluginConventionsSay) {
+    constexpr std::int64_t K = 1024;
+    const struct {
+        const char* text;
+        std::int64_t value;
+        bool alerts;
+    } cases[] = {
+        {"10K", 10 * K, false},     {"10K", 10 * K + 1, true},    {"10K", -1, true},
+        {"10K", 0, false},          {"10K:", 10 * K, false},      {"10K:", 10 * K - 1, true},
+        {"10K:", INT64_MAX, false}, {"~:10K", INT64_MIN, false},  {"~:10K", 10 * K + 1, true},
+        {"1K:2K", 1 * K - 1, true}, {"1K:2K", 2 * K, false},      {"@1K:2K", 1 * K, true},
+        {"@1K:2K", 2 * K, true},    {"@1K:2K", 2 * K + 1, false}, {"@1K:2K", 0, false},
+        {"-1K:1K", -1 * K, false},  {"-1K:1K", -1 * K - 1, true}, {"1.5K", 1536, false},
+        {"1.5K", 1537, true},
+    };
+    for (const auto& c : cases) {
+        const std::optional<cli::SizeRange> range = cli::ParseSizeRange(c.text);
+        ASSERT_TRUE(range) << c.text;
+        EXPECT_EQ(range->Alerts(c.value), c.alerts) << c.text << " at " << c.value;
+    }
+    const std::pair<const char*, const char*> bytes[] = {
+        {"10G", "10737418240"},     {"10G:", "10737418240:"},
+        {"~:10G", "~:10737418240"}, {"@1G:2G", "@1073741824:2147483648"},
+        {"-1K:", "-1024:"},
+    };
+    for (const auto& [text, plain] : bytes)
+        EXPECT_EQ(cli::ParseSizeRange(text)->BytesText(), plain) << text;
+    for (const char* wrong : {"", "@", "x", "10X", "2K:1K", "~", "1K:~", "1K:2K:3K", "--1K"})
+        EXPECT_FALSE(cli::ParseSizeRange(wrong)) << wrong;
+}
+
+// ---- The companion in this process, on a drive t of a temporary folder ------------------------
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string Drain(std::FILE* file) {
+    std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
+    std::fclose(file);
+    return all;
+}
+
+class Companion : public ::testing::Test {
+protected:
+    Companion() {
+        context_.places = platform::PortablePlaces(program_.path().string() + "/");
+        context_.drives = std::make_shared<platform::FixedDrives>(std::map<char, std::string>{
+            {'t', tree_.path().string()}, {'u', other_.path().string()}, {'v', "/nowhere/v"}});
+    }
+
+    Outcome Run(const std::vector<std::string>& args) const {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = cli::Run(args, context_, out, err);
+        return {status, Drain(out), Drain(err)};
+    }
+
+    // A baseline of drive t, then 3 KiB more in docs and 1 KiB more in the new folder music.
+    void GrowAfterBaseline() {
+        WriteFile(tree_.path() / "docs/a", "12345");
+        WriteFile(tree_.path() / "old/b", "1");
+        ASSERT_EQ(Run({"save-default", "t"}).status, 0);
+        WriteFile(tree_.path() / "docs/more", std::string(3 * 1024, 'x'));
+        WriteFile(tree_.path() / "music/song", std::string(1024, 'x'));
+    }
+
+    std::string OnDisk(const std::string& relative) const {
+        return (fs::canonical(tree_.path()) / relative).string();
+    }
+
+    TempFolder tree_, other_, program_, scratch_;
+    cli::Context context_;
+};
+
+// ---- Monitoring plugin ------------------------------------------------------------------------
+
+// A plugin's output read back by its format: "SERVICE STATE - text | 'label'=value[unit];warn;
+// crit;min;max ...", then the long text one a line.
+struct Performance {
+    std::string value, unit, warning, critical, min, max;
+};
+struct PluginOutput {
+    std::string service, state, text;
+    std::map<std::string, Performance> performance;
+    std::vector<std::string> lines;
+};
+
+std::optional<PluginOutput> ParsePluginOutput(const std::string& output) {
+    static const std::regex statusLine(
+        R"(^(\S+) (OK|WARNING|CRITICAL|UNKNOWN) - ([^|\n]*?)(?: \| ([^|\n]*))?\n)");
+    static const std::regex datum(
+        R"('([^']+)'=(-?[0-9.]+)([a-zA-Z%]*);([^; ]*);([^; ]*);([^; ]*);([^; ]*))");
+    std::smatch status;
+    if (!std::regex_search(output, status, statusLine))
+        return std::nullopt;
+    PluginOutput parsed{status[1], status[2], status[3], {}, {}};
+    const std::string data = status[4];
+    for (auto it = std::sregex_iterator(data.begin(), data.end(), datum);
+         it != std::sregex_iterator(); ++it)
+        parsed.performance[(*it)[1]] = {(*it)[2], (*it)[3], (*it)[4], (*it)[5], (*it)[6], (*it)[7]};
+    std::string rest = output.substr(static_cast<std::size_t>(status.length(0)));
+    for (std::size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1))
+        parsed.lines.push_back(rest.substr(0, end));
+    if (!rest.empty())
+        return std::nullopt; // every line ends in a line end
+    return parsed;
+}
+
+TEST_F(Companion, PluginStateFollowsTheThresholdsInEveryRangeForm) {
+    GrowAfterBaseline(); // +4 KiB in all
+    const struct {
+        std::vector<std::string> thresholds;
+        const char* state;
+        const char* warning;
+        const char* critical;
+    } cases[] = {
+        {{}, "OK", "", ""},
+        {{"--warning", "5K"}, "OK", "5120", ""},
+        {{"--warning", "3K"}, "WARNING", "3072", ""},
+        {{"--warning", "3K", "--critical", "3.5K"}, "CRITICAL", "3072", "3584"},
+        {{"--warning", "3K", "--critical", "5K"}, "WARNING", "3072", "5120"},
+        {{"--warning", "5K:"}, "WARNING", "5120:", ""},
+        {{"--warning", "4K:"}, "OK", "4096:", ""},
+        {{"--critical", "~:3K"}, "CRITICAL", "", "~:3072"},
+        {{"--critical", "~:4K"}, "OK", "", "~:4096"},
+        {{"--critical", "@4K:5K"}, "CRITICAL", "", "@4096:5120"},
+        {{"--critical", "@5K:6K"}, "OK", "", "@5120:6144"},
+        {{"--warning", "1K:2K"}, "WARNING", "1024:2048", ""},
+    };
+    const std::map<std::string, int> exitOf = {{"OK", 0}, {"WARNING", 1}, {"CRITICAL", 2}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"check", "t", "--nagios", "--min-change", "2K"};
+        args.insert(args.end(), c.thresholds.begin(), c.thresholds.end());
+        const Outcome outcome = Run(args);
+        const auto plugin = ParsePluginOutput(outcome.out);
+        ASSERT_TRUE(plugin) << outcome.out;
+        const std::string label = c.thresholds.empty() ? "none" : c.thresholds[1];
+        EXPECT_EQ(plugin->service, "VARNHOLD");
+        EXPECT_EQ(plugin->state, c.state) << label;
+        EXPECT_EQ(outcome.status, exitOf.at(c.state)) << label;
+        EXPECT_TRUE(std::regex_match(
+            plugin->text, std::regex(R"(drive t: \+4\.0 KiB since \d{4}-\d\d-\d\d \d\d:\d\d )"
+                                     R"(\(1 folder grew past 2\.0 KiB\))")))
+            << plugin->text;
+        const Performance& change = plugin->performance.at("change");
+        EXPECT_EQ(change.value, "4096");
+        EXPECT_EQ(change.unit, "B");
+        EXPECT_EQ(change.warning, c.warning) << label;
+        EXPECT_EQ(change.critical, c.critical) << label;
+        EXPECT_EQ(plugin->performance.at("unreadable").value, "0");
+        EXPECT_EQ(plugin->performance.at("unreadable").min, "0");
+        // The largest changes, largest first, named as they stand on the disk.
+        EXPECT_EQ(plugin->lines, (std::vector<std::string>{"+3.0 KiB " + OnDisk("docs"),
+                                                           "+1.0 KiB " + OnDisk("music")}));
+    }
+}
+
+TEST_F(Companion, PluginIsUnknownWhenItCannotMeasure) {
+    GrowAfterBaseline();
+    // Drive v has a baseline, but its folder is not there: the walk fails.
+    fs::copy_file(program_.path() / "default/t.vnh", program_.path() / "default/v.vnh");
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"check", "u", "--nagios"},
+         "drive u: has no baseline: save one with `varnhold-cli save-default u`"},
+        {{"check", "v", "--nagios"}, "cannot read"},
+        {{"check", "t", "--nagios", "--warning", "10X"}, "not a range of sizes: 10X"},
+        {{"check", "t", "--nagios", "--critical"}, "--critical needs a value"},
+        {{"check", "t", "--nagios", "--loud"}, "unknown option --loud"},
+        {{"check", "7", "--nagios"}, "not a drive: 7"},
+        {{"check", "t", "--nagios", "--json"}, "--nagios takes no --json"},
+        {{"scan", "t", "--nagios"}, "scan: --nagios is for check"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.status, 3) << outcome.out;
+        const auto plugin = ParsePluginOutput(outcome.out);
+        ASSERT_TRUE(plugin) << outcome.out;
+        EXPECT_EQ(plugin->state, "UNKNOWN");
+        EXPECT_NE(plugin->text.find(c.reason), std::string::npos) << plugin->text;
+        EXPECT_TRUE(plugin->lines.empty()) << outcome.out;
+    }
+}
+
+TEST_F(Companion, UnreadableFoldersAreCountedAndWarnOnlyWhenAsked) {
+    GrowAfterBaseline();
+    const testsupport::FailingFolders locked(
+        [](std::string_view name) { return name == "music" ? EACCES : 0; });
+    context_.folders = &locked;
+    for (const bool asked : {false, true}) {
+        std::vector<std::string> args = {"check", "t", "--nagios"};
+        if (asked)
+            args.push_back("--unreadable-is-warning");
+        const Outcome outcome = Run(args);
+        const auto plugin = ParsePluginOutput(outcome.out);
+        ASSERT_TRUE(plugin) << outcome.out;
+        EXPECT_EQ(plugin->state, asked ? "WARNING" : "OK");
+        EXPECT_EQ(outcome.status, asked ? 1 : 0);
+        EXPECT_EQ(plugin->performance.at("unreadable").value, "1");
+        EXPECT_NE(plugin->text.find("1 folder could not be read"), std::string::npos)
+            << plugin->text;
+    }
+}
+
+// ---- Prometheus -------------------------------------------------------------------------------
+
+// The value of the one series `series` (its name and labels as written) in a metrics text.
+std::optional<double> Value(const std::string& text, const std::string& series) {
+    const std::string start = series + " ";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        if (line.starts_with(start))
+            return std::stod(line.substr(start.size()));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return std::nullopt;
+}
+
+std::size_t CountLines(const std::string& text, const std::string& prefix) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(prefix, at)) != std::string::npos; at += prefix.size())
+        count += at == 0 || text[at - 1] == '\n';
+    return count;
+}
+
+// `value` as a label value is written: backslashes (Windows paths) and quotes escaped.
+std::string LabelValue(const std::string& value) {
+    std::string escaped;
+    for (const char c : value)
+        escaped += c == '\\' || c == '"' ? std::string{'\\', c} : std::string{c};
+    return escaped;
+}
+
+TEST_F(Companion, CheckWritesTheDrivesFiguresAndItsLargestChanges) {
+    GrowAfterBaseline();
+    const std::string file = scratch_ / "varnhold.prom";
+    const Outcome outcome = Run({"check", "t", "--prometheus", file, "--top", "1"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Total:"), std::string::npos) << "the report still goes out";
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(Value(text, "varnhold_drive_bytes{drive=\"t\"}"), 5 + 3 * 1024 + 1024 + 1);
+    EXPECT_EQ(Value(text, "varnhold_folders{drive=\"t\"}"), 4);
+    EXPECT_EQ(Value(text, "varnhold_unreadable_folders{drive=\"t\"}"), 0);
+    EXPECT_EQ(Value(text, "varnhold_change_bytes{drive=\"t\"}"), 4096);
+    const platform::DriveSpace space = platform::SpaceOf(tree_.path().string());
+    EXPECT_EQ(Value(text, "varnhold_drive_size_bytes{drive=\"t\"}"),
+              static_cast<double>(space.size));
+    EXPECT_GT(*Value(text, "varnhold_drive_free_bytes{drive=\"t\"}"), 0);
+    EXPECT_EQ(Value(text, "varnhold_baseline_timestamp_seconds{drive=\"t\"}"),
+              static_cast<double>(
+                  platform::Probe((program_.path() / "default/t.vnh").string()).modified));
+    EXPECT_GE(*Value(text, "varnhold_walk_duration_seconds{drive=\"t\"}"), 0);
+    EXPECT_GE(*Value(text, "varnhold_walk_timestamp_seconds{drive=\"t\"}"),
+              *Value(text, "varnhold_baseline_timestamp_seconds{drive=\"t\"}"));
+    // --top 1: the largest change alone, however many folders changed.
+    EXPECT_EQ(Value(text, "varnhold_folder_change_bytes{drive=\"t\",folder=\"" +
+                              LabelValue(OnDisk("docs")) + "\"}"),
+              3072);
+    EXPECT_EQ(CountLines(text, "varnhold_folder_change_bytes{"), 1u) << text;
+    EXPECT_EQ(CountLines(text, "varnhold_"), 10u) << text;
+    // Every metric once, with its help and type, before its series; lines end in \n.
+    for (const std::string& name : cli::MetricNames()) {
+        EXPECT_EQ(CountLines(text, "# HELP " + name + " "), 1u) << name;
+        EXPECT_EQ(CountLines(text, "# TYPE " + name + " gauge\n"), 1u) << name;
+        EXPECT_LT(text.find("# TYPE " + name + " "), text.find(name + "{")) << name;
+    }
+    EXPECT_TRUE(text.ends_with("\n"));
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+#ifndef _WIN32
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u) << "the collector runs as a user of its own";
+#endif
+}
+
+TEST_F(Companion, DrivesShareOneFileWithoutLosingEachOthersSeries) {
+    GrowAfterBaseline();
+    WriteFile(other_.path() / "x/y", "123");
+    const std::string file = scratch_ / "all.prom";
+    ASSERT_EQ(Run({"check", "t", "--prometheus", file}).status, 0);
+    ASSERT_EQ(Run({"scan", "u", "-o", scratch_ / "u.vnh", "--prometheus", file}).status, 0);
+    const std::string both = ReadFile(file);
+    EXPECT_EQ(Value(both, "varnhold_drive_bytes{drive=\"u\"}"), 3);
+    EXPECT_EQ(Value(both, "varnhold_change_bytes{drive=\"t\"}"), 4096);
+    EXPECT_FALSE(Value(both, "varnhold_change_bytes{drive=\"u\"}")) << "a scan has no baseline";
+
+    // Drive t again, after a change: its series are replaced, drive u's stay as they were.
+    WriteFile(tree_.path() / "docs/more2", std::string(100, 'x'));
+    ASSERT_EQ(Run({"check", "t", "--prometheus", file}).status, 0);
+    const std::string again = ReadFile(file);
+    EXPECT_EQ(Value(again, "varnhold_change_bytes{drive=\"t\"}"), 4196);
+    EXPECT_EQ(CountLines(again, "varnhold_change_bytes{"), 1u) << again;
+    EXPECT_EQ(Value(again, "varnhold_drive_bytes{drive=\"u\"}"), 3);
+    EXPECT_EQ(CountLines(again, "varnhold_drive_bytes{"), 2u) << again;
+    EXPECT_EQ(CountLines(again, "# HELP varnhold_drive_bytes "), 1u) << again;
+}
+
+TEST_F(Companion, AFileOfOtherMetricsIsNotOverwritten) {
+    GrowAfterBaseline();
+    const std::string file = scratch_ / "node.prom";
+    const std::string foreign = "# HELP node_thing A thing.\nnode_thing 1\n";
+    WriteFile(file, foreign);
+    const Outcome outcome = Run({"check", "t", "--prometheus", file});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(
+        outcome.err.find("cannot write " + file + ": line 2 is not one of varnhold's metrics"),
+        std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(ReadFile(file), foreign);
+}
+
+TEST_F(Companion, MonitoringOptionsThatMakeNoSenseAreUsageErrors) {
+    GrowAfterBaseline();
+    const std::vector<std::string> wrong[] = {
+        {"diff", "a", "b", "--prometheus", "f"},
+        {"check", "t", "--warning", "1K"},
+        {"check", "t", "--top", "many"},
+        {"check", "t", "--prometheus"},
+    };
+    for (const auto& args : wrong)
+        EXPECT_EQ(Run(args).status, 2) << args[2] << " " << args.back();
+}
+
+cli::DriveReading ReadingWithFolder(char drive, const std::string& folder) {
+    cli::DriveReading reading;
+    reading.drive = drive;
+    reading.comparison = cli::Comparison{};
+    reading.comparison->largest.push_back({folder, -7});
+    return reading;
+}
+
+TEST(PrometheusText, LabelValuesAreEscapedAndReadBackWhenMerging) {
+    // A backslash, a quote, a line end and a byte that is no UTF-8.
+    const std::string odd = "/srv/a\\b\"c\nd\xff";
+    const std::string text = cli::MergeMetrics("", ReadingWithFolder('t', odd));
+    const std::string written = "varnhold_folder_change_bytes{drive=\"t\",folder=\"/srv/"
+                                "a\\\\b\\\"c\\nd\xEF\xBF\xBD\"} -7\n";
+    EXPECT_NE(text.find(written), std::string::npos) << text;
+    // Merged with another drive, the line is kept as it was.
+    const std::string merged = cli::MergeMetrics(text, ReadingWithFolder('u', "/x"));
+    EXPECT_NE(merged.find(written), std::string::npos) << merged;
+    EXPECT_NE(merged.find("{drive=\"u\",folder=\"/x\"} -7\n"), std::string::npos) << merged;
+    EXPECT_EQ(cli::MergeMetrics(merged, ReadingWithFolder('u', "/x")), merged);
+    for (const char* broken :
+         {"varnhold_folders{drive=\"t\" 1\n", "varnhold_folders{drive=\"tt\"} 1\n",
+          "varnhold_folders 1\n", "varnhold_folders{drive=\"t\"}\n"})
+        EXPECT_THROW((void)cli::MergeMetrics(broken, ReadingWithFolder('u', "/x")),
+                     std::runtime_error)
+            << broken;
+}
+
+} // namespace
