@@ -653,18 +653,24 @@ TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredAndHelpWorks) {
     EXPECT_EQ(parts_.closes, 0);
 }
 
-// Esc, Check pressed again, or closing the window stop a running Check: the walk ends, the
-// current base and the list stay as they were and nothing is written; a close then goes at once.
-TEST_F(FormTest, ACheckStopsOnEscCheckAgainOrCloseAndKeepsWhatWasShown) {
-    const struct {
-        const char* name;
-        std::function<void(Tfrm_Space&, FakeParts&)> press;
-        int closes;
-    } cases[] = {
+// The ways a user stops a running Check, and how many closes of the window each brings.
+struct StopPress {
+    const char* name;
+    std::function<void(Tfrm_Space&, FakeParts&)> press;
+    int closes;
+};
+static std::vector<StopPress> StopPresses() {
+    return {
         {"Esc", [](Tfrm_Space& form, FakeParts&) { form.Act_CancelExecute(); }, 0},
         {"F9 again", [](Tfrm_Space& form, FakeParts& parts) { parts.PressF9(form); }, 0},
         {"close", [](Tfrm_Space& form, FakeParts&) { EXPECT_FALSE(form.FormCloseQuery()); }, 1},
     };
+}
+
+// Esc, Check pressed again, or closing the window stop a running Check: the walk ends, the
+// current base and the list stay as they were and nothing is written; a close then goes at once.
+TEST_F(FormTest, ACheckStopsOnEscCheckAgainOrCloseAndKeepsWhatWasShown) {
+    const std::vector<StopPress> cases = StopPresses();
     WriteUsualBaseline();
     Tfrm_Space& form = Start();
     form.Act_GoExecute();
@@ -703,15 +709,7 @@ TEST_F(FormTest, ACheckStopsOnEscCheckAgainOrCloseAndKeepsWhatWasShown) {
 // system: Esc, Check again and a close still end the Check at once, and the window goes back to
 // idle with what it showed.
 TEST_F(FormTest, ACheckHeldByAFolderThatNeverAnswersStillStops) {
-    const struct {
-        const char* name;
-        std::function<void(Tfrm_Space&, FakeParts&)> press;
-        int closes;
-    } cases[] = {
-        {"Esc", [](Tfrm_Space& form, FakeParts&) { form.Act_CancelExecute(); }, 0},
-        {"F9 again", [](Tfrm_Space& form, FakeParts& parts) { parts.PressF9(form); }, 0},
-        {"close", [](Tfrm_Space& form, FakeParts&) { EXPECT_FALSE(form.FormCloseQuery()); }, 1},
-    };
+    const std::vector<StopPress> cases = StopPresses();
     WriteUsualBaseline();
     WriteFile(tree_.path() / "stuck" / "x", "1");
     for (const auto& c : cases) {
