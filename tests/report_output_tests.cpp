@@ -129,4 +129,43 @@ TEST_F(Rows, JsonParsesBackWithEveryFigure) {
     EXPECT_EQ(empty["total"], 0);
 }
 
+// A large report goes out in several pieces as its rows are made, in text and JSON alike, and
+// the pieces make the whole document.
+TEST(ReportOutput, LargeReportsGoOutInPieces) {
+    std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
+    for (int i = 0; i < 40000; ++i) {
+        paths.push_back("t:\\" + std::string(40, 'f') + std::to_string(i));
+        sizes.push_back(i + 1);
+    }
+    paths.push_back("t:");
+    sizes.push_back(0);
+    const auto baseline = TDataBase::CreateFrom("then", paths, sizes);
+    const auto current = TDataBase::CreateFrom("now", {"t:"}, {0});
+    const std::vector<report::Row> rows = report::CompareBases(*baseline, *current);
+    for (const bool json : {false, true}) {
+        cli::ReportOptions options;
+        options.json = json;
+        std::vector<std::string> pieces;
+        const auto sink = [&pieces](std::string_view piece) {
+            pieces.emplace_back(piece);
+        };
+        if (json)
+            cli::WriteReportJson(*baseline, *current, rows, options, 0, {}, {}, sink);
+        else
+            cli::WriteReportText(rows, options, sink);
+        EXPECT_GT(pieces.size(), 1u) << json;
+        std::string whole;
+        for (const std::string& piece : pieces)
+            whole += piece;
+        if (json) {
+            const nlohmann::json document = nlohmann::json::parse(whole);
+            EXPECT_EQ(document["rows"].size(), 40000u);
+            EXPECT_EQ(document["total"], -std::int64_t{40000} * 40001 / 2);
+        } else {
+            EXPECT_EQ(whole, cli::ReportText(rows, options));
+        }
+    }
+}
+
 } // namespace

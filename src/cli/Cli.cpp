@@ -479,9 +479,10 @@ private:
             return WriteReportText(
                 rows, options, [this](std::string_view text) { out_.Write(text); }, PathOnDisk());
         const database::UnreadableIndex unreadable(current.Unreadable());
-        out_.Write(ReportJson(
+        WriteReportJson(
             baseline, current, rows, options, current.Unreadable().size(),
-            [&](std::string_view folder) { return unreadable.Covers(folder); }, PathOnDisk()));
+            [&](std::string_view folder) { return unreadable.Covers(folder); }, PathOnDisk(),
+            [this](std::string_view text) { out_.Write(text); });
     }
 
     // A stored folder's path on this machine, found as the window's Copy path finds it; a

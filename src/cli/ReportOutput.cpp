@@ -170,16 +170,25 @@ std::int64_t ReportTotal(const std::vector<report::Row>& rows) {
 }
 
 // Folder names are bytes; JSON text is UTF-8, so a byte that does not decode becomes U+FFFD.
-std::string ReportJson(const TDataBase& baseline, const TDataBase& current,
-                       const std::vector<report::Row>& rows, const ReportOptions& options,
-                       std::uint64_t unreadableCount, const UnreadableFn& unreadable,
-                       const PathOnDiskFn& pathOnDisk) {
-    nlohmann::ordered_json document;
-    document["baseline_time"] = baseline.TimeText();
-    document["current_time"] = current.TimeText();
-    document["baseline_at"] = IsoOrNull(baseline.Moment());
-    document["current_at"] = IsoOrNull(current.Moment());
-    nlohmann::ordered_json folders = nlohmann::ordered_json::array();
+void WriteReportJson(const TDataBase& baseline, const TDataBase& current,
+                     const std::vector<report::Row>& rows, const ReportOptions& options,
+                     std::uint64_t unreadableCount, const UnreadableFn& unreadable,
+                     const PathOnDiskFn& pathOnDisk,
+                     const std::function<void(std::string_view)>& sink) {
+    // The document is written as it is made, a row a line, so that a report of millions of
+    // rows never stands whole in memory twice.
+    const auto dump = [](const nlohmann::ordered_json& value) {
+        return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    };
+    const auto field = [&dump](const char* name, const nlohmann::ordered_json& value) {
+        return "  " + dump(name) + ": " + dump(value);
+    };
+    std::string text = "{\n" + field("baseline_time", baseline.TimeText()) + ",\n" +
+                       field("current_time", current.TimeText()) + ",\n" +
+                       field("baseline_at", IsoOrNull(baseline.Moment())) + ",\n" +
+                       field("current_at", IsoOrNull(current.Moment())) + ",\n  \"rows\": [";
+    constexpr std::size_t kChunk = 1 << 20;
+    bool anyRow = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!IsFolderRow(rows, i) || !Shown(rows, i, options))
             continue;
@@ -190,17 +199,31 @@ std::string ReportJson(const TDataBase& baseline, const TDataBase& current,
         row["path"] = path ? nlohmann::ordered_json(*path) : nullptr;
         row["change"] = rows[i].change.value_or(0);
         row["unreadable"] = unreadable && unreadable(rows[i].caption);
-        folders.push_back(std::move(row));
+        text += (anyRow ? ",\n    " : "\n    ") + dump(row);
+        anyRow = true;
+        if (text.size() >= kChunk) {
+            sink(text);
+            text.clear();
+        }
     }
-    document["rows"] = std::move(folders);
     const Hidden hidden = HiddenRows(rows, options);
-    document["hidden_folders"] = hidden.folders;
-    document["hidden_change"] = hidden.change;
-    document["total"] = ReportTotal(rows);
-    document["folders_read"] =
+    const std::uint64_t read =
         current.size() - std::min<std::uint64_t>(unreadableCount, current.size());
-    document["folders_unreadable"] = unreadableCount;
-    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    text += std::string(anyRow ? "\n  ]" : "]") + ",\n" + field("hidden_folders", hidden.folders) +
+            ",\n" + field("hidden_change", hidden.change) + ",\n" +
+            field("total", ReportTotal(rows)) + ",\n" + field("folders_read", read) + ",\n" +
+            field("folders_unreadable", unreadableCount) + "\n}\n";
+    sink(text);
+}
+
+std::string ReportJson(const TDataBase& baseline, const TDataBase& current,
+                       const std::vector<report::Row>& rows, const ReportOptions& options,
+                       std::uint64_t unreadableCount, const UnreadableFn& unreadable,
+                       const PathOnDiskFn& pathOnDisk) {
+    std::string text;
+    WriteReportJson(baseline, current, rows, options, unreadableCount, unreadable, pathOnDisk,
+                    [&text](std::string_view chunk) { text += chunk; });
+    return text;
 }
 
 } // namespace cli

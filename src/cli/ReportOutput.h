@@ -62,6 +62,18 @@ using UnreadableFn = std::function<bool(std::string_view folder)>;
                                      const ReportOptions& options, std::uint64_t unreadableCount,
                                      const UnreadableFn& unreadable,
                                      const PathOnDiskFn& pathOnDisk = {});
+// The same document handed to `sink` in chunks as its rows are made, a row a line.
+void WriteReportJson(const TDataBase& baseline, const TDataBase& current,
+                     const std::vector<report::Row>& rows, const ReportOptions& options,
+                     std::uint64_t unreadableCount, const UnreadableFn& unreadable,
+                     const PathOnDiskFn& pathOnDisk,
+                     const std::function<void(std::string_view)>& sink);
+// The same document handed to `sink` in chunks as its rows are made, a row a line.
+void WriteReportJson(const TDataBase& baseline, const TDataBase& current,
+                     const std::vector<report::Row>& rows, const ReportOptions& options,
+                     std::uint64_t unreadableCount, const UnreadableFn& unreadable,
+                     const PathOnDiskFn& pathOnDisk,
+                     const std::function<void(std::string_view)>& sink);
 
 // The report's total: the change of its last row; 0 for a report without rows.
 [[nodiscard]] std::int64_t ReportTotal(const std::vector<report::Row>& rows);
