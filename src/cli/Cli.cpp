@@ -51,6 +51,8 @@ constexpr const char* kUsageText =
     // clang-format off
     VARNHOLD_HISTORY_USAGE
     // clang-format on
+    "  --allow-unreadable           (with scan, check, save-default) folders that could not\n"
+    "                               be read are counted in one line, not named; status 0\n"
     "  --help                       this text\n"
     "  --version                    the program's version\n"
     "\n"
@@ -94,9 +96,6 @@ constexpr const char* kUsageText =
     "in drives/ beside the program; an installed copy keeps them per user, in\n"
     "$XDG_DATA_HOME/varnhold/default/ and $XDG_CONFIG_HOME/varnhold/drives/.\n"
 #endif
-    "\n"
-    "--allow-unreadable (with scan, check, save-default): folders that could not be read are\n"
-    "counted in one line on stderr and do not change the exit status.\n"
     "\n"
     "Exit status: 0 done; 1 failed; 2 usage error; 3 done, but some folders could not be\n"
     "read (each named on stderr; they count 0 bytes); 4 the total grew by more than\n"
