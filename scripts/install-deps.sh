@@ -8,7 +8,7 @@ declare -A groups=(
     # desktop-file-utils: the package test validates the desktop entry. prometheus (its
     # promtool) and prometheus-node-exporter: the monitoring tests check the metrics file and
     # have the textfile collector serve it. zlib: the history's snapshots are compressed.
-    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev zlib1g-dev desktop-file-utils prometheus prometheus-node-exporter"
+    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev zlib1g-dev desktop-file-utils prometheus prometheus-node-exporter util-linux"
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu"

@@ -1,12 +1,14 @@
 // The companion in scripts: report options, exit statuses a scheduled job can act on, warnings,
 // progress only for a terminal, and Ctrl+C stopping a walk without writing anything.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,23 @@ TEST_F(ScriptUse, TextRowsWithPlainBytesAndWithoutSmallChanges) {
                   std::string(73, '-') + "\nTotal:\t+1,480\n");
     const Result plain = Run({"check", "t", "--bytes", "--min-change", "1K"});
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, "------    Changes since then    ------\nt:\\docs\t+1500\n" +
+    EXPECT_EQ(plain.out, "------    Changes since then    ------\nt:\\docs\t+1500\n"
+                         "(1 folder with a smaller change: -20)\n" +
                              std::string(73, '-') + "\nTotal:\t+1480\n");
+}
+
+// Folders as their paths on disk, in their real letter case; a folder that is gone as its
+// stored names below the drive's root.
+TEST_F(ScriptUse, HostPathsAndHumanChanges) {
+    fs::rename(tree_.path() / "docs", tree_.path() / "Docs");
+    const std::string root = fs::canonical(tree_.path()).string();
+    const Result result = Run({"check", "t", "--host-paths", "--human"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "------    Changes since then    ------\n" + root + "/Docs\t+1.5 KiB\n" +
+                              root + "/gone\t-20 B\n" + std::string(73, '-') +
+                              "\nTotal:\t+1.4 KiB\n");
+    const Result both = Run({"check", "t", "--human", "--bytes"});
+    EXPECT_EQ(both.status, cli::kUsage);
 }
 
 TEST_F(ScriptUse, JsonDocumentParsesBackWithUnreadableFolders) {
@@ -72,13 +89,64 @@ TEST_F(ScriptUse, JsonDocumentParsesBackWithUnreadableFolders) {
     const nlohmann::json document = nlohmann::json::parse(result.out);
     EXPECT_EQ(document["baseline_time"], "then");
     EXPECT_FALSE(document["current_time"].get<std::string>().empty());
-    EXPECT_EQ(document["rows"], nlohmann::json::parse(R"([
+    // A time line is the writer's local text: its moment is not known. A walk's moment is.
+    EXPECT_EQ(document["baseline_at"], nullptr);
+    EXPECT_TRUE(std::regex_match(document["current_at"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+        << document["current_at"];
+    const std::string root = fs::canonical(tree_.path()).string();
+    nlohmann::json rows = nlohmann::json::parse(R"([
         {"folder": "t:\\docs", "change": 1500, "unreadable": false},
         {"folder": "t:\\locked\\inner", "change": -4, "unreadable": true},
-        {"folder": "t:\\locked", "change": -9, "unreadable": true}])"));
+        {"folder": "t:\\locked", "change": -9, "unreadable": true}])");
+    rows[0]["path"] = root + "/docs";
+    rows[1]["path"] = root + "/locked/inner"; // not on the disk: the stored names
+    rows[2]["path"] = root + "/locked";
+    EXPECT_EQ(document["rows"], rows);
     EXPECT_EQ(document["total"], 1487);
     EXPECT_EQ(document["folders_read"], 2); // t: and docs
     EXPECT_EQ(document["folders_unreadable"], 1);
+}
+
+// --depth: the folders near the root with their subtrees' changes; a file without a time line
+// is known to describe the moment it was written.
+TEST_F(ScriptUse, DepthGivesSubtreeTotalsAndAFilesMomentIsItsTime) {
+    WriteFile(scratch_.path() / "a.vnh", "Time=a\r\nt:\\x\\y=10\r\nt:\\x=0\r\nt:=0\r\n");
+    WriteFile(scratch_.path() / "b.vnh", "t:\\x\\y=25\r\nt:\\x\\z=5\r\nt:\\x=0\r\nt:=0\r\n");
+    const std::string a = scratch_ / "a.vnh", b = scratch_ / "b.vnh";
+    // 2024-05-01T13:45:00Z
+    fs::last_write_time(b, std::chrono::file_clock::from_sys(
+                               std::chrono::sys_seconds(std::chrono::seconds(1714571100))));
+    const Result json = Run({"diff", a, b, "--json", "--depth", "1"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["baseline_at"], nullptr);
+    EXPECT_EQ(document["current_at"], "2024-05-01T13:45:00Z");
+    const std::string root = fs::canonical(tree_.path()).string();
+    nlohmann::json rows = nlohmann::json::parse(R"([
+        {"folder": "t:", "change": 20, "unreadable": false},
+        {"folder": "t:\\x", "change": 20, "unreadable": false}])");
+    rows[0]["path"] = root;
+    rows[1]["path"] = root + "/x";
+    EXPECT_EQ(document["rows"], rows);
+    EXPECT_EQ(document["total"], 20);
+    const struct {
+        const char* depth;
+        std::string rows;
+    } cases[] = {
+        {"0", "t:\t+20\n"},
+        {"1", "t:\t+20\nt:\\x\t+20\n"},
+        {"2", "t:\t+20\nt:\\x\t+20\nt:\\x\\y\t+15\nt:\\x\\z\t+5\n"},
+    };
+    for (const auto& c : cases) {
+        const Result text = Run({"diff", a, b, "--depth", c.depth});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(text.out, "------    Changes since a    ------\n" + c.rows +
+                                std::string(73, '-') + "\nTotal:\t+20\n")
+            << c.depth;
+    }
+    for (const char* wrong : {"-1", "x", "1.5", "70000"})
+        EXPECT_EQ(Run({"diff", a, b, "--depth", wrong}).status, cli::kUsage) << wrong;
 }
 
 TEST_F(ScriptUse, FailIfGrownExitsWithFourOnlyWhenTheTotalGrewByMore) {

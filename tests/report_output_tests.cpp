@@ -69,8 +69,22 @@ TEST_F(Rows, TextGroupsOrWritesPlainChangesAndLeavesOutSmallOnes) {
     plain.bytes = true;
     plain.minChange = 100; // -100 is as large as the limit, +5 is smaller
     EXPECT_EQ(cli::ReportText(rows_, plain),
-              "------    Changes since then    ------\nt:\\b\t-100\nt:\\c\t+1999995000\n" + tail +
-                  "+1999994905\n");
+              "------    Changes since then    ------\nt:\\b\t-100\nt:\\c\t+1999995000\n"
+              "(1 folder with a smaller change: +5)\n" +
+                  tail + "+1999994905\n");
+    cli::ReportOptions human;
+    human.human = true;
+    human.hostPaths = true;
+    human.minChange = 1000; // leaves out +5 and -100
+    const cli::PathOnDiskFn onDisk = [](std::string_view folder) -> std::optional<std::string> {
+        if (folder == "t:\\c")
+            return "/srv/C";
+        return std::nullopt;
+    };
+    EXPECT_EQ(cli::ReportText(rows_, human, onDisk),
+              "------    Changes since then    ------\n/srv/C\t+1.9 GiB\n"
+              "(2 folders with smaller changes: -95 B)\n" +
+                  tail + "+1.9 GiB\n");
     EXPECT_EQ(cli::ReportTotal(rows_), 1999994905);
     EXPECT_EQ(cli::ReportTotal({}), 0);
 }
@@ -79,15 +93,25 @@ TEST_F(Rows, JsonParsesBackWithEveryFigure) {
     cli::ReportOptions options;
     options.json = true;
     options.minChange = 6;
-    const std::string text =
-        cli::ReportJson(*baseline_, *current_, rows_, options, 1,
-                        [](std::string_view folder) { return folder == "t:\\b"; });
+    const std::string text = cli::ReportJson(
+        *baseline_, *current_, rows_, options, 1,
+        [](std::string_view folder) { return folder == "t:\\b"; },
+        [](std::string_view folder) -> std::optional<std::string> {
+            if (folder == "t:\\b")
+                return "/srv/B";
+            return std::nullopt;
+        });
     const nlohmann::json document = nlohmann::json::parse(text);
     EXPECT_EQ(document["baseline_time"], "then");
     EXPECT_EQ(document["current_time"], "now");
+    // Bases made in memory have no known moment.
+    EXPECT_EQ(document["baseline_at"], nullptr);
+    EXPECT_EQ(document["current_at"], nullptr);
     EXPECT_EQ(document["rows"], nlohmann::json::parse(R"([
-        {"folder": "t:\\b", "change": -100, "unreadable": true},
-        {"folder": "t:\\c", "change": 1999995000, "unreadable": false}])"));
+        {"folder": "t:\\b", "path": "/srv/B", "change": -100, "unreadable": true},
+        {"folder": "t:\\c", "path": null, "change": 1999995000, "unreadable": false}])"));
+    EXPECT_EQ(document["hidden_folders"], 1);
+    EXPECT_EQ(document["hidden_change"], 5);
     EXPECT_EQ(document["total"], 1999994905);
     EXPECT_EQ(document["folders_read"], 4);
     EXPECT_EQ(document["folders_unreadable"], 1);
@@ -97,10 +121,51 @@ TEST_F(Rows, JsonParsesBackWithEveryFigure) {
     const auto all =
         nlohmann::json::parse(cli::ReportJson(*baseline_, *current_, rows_, options, 0, {}));
     EXPECT_EQ(all["rows"].size(), 3u);
+    EXPECT_EQ(all["hidden_folders"], 0);
+    EXPECT_EQ(all["hidden_change"], 0);
     const auto empty = nlohmann::json::parse(
         cli::ReportJson(*TDataBase::CreateFrom("", {}, {}), *current_, {}, options, 0, {}));
     EXPECT_EQ(empty["rows"], nlohmann::json::array());
     EXPECT_EQ(empty["total"], 0);
+}
+
+// A large report goes out in several pieces as its rows are made, in text and JSON alike, and
+// the pieces make the whole document.
+TEST(ReportOutput, LargeReportsGoOutInPieces) {
+    std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
+    for (int i = 0; i < 40000; ++i) {
+        paths.push_back("t:\\" + std::string(40, 'f') + std::to_string(i));
+        sizes.push_back(i + 1);
+    }
+    paths.push_back("t:");
+    sizes.push_back(0);
+    const auto baseline = TDataBase::CreateFrom("then", paths, sizes);
+    const auto current = TDataBase::CreateFrom("now", {"t:"}, {0});
+    const std::vector<report::Row> rows = report::CompareBases(*baseline, *current);
+    for (const bool json : {false, true}) {
+        cli::ReportOptions options;
+        options.json = json;
+        std::vector<std::string> pieces;
+        const auto sink = [&pieces](std::string_view piece) {
+            pieces.emplace_back(piece);
+        };
+        if (json)
+            cli::WriteReportJson(*baseline, *current, rows, options, 0, {}, {}, sink);
+        else
+            cli::WriteReportText(rows, options, sink);
+        EXPECT_GT(pieces.size(), 1u) << json;
+        std::string whole;
+        for (const std::string& piece : pieces)
+            whole += piece;
+        if (json) {
+            const nlohmann::json document = nlohmann::json::parse(whole);
+            EXPECT_EQ(document["rows"].size(), 40000u);
+            EXPECT_EQ(document["total"], -std::int64_t{40000} * 40001 / 2);
+        } else {
+            EXPECT_EQ(whole, cli::ReportText(rows, options));
+        }
+    }
 }
 
 } // namespace

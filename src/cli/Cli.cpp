@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
+#include "report/Subtrees.h"
 #include "util/TCFile.h"
 
 namespace cli {
@@ -49,13 +51,20 @@ constexpr const char* kUsageText =
     // clang-format off
     VARNHOLD_HISTORY_USAGE
     // clang-format on
+    "  --allow-unreadable           (with scan, check, save-default) folders that could not\n"
+    "                               be read are counted in one line, not named; status 0\n"
     "  --help                       this text\n"
     "  --version                    the program's version\n"
     "\n"
     "Report options:\n"
     "  --json                       one JSON document instead of text rows\n"
     "  --bytes                      changes as plain signed integers (+73400320)\n"
-    "  --min-change SIZE            leave out folders that changed by less than SIZE\n"
+    "  --human                      changes as a person reads them (+2.1 GiB, -340 KiB)\n"
+    "  --host-paths                 each folder as its path on disk (/usr/share/man)\n"
+    "  --min-change SIZE            leave out folders that changed by less than SIZE; one\n"
+    "                               line (JSON: hidden_folders, hidden_change) counts them\n"
+    "  --depth N                    rows for the folders at most N levels below the drive's\n"
+    "                               root, each with the change of its whole subtree\n"
     "  --fail-if-grown SIZE         exit with 4 when the total grew by more than SIZE\n"
     "SIZE is a number of bytes, or with K, M, G or T (powers of 1024): 500M, 1.5G.\n"
     "\n"
@@ -138,7 +147,23 @@ void Expect(const std::vector<std::string>& args, std::size_t least, std::size_t
 struct Report {
     ReportOptions options;
     std::optional<std::int64_t> failIfGrown;
+    std::optional<int> depth;
 };
+
+// The deepest level --depth takes; deeper than any path a walk stores.
+constexpr int kDeepest = 1 << 16;
+
+int DepthArgument(const std::vector<std::string>& args, std::size_t at) {
+    if (at >= args.size())
+        throw UsageError(args[at - 1] + " needs a number of levels");
+    int depth = -1;
+    const std::string& text = args[at];
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), depth);
+    if (error != std::errc{} || end != text.data() + text.size() || depth < 0 || depth > kDeepest)
+        throw UsageError("not a number of levels: " + Printable(text) + " (0 to " +
+                         std::to_string(kDeepest) + ")");
+    return depth;
+}
 
 std::int64_t SizeArgument(const std::vector<std::string>& args, std::size_t at) {
     if (at >= args.size())
@@ -157,6 +182,12 @@ Report TakeReportOptions(std::vector<std::string>& args) {
             report.options.json = true;
         else if (arg == "--bytes")
             report.options.bytes = true;
+        else if (arg == "--human")
+            report.options.human = true;
+        else if (arg == "--host-paths")
+            report.options.hostPaths = true;
+        else if (arg == "--depth")
+            report.depth = DepthArgument(args, ++i);
         else if (arg == "--min-change")
             report.options.minChange = SizeArgument(args, ++i);
         else if (arg == "--fail-if-grown")
@@ -166,6 +197,8 @@ Report TakeReportOptions(std::vector<std::string>& args) {
         else
             rest.push_back(arg);
     }
+    if (report.options.bytes && report.options.human)
+        throw UsageError(args[0] + ": --bytes and --human are two forms of one figure; give one");
     args = std::move(rest);
     return report;
 }
@@ -180,6 +213,7 @@ public:
 
     int Dispatch(std::vector<std::string> args) {
         noHistory_ = std::erase(args, "--no-history") > 0;
+        allowUnreadable_ = std::erase(args, "--allow-unreadable") > 0;
         if (args.empty())
             throw UsageError("no command given");
         const std::string& command = args[0];
@@ -262,6 +296,12 @@ private:
         const auto& unreadable = base.Unreadable();
         if (unreadable.empty())
             return;
+        if (allowUnreadable_) {
+            std::fprintf(err_, "varnhold-cli: %zu %s could not be read; %s 0 bytes\n",
+                         unreadable.size(), unreadable.size() == 1 ? "folder" : "folders",
+                         unreadable.size() == 1 ? "it counts" : "they count");
+            return;
+        }
         incomplete_ = true;
         for (std::size_t i = 0; i < unreadable.size() && i < kMostNamed; ++i) {
             const database::UnreadableFolder& folder = unreadable[i];
@@ -396,7 +436,9 @@ private:
         if (monitor.Any())
             Monitor(DriveLetter(args[1]), *current, rows, monitor, report);
         if (!monitor.nagios)
-            WriteReport(*baseline, *current, rows, report.options);
+            WriteReport(*baseline, *current,
+                        report.depth ? report::SubtreeRows(rows, *report.depth) : rows,
+                        report.options);
         grown_ = report.failIfGrown && ReportTotal(rows) > *report.failIfGrown;
     }
 
@@ -433,11 +475,26 @@ private:
     void WriteReport(const TDataBase& baseline, const TDataBase& current,
                      const std::vector<report::Row>& rows, const ReportOptions& options) {
         if (!options.json)
-            return WriteReportText(rows, options,
-                                   [this](std::string_view text) { out_.Write(text); });
+            return WriteReportText(
+                rows, options, [this](std::string_view text) { out_.Write(text); }, PathOnDisk());
         const database::UnreadableIndex unreadable(current.Unreadable());
-        out_.Write(ReportJson(baseline, current, rows, options, current.Unreadable().size(),
-                              [&](std::string_view folder) { return unreadable.Covers(folder); }));
+        WriteReportJson(
+            baseline, current, rows, options, current.Unreadable().size(),
+            [&](std::string_view folder) { return unreadable.Covers(folder); }, PathOnDisk(),
+            [this](std::string_view text) { out_.Write(text); });
+    }
+
+    // A stored folder's path on this machine, found as the window's Copy path finds it; a
+    // folder that is gone is its stored names joined to its drive's root.
+    [[nodiscard]] PathOnDiskFn PathOnDisk() const {
+        return [this](std::string_view folder) -> std::optional<std::string> {
+            const std::optional<char> letter = TCFile::DriveLetterOf(folder.substr(0, 2));
+            const std::optional<std::string> root =
+                letter ? context_.drives->Root(*letter) : std::nullopt;
+            if (!root)
+                return std::nullopt;
+            return HostPathOf(*root, std::string(folder));
+        };
     }
 
     // The baseline is the command's work; should its report line then fail to go out, the
@@ -488,6 +545,7 @@ private:
     Output& out_;
     std::FILE* err_;
     bool noHistory_ = false;
+    bool allowUnreadable_ = false;
     bool incomplete_ = false;
     bool grown_ = false;
     std::optional<PluginState> pluginState_; // check --nagios: its exit status

@@ -20,6 +20,10 @@ struct ReportOptions {
     bool json = false;
     // Changes as plain signed integers (+73400320) rather than grouped (+73,400,320).
     bool bytes = false;
+    // Changes as a person reads them (+2.1 GiB), rather than grouped.
+    bool human = false;
+    // Folders in the text as their paths on disk rather than as stored (c:\usr\share).
+    bool hostPaths = false;
     // Folder rows whose change is smaller than this in size are left out; the total stays the
     // total of every folder.
     std::int64_t minChange = 0;
@@ -33,21 +37,43 @@ struct ReportOptions {
 // folder name forge report lines or terminal escapes, so it is written as '?'.
 [[nodiscard]] std::string Printable(std::string_view text);
 
+// The path on disk of a stored folder ("c:\usr\share"); none when its drive is not present.
+using PathOnDiskFn = std::function<std::optional<std::string>(std::string_view folder)>;
+
 // The report rows one a line: the caption, and for rows with a change a tab and the change.
-// Handed to `sink` in chunks, so that a report of millions of rows is not held twice.
+// Folders left out by --min-change are told in one line before the separator. With
+// `hostPaths`, folders are named by `pathOnDisk` (as stored where it has none). Handed to
+// `sink` in chunks, so that a report of millions of rows is not held twice.
 void WriteReportText(const std::vector<report::Row>& rows, const ReportOptions& options,
-                     const std::function<void(std::string_view)>& sink);
+                     const std::function<void(std::string_view)>& sink,
+                     const PathOnDiskFn& pathOnDisk = {});
 [[nodiscard]] std::string ReportText(const std::vector<report::Row>& rows,
-                                     const ReportOptions& options);
+                                     const ReportOptions& options,
+                                     const PathOnDiskFn& pathOnDisk = {});
 
 // Whether a folder of the current base could not be read by its walk.
 using UnreadableFn = std::function<bool(std::string_view folder)>;
-// One JSON document: both time texts, the changed folders (folder, change, unreadable), the
-// total, and the count of folders read and of those that could not be read.
+// One JSON document: both time texts and, where known, both moments in ISO 8601; the changed
+// folders (folder, path on disk or null, change, unreadable); the count and sum of the folders
+// left out by --min-change; the total, and the count of folders read and of those that could not
+// be read.
 [[nodiscard]] std::string ReportJson(const TDataBase& baseline, const TDataBase& current,
                                      const std::vector<report::Row>& rows,
                                      const ReportOptions& options, std::uint64_t unreadableCount,
-                                     const UnreadableFn& unreadable);
+                                     const UnreadableFn& unreadable,
+                                     const PathOnDiskFn& pathOnDisk = {});
+// The same document handed to `sink` in chunks as its rows are made, a row a line.
+void WriteReportJson(const TDataBase& baseline, const TDataBase& current,
+                     const std::vector<report::Row>& rows, const ReportOptions& options,
+                     std::uint64_t unreadableCount, const UnreadableFn& unreadable,
+                     const PathOnDiskFn& pathOnDisk,
+                     const std::function<void(std::string_view)>& sink);
+// The same document handed to `sink` in chunks as its rows are made, a row a line.
+void WriteReportJson(const TDataBase& baseline, const TDataBase& current,
+                     const std::vector<report::Row>& rows, const ReportOptions& options,
+                     std::uint64_t unreadableCount, const UnreadableFn& unreadable,
+                     const PathOnDiskFn& pathOnDisk,
+                     const std::function<void(std::string_view)>& sink);
 
 // The report's total: the change of its last row; 0 for a report without rows.
 [[nodiscard]] std::int64_t ReportTotal(const std::vector<report::Row>& rows);

@@ -41,6 +41,7 @@ public:
         } else {
             // Without a time line the file's own time stands in, and its first line is an entry.
             base.timeText_ = platform::DateTimeText(platform::LocalFileTime(file.modified));
+            base.moment_ = file.modified;
             platform::ProcessMessages();
             if (any)
                 AddEntry(base, line);

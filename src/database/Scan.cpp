@@ -1,5 +1,6 @@
 // Building a base by walking a drive.
 
+#include <ctime>
 #include <string>
 
 #include "database/TDataBase.h"
@@ -12,6 +13,7 @@ std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root,
     std::unique_ptr<TDataBase> base(new TDataBase);
     // The moment is taken before the walk: the base describes the start of the scan.
     base->timeText_ = platform::DateTimeText(platform::LocalNow());
+    base->moment_ = std::time(nullptr);
     const database::EntrySink append = [&base](std::string_view path, std::uint64_t bytes) {
         base->Append(path, static_cast<Count>(bytes));
     };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     [[nodiscard]] const TFolderList& Folders() const { return folders_; }
     [[nodiscard]] const platform::LargeVector<Count>& Sizes() const { return sizes_; }
     [[nodiscard]] const std::string& TimeText() const { return timeText_; }
+    // The moment the base describes, in seconds since 1970 UTC, where it is known: the start of
+    // a walk, or the modification time of a file without a time line. A file's time line is
+    // local text in its writer's locale and is not read back as a moment.
+    [[nodiscard]] std::optional<std::int64_t> Moment() const { return moment_; }
     [[nodiscard]] std::size_t size() const { return sizes_.size(); }
     // The folders a walk could not read, each counted 0 (or what was listed before the
     // failure); empty for a base read from a file, whose format has no room for them.
@@ -92,5 +97,6 @@ private:
     TFolderList folders_;
     platform::LargeVector<Count> sizes_;
     std::string timeText_;
+    std::optional<std::int64_t> moment_;
     std::vector<database::UnreadableFolder> unreadable_;
 };
