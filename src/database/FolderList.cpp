@@ -28,7 +28,8 @@ void TFolderList::AppendPath(std::size_t i, std::string& out) const {
     for (Node node = last;;) {
         const std::string_view name = Name(node);
         end -= name.size();
-        std::memcpy(end, name.data(), name.size());
+        if (!name.empty()) // an empty name's text may be no pointer at all
+            std::memcpy(end, name.data(), name.size());
         node = parents_[node];
         if (node == kNoNode)
             break;
