@@ -487,13 +487,18 @@ private:
     // A stored folder's path on this machine, found as the window's Copy path finds it; a
     // folder that is gone is its stored names joined to its drive's root.
     [[nodiscard]] PathOnDiskFn PathOnDisk() const {
-        return [this](std::string_view folder) -> std::optional<std::string> {
+        // One finder per drive, so that the rows of one folder share its listing.
+        auto finders = std::make_shared<std::map<char, platform::FolderFinder>>();
+        return [this, finders](std::string_view folder) -> std::optional<std::string> {
             const std::optional<char> letter = TCFile::DriveLetterOf(folder.substr(0, 2));
             const std::optional<std::string> root =
                 letter ? context_.drives->Root(*letter) : std::nullopt;
             if (!root)
                 return std::nullopt;
-            return HostPathOf(*root, std::string(folder));
+            auto finder = finders->find(*letter);
+            if (finder == finders->end())
+                finder = finders->emplace(*letter, platform::FolderFinder(*root)).first;
+            return HostPathOf(*root, std::string(folder), finder->second);
         };
     }
 

@@ -118,9 +118,15 @@ Comparison ComparisonOf(const std::vector<report::Row>& rows, const std::string&
 }
 
 std::string HostPathOf(const std::string& root, const std::string& stored) {
+    platform::FolderFinder finder(root);
+    return HostPathOf(root, stored, finder);
+}
+
+std::string HostPathOf(const std::string& root, const std::string& stored,
+                       platform::FolderFinder& finder) {
     const std::string_view below =
         std::string_view(stored).substr(std::min<std::size_t>(2, stored.size()));
-    if (const std::optional<std::string> found = platform::FindFolderOnDisk(root, below))
+    if (const std::optional<std::string> found = finder.Find(below))
         return *found;
     std::error_code error;
     const std::filesystem::path real = std::filesystem::weakly_canonical(root, error);

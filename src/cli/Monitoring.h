@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/SizeRange.h"
+#include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
 
@@ -69,5 +70,8 @@ struct DriveReading {
 // The host path of the stored folder `stored` ("c:\home\anna") under `root`: the folder found on
 // the disk, or for one that is gone, the stored names joined to the root as they are.
 [[nodiscard]] std::string HostPathOf(const std::string& root, const std::string& stored);
+// The same, with the listings that `finder` (made for `root`) kept from earlier lookups.
+[[nodiscard]] std::string HostPathOf(const std::string& root, const std::string& stored,
+                                     platform::FolderFinder& finder);
 
 } // namespace cli

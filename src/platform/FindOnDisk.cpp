@@ -40,30 +40,53 @@ std::vector<std::string_view> Names(std::string_view stored) {
     return names;
 }
 
+} // namespace
+
 // The folders of `parent` that `name` may stand for: the folder of exactly that name first, then
 // those whose names fold to the same text, in byte order, so that the answer does not depend on
 // the order of the listing. Names are taken from the listing, not from `name`: a file system
 // that ignores letter case (Windows) would open "anna" as "Anna" and keep the wrong case.
-std::vector<fs::path> Candidates(const fs::path& parent, std::string_view name) {
+std::vector<fs::path> FolderFinder::Candidates(const fs::path& parent, std::string_view name) {
+    const Listing& listing = ListingOf(parent);
+    const auto found = listing.find(FoldCase(name));
     std::vector<fs::path> exact, folded;
-    const std::string wanted = FoldCase(name);
+    if (found == listing.end())
+        return exact;
+    for (const std::string& entryName : found->second) {
+        const fs::path path = parent / PathOf(entryName);
+        if (!IsFolder(path))
+            continue;
+        (entryName == name ? exact : folded).push_back(path);
+    }
+    exact.insert(exact.end(), folded.begin(), folded.end()); // the listing is in byte order
+    return exact;
+}
+
+// Reports list the folders of one parent together, so a few listings serve most lookups; the
+// cache is dropped whole when it grows, which keeps memory bounded on any drive.
+const FolderFinder::Listing& FolderFinder::ListingOf(const fs::path& parent) {
+    constexpr std::size_t kMostListings = 256;
+    const std::string key = Utf8Of(parent);
+    if (const auto cached = listings_.find(key); cached != listings_.end())
+        return cached->second;
+    if (listings_.size() >= kMostListings)
+        listings_.clear();
+    Listing& listing = listings_[key];
     std::error_code error;
     for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
-        const std::string entryName = Utf8Of(it->path().filename());
-        if (entryName == name && IsFolder(it->path()))
-            exact.push_back(it->path());
-        else if (FoldCase(entryName) == wanted && IsFolder(it->path()))
-            folded.push_back(it->path());
+        std::string entryName = Utf8Of(it->path().filename());
+        listing[FoldCase(entryName)].push_back(std::move(entryName));
     }
-    std::sort(folded.begin(), folded.end());
-    exact.insert(exact.end(), folded.begin(), folded.end());
-    return exact;
+    for (auto& [folded, names] : listing)
+        std::sort(names.begin(), names.end());
+    return listing;
 }
 
 // Several folders may fold to one name (Anna and anna), and only one of them may hold the rest
 // of the path, so each candidate is tried in turn.
-std::optional<fs::path> Descend(const fs::path& folder, const std::vector<std::string_view>& names,
-                                std::size_t level) {
+std::optional<fs::path> FolderFinder::Descend(const fs::path& folder,
+                                              const std::vector<std::string_view>& names,
+                                              std::size_t level) {
     if (level == names.size())
         return folder;
     for (const fs::path& candidate : Candidates(folder, names[level])) {
@@ -73,20 +96,27 @@ std::optional<fs::path> Descend(const fs::path& folder, const std::vector<std::s
     return std::nullopt;
 }
 
-} // namespace
+FolderFinder::FolderFinder(const std::string& root) {
+    // The root may be a drive link; the answers name the folder it leads to.
+    std::error_code error;
+    fs::path real = fs::canonical(PathOf(root), error);
+    if (!error && fs::is_directory(real, error))
+        root_ = std::move(real);
+}
 
-std::optional<std::string> FindFolderOnDisk(const std::string& root, std::string_view below) {
+std::optional<std::string> FolderFinder::Find(std::string_view below) {
+    if (!root_)
+        return std::nullopt;
     const std::vector<std::string_view> names = Names(below);
     // A walk never stores these; a hand-made file must not lead out of the drive with them.
     if (std::any_of(names.begin(), names.end(), [](auto n) { return n == "." || n == ".."; }))
         return std::nullopt;
-    // The root may be a drive link; the answer names the folder it leads to.
-    std::error_code error;
-    const fs::path real = fs::canonical(PathOf(root), error);
-    if (error || !fs::is_directory(real, error))
-        return std::nullopt;
-    const std::optional<fs::path> found = Descend(real, names, 0);
+    const std::optional<fs::path> found = Descend(*root_, names, 0);
     return found ? std::optional<std::string>(Utf8Of(*found)) : std::nullopt;
+}
+
+std::optional<std::string> FindFolderOnDisk(const std::string& root, std::string_view below) {
+    return FolderFinder(root).Find(below);
 }
 
 } // namespace platform

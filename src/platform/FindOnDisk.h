@@ -3,9 +3,13 @@
 // lowered, and a loaded file may write a name in any case, so the stored text is not a host
 // path: each level is looked up on the disk, letter case included.
 
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -16,5 +20,27 @@ namespace platform {
 // (the first in byte order when several do). None when a level is not there.
 [[nodiscard]] std::optional<std::string> FindFolderOnDisk(const std::string& root,
                                                           std::string_view below);
+
+// The same lookups for many folders of one drive, as a report makes them: the listings of the
+// folders looked into are kept for the next lookup.
+class FolderFinder {
+public:
+    explicit FolderFinder(const std::string& root);
+    // As FindFolderOnDisk(root, below).
+    [[nodiscard]] std::optional<std::string> Find(std::string_view below);
+
+private:
+    // The names of one folder by their folded text, each list in byte order.
+    using Listing = std::unordered_map<std::string, std::vector<std::string>>;
+    const Listing& ListingOf(const std::filesystem::path& parent);
+    std::vector<std::filesystem::path> Candidates(const std::filesystem::path& parent,
+                                                  std::string_view name);
+    std::optional<std::filesystem::path> Descend(const std::filesystem::path& folder,
+                                                 const std::vector<std::string_view>& names,
+                                                 std::size_t level);
+
+    std::optional<std::filesystem::path> root_;
+    std::unordered_map<std::string, Listing> listings_;
+};
 
 } // namespace platform
