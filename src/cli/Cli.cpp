@@ -18,6 +18,7 @@
 #include "cli/Nagios.h"
 #include "cli/Prometheus.h"
 #include "cli/ReportOutput.h"
+#include "cli/Trend.h"
 #include "cli/WalkWatch.h"
 #include "database/TDataBase.h"
 #include "database/UnreadableIndex.h"
@@ -48,6 +49,7 @@ constexpr const char* kUsageText =
     "                               of another drive is refused\n"
     // clang-format off
     VARNHOLD_HISTORY_USAGE
+    VARNHOLD_TREND_USAGE
     // clang-format on
     "  --help                       this text\n"
     "  --version                    the program's version\n"
@@ -195,7 +197,7 @@ public:
             Compare(args);
         else if (command == "save-default")
             SaveDefault(args);
-        else if (command == "history" || command == "export")
+        else if (command == "history" || command == "export" || command == "trend")
             History(args);
         else
             throw UsageError("unknown command: " + Printable(command));
@@ -239,6 +241,8 @@ private:
         try {
             if (args[0] == "history")
                 RunHistory(context_, args, out, err_);
+            else if (args[0] == "trend")
+                RunTrend(context_, args, out, err_);
             else
                 RunExport(context_, args, out);
         } catch (const HistoryUsageError& error) {
