@@ -578,6 +578,17 @@ TEST(Trend, SubtreesHoldEverythingBelowThem) {
     EXPECT_EQ(history::DepthOf("t:\\a\\b"), 2u);
 }
 
+TEST(Trend, ABasesTreeGivesTheSameSubtreesAsItsPaths) {
+    // A walk's order: each folder after those below it; "t:\\a\\gone" is not listed.
+    const std::vector<std::string> paths = {"t:\\a\\gone\\x", "t:\\a\\b\\c", "t:\\a\\b", "t:\\a",
+                                            "t:\\ab",         "t:\\\\",      "t:"};
+    const std::vector<std::int64_t> own = {1, 1000000, 10000, 100, 10, 100000, 1000};
+    const std::vector<std::string_view> views(paths.begin(), paths.end());
+    const auto base = TDataBase::CreateFrom("", paths, own);
+    EXPECT_EQ(history::SubtreeBytes(*base), history::SubtreeBytes(views, own));
+    EXPECT_EQ(history::SubtreeBytes(*base).back(), 1111111);
+}
+
 TEST(Trend, PointsOfOneMomentGiveNoLine) {
     const std::vector<history::Point> series = {{kMay1, 10}, {kMay1, 20}};
     EXPECT_FALSE(history::FitGrowth(series).bytesPerDay);

@@ -120,19 +120,16 @@ using SeriesTable = std::unordered_map<std::string, std::vector<std::int64_t>>;
 
 void AddToTable(const TDataBase& base, std::size_t column, std::size_t columns, std::size_t depth,
                 SeriesTable& table) {
-    std::vector<std::string> paths(base.size());
+    const std::vector<std::int64_t> subtree = history::SubtreeBytes(base);
+    table.reserve(base.size());
     TFolderList::PathWriter writer(base.Folders());
-    for (std::size_t i = 0; i < base.size(); ++i)
-        paths[i] = writer.Path(i);
-    const std::vector<std::string_view> views(paths.begin(), paths.end());
-    const std::vector<std::int64_t> own(base.Sizes().begin(), base.Sizes().end());
-    const std::vector<std::int64_t> subtree = history::SubtreeBytes(views, own);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (history::DepthOf(paths[i]) > depth)
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        const std::string_view path = writer.Path(i);
+        if (history::DepthOf(path) > depth)
             continue;
-        std::vector<std::int64_t>& series = table[paths[i]];
+        std::vector<std::int64_t>& series = table[std::string(path)];
         series.resize(columns, 0);
-        series[column] = subtree[i];
+        series[column] += subtree[i]; // a folder listed twice counts both parts
     }
 }
 

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "database/TDataBase.h"
+
 namespace history {
 
 namespace {
@@ -96,6 +98,22 @@ std::vector<std::int64_t> SubtreeBytes(const std::vector<std::string_view>& path
             }
         }
     }
+    return subtree;
+}
+
+std::vector<std::int64_t> SubtreeBytes(const TDataBase& base) {
+    const TFolderList& folders = base.Folders();
+    std::vector<std::int64_t> sums(folders.NodeCount(), 0);
+    for (std::size_t i = 0; i < base.size(); ++i)
+        sums[folders.NodeOf(i)] += base.Sizes()[i];
+    for (std::size_t node = sums.size(); node-- > 0;) {
+        const TFolderList::Node parent = folders.Parent(static_cast<TFolderList::Node>(node));
+        if (parent != TFolderList::kNoNode)
+            sums[parent] += sums[node];
+    }
+    std::vector<std::int64_t> subtree(base.size());
+    for (std::size_t i = 0; i < base.size(); ++i)
+        subtree[i] = sums[folders.NodeOf(i)];
     return subtree;
 }
 

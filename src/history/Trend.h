@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class TDataBase;
+
 namespace history {
 
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
@@ -57,5 +59,11 @@ struct Forecast {
 // ancestor that is.
 [[nodiscard]] std::vector<std::int64_t> SubtreeBytes(const std::vector<std::string_view>& paths,
                                                      const std::vector<std::int64_t>& own);
+
+// The same for `base`, through its tree of names: each folder's bytes handed to the folder
+// above, the last made first (a folder's descendants are made after it), with no path compared.
+// In the order of a walk each path has one place in the tree; a folder listed again after
+// another part of the drive has a twin place, and each counts what was listed below it.
+[[nodiscard]] std::vector<std::int64_t> SubtreeBytes(const TDataBase& base);
 
 } // namespace history
