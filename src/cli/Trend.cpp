@@ -115,35 +115,81 @@ struct FolderGrowth {
 };
 
 // Every folder down to `depth` with its subtree's bytes in each snapshot of the window; a
-// folder a snapshot does not list holds nothing then.
-using SeriesTable = std::unordered_map<std::string, std::vector<std::int64_t>>;
+// folder a snapshot does not list holds nothing then. Two snapshots in a row list nearly the
+// same folders in the same order, so each folder is first looked for where the snapshot before
+// had the next one, and only a folder out of that order is looked up by its path.
+class SeriesTable {
+public:
+    SeriesTable(std::size_t columns, std::size_t depth) : columns_(columns), depth_(depth) {}
 
-void AddToTable(const TDataBase& base, std::size_t column, std::size_t columns, std::size_t depth,
-                SeriesTable& table) {
-    const std::vector<std::int64_t> subtree = history::SubtreeBytes(base);
-    table.reserve(base.size());
-    TFolderList::PathWriter writer(base.Folders());
-    for (std::size_t i = 0; i < base.size(); ++i) {
-        const std::string_view path = writer.Path(i);
-        if (history::DepthOf(path) > depth)
-            continue;
-        std::vector<std::int64_t>& series = table[std::string(path)];
-        series.resize(columns, 0);
-        series[column] += subtree[i]; // a folder listed twice counts both parts
+    void Add(const TDataBase& base, std::size_t column) {
+        const std::vector<std::int64_t> subtree = history::SubtreeBytes(base);
+        std::vector<std::size_t> rowsNow;
+        std::size_t next = 0; // in previous_
+        TFolderList::PathWriter writer(base.Folders());
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            const std::string_view path = writer.Path(i);
+            if (history::DepthOf(path) > depth_)
+                continue;
+            std::size_t row;
+            if (next < previous_.size() && *folders_[previous_[next]] == path) {
+                row = previous_[next++];
+            } else {
+                row = RowOf(path);
+                if (column > 0 && listedIn_[row] == column) // in the snapshot before
+                    next = placeBefore_[row] + 1;
+            }
+            values_[row * columns_ + column] += subtree[i]; // a folder listed twice: both parts
+            rowsNow.push_back(row);
+        }
+        for (std::size_t place = 0; place < rowsNow.size(); ++place) {
+            placeBefore_[rowsNow[place]] = place;
+            listedIn_[rowsNow[place]] = column + 1;
+        }
+        previous_ = std::move(rowsNow);
     }
-}
+
+    [[nodiscard]] std::size_t Rows() const { return folders_.size(); }
+    [[nodiscard]] const std::string& Folder(std::size_t row) const { return *folders_[row]; }
+    [[nodiscard]] std::int64_t Value(std::size_t row, std::size_t column) const {
+        return values_[row * columns_ + column];
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t RowOf(std::string_view path) {
+        const auto [found, added] = index_.try_emplace(std::string(path), folders_.size());
+        if (added) {
+            folders_.push_back(&found->first);
+            values_.resize(folders_.size() * columns_, 0);
+            placeBefore_.push_back(kNone);
+            listedIn_.push_back(0);
+        }
+        return found->second;
+    }
+
+    std::size_t columns_;
+    std::size_t depth_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<const std::string*> folders_; // the keys of index_, which never move
+    std::vector<std::int64_t> values_;        // row by row
+    std::vector<std::size_t> previous_;       // the rows of the last snapshot added, in its order
+    std::vector<std::size_t> placeBefore_;    // each row's place in previous_
+    std::vector<std::size_t> listedIn_;       // the last column that listed each row, plus 1
+};
 
 std::vector<FolderGrowth> FastestGrowing(const SeriesTable& table,
                                          const std::vector<std::int64_t>& moments,
                                          std::size_t top) {
     std::vector<FolderGrowth> growing;
     std::vector<history::Point> points(moments.size());
-    for (const auto& [folder, series] : table) {
+    for (std::size_t row = 0; row < table.Rows(); ++row) {
         for (std::size_t i = 0; i < moments.size(); ++i)
-            points[i] = {moments[i], series[i]};
+            points[i] = {moments[i], table.Value(row, i)};
         history::Growth growth = history::FitGrowth(points);
         if (growth.bytesPerDay && *growth.bytesPerDay > 0)
-            growing.push_back({folder, growth});
+            growing.push_back({table.Folder(row), growth});
     }
     const auto faster = [](const FolderGrowth& a, const FolderGrowth& b) {
         return *a.growth.bytesPerDay != *b.growth.bytesPerDay
@@ -245,13 +291,12 @@ void DriveTrend(const history::Store& store, const std::vector<history::Snapshot
         --from;
     const std::vector<history::Snapshot> window(
         snapshots.begin() + static_cast<std::ptrdiff_t>(from), snapshots.end());
-    SeriesTable table;
+    SeriesTable table(window.size(), args.depth);
     std::vector<std::int64_t> moments;
     for (const history::Snapshot& snapshot : window)
         moments.push_back(snapshot.header.moment);
-    ForEachBase(store, snapshots, from, [&](std::size_t i, const TDataBase& base) {
-        AddToTable(base, i - from, window.size(), args.depth, table);
-    });
+    ForEachBase(store, snapshots, from,
+                [&](std::size_t i, const TDataBase& base) { table.Add(base, i - from); });
     const std::vector<FolderGrowth> growing = FastestGrowing(table, moments, args.top);
     const DriveOutlook outlook = OutlookOf(window);
     if (args.json)
