@@ -129,7 +129,7 @@ public:
         TFolderList::PathWriter writer(base.Folders());
         for (std::size_t i = 0; i < base.size(); ++i) {
             const std::string_view path = writer.Path(i);
-            if (history::DepthOf(path) > depth_)
+            if (depth_ != kAnyDepth && history::DepthOf(path) > depth_)
                 continue;
             std::size_t row;
             if (next < previous_.size() && *folders_[previous_[next]] == path) {
