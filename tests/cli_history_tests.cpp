@@ -179,4 +179,127 @@ TEST_F(CliHistory, PruneKeepsTheLastOfAnOldDay) {
     EXPECT_EQ(Run({"export", "t@first"}).out, ReadFile(left == 2 ? b : a));
 }
 
+// Five daily snapshots from 2024-05-01: t:\logs grows by 500 a day, t:\cache by 1000 until a
+// clean-up on day 3 and by 300 after it, t:\docs stays, and t:\new appears on the last day.
+class CliTrend : public CliHistory {
+protected:
+    CliTrend() {
+        std::vector<std::string> files;
+        for (int day = 0; day < 5; ++day) {
+            const std::int64_t cache = day < 3 ? 4000 + 1000 * day : 1000 + 300 * (day - 3);
+            std::string text = "Time=day " + std::to_string(day) + "\r\n" +
+                               "t:\\logs=" + std::to_string(1000 + 500 * day) + "\r\n" +
+                               "t:\\logs\\old=100\r\n" + "t:\\cache=" + std::to_string(cache) +
+                               "\r\n" + "t:\\docs=50\r\n" + (day == 4 ? "t:\\new=0\r\n" : "") +
+                               "t:=5\r\n";
+            files.push_back(FileAt("day" + std::to_string(day) + ".vnh", text, kMay1 + day * kDay));
+        }
+        std::vector<std::string> import = {"history", "import", "t"};
+        import.insert(import.end(), files.begin(), files.end());
+        const Result imported = Run(import);
+        EXPECT_EQ(imported.status, 0) << imported.err;
+    }
+    // A database file in the scratch folder, modified at `moment` (seconds since 1970 UTC).
+    std::string FileAt(const std::string& name, const std::string& text, std::int64_t moment) {
+        const std::string file = scratch_ / name;
+        WriteFile(file, text);
+        fs::last_write_time(file, fs::file_time_type::clock::from_sys(
+                                      std::chrono::sys_seconds(std::chrono::seconds(moment))));
+        return file;
+    }
+
+    static constexpr std::int64_t kDay = 24 * 60 * 60;
+    static constexpr std::int64_t kMay1 = 1714521600; // 2024-05-01T00:00:00Z
+};
+
+TEST_F(CliTrend, RanksFoldersByGrowthSinceTheirLastCleanup) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> lines;
+    };
+    const std::string whole = "5 snapshots from 2024-05-01T00:00:00Z to 2024-05-05T00:00:00Z";
+    const std::string root = "+800/day\t-700\tt:\tcleaned up 2024-05-04T00:00:00Z: 8155 -> 3655";
+    const std::string logs = "+500/day\t+2000\tt:\\logs";
+    const std::string cache =
+        "+300/day\t-2700\tt:\\cache\tcleaned up 2024-05-04T00:00:00Z: 6000 -> 1000";
+    const std::string noSpace = "drive t: free space not recorded";
+    const std::vector<Case> cases = {
+        {{}, {noSpace, whole, root, logs, cache}},
+        {{"--depth", "0"}, {noSpace, whole, root}},
+        {{"--top", "2"}, {noSpace, whole, root, logs}},
+        {{"--days", "2", "--depth", "1"},
+         {noSpace, "3 snapshots from 2024-05-03T00:00:00Z to 2024-05-05T00:00:00Z",
+          "+800/day\t-3700\tt:\tcleaned up 2024-05-04T00:00:00Z: 8155 -> 3655",
+          "+500/day\t+1000\tt:\\logs", cache.substr(0, 9) + "-4700" + cache.substr(14)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"trend", "t"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result trend = Run(args);
+        ASSERT_EQ(trend.status, 0) << trend.err;
+        EXPECT_EQ(Lines(trend.out), c.lines);
+    }
+
+    const Result json = Run({"trend", "t", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["snapshots"], 5);
+    EXPECT_TRUE(document["free"].is_null());
+    ASSERT_EQ(document["folders"].size(), 3u);
+    EXPECT_EQ(document["folders"][1]["folder"], "t:\\logs");
+    EXPECT_EQ(document["folders"][1]["bytes_per_day"], 500.0);
+    EXPECT_EQ(document["folders"][2]["cleanup"]["before"], 6000);
+    EXPECT_EQ(document["folders"][2]["fitted"], 2);
+}
+
+TEST_F(CliTrend, AFoldersSeriesByItsStoredPathOrItsPathOnDisk) {
+    const std::string logs = "2024-05-01T00:00:00Z\t1000\t1100\n"
+                             "2024-05-02T00:00:00Z\t1500\t1600\n"
+                             "2024-05-03T00:00:00Z\t2000\t2100\n"
+                             "2024-05-04T00:00:00Z\t2500\t2600\n"
+                             "2024-05-05T00:00:00Z\t3000\t3100\n";
+    for (const std::string& folder :
+         {std::string("t:\\logs"), std::string("T:\\logs\\"), (tree_.path() / "logs").string()}) {
+        SCOPED_TRACE(folder);
+        const Result series = Run({"trend", "t", folder});
+        ASSERT_EQ(series.status, 0) << series.err;
+        EXPECT_EQ(series.out, logs);
+    }
+    const Result added = Run({"trend", "t", "t:\\new"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(Lines(added.out)[0], "2024-05-01T00:00:00Z\t-\t0");
+    EXPECT_EQ(Lines(added.out)[4], "2024-05-05T00:00:00Z\t0\t0");
+
+    const Result json = Run({"trend", "t", tree_.path().string(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["folder"], "t:");
+    EXPECT_EQ(document["series"][0]["own"], 5);
+    EXPECT_EQ(document["series"][0]["subtree"], 5155);
+}
+
+TEST_F(CliTrend, WhatNamesNothingIsAnErrorThatSaysWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"trend", "t", "t:\\nowhere"}, 1, "t:\\nowhere is in none of the 5 snapshots"},
+        {{"trend", "t", scratch_.path().string()}, 1, "is not on drive t:"},
+        {{"trend", "u"}, 1, "drive u has no snapshots"},
+        {{"trend", "t", "--days", "0"}, 2, "--days takes a whole number of at least 1"},
+        {{"trend", "t", "--top"}, 2, "--top needs a number"},
+        {{"trend"}, 2, "trend: expected DRIVE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "history/Moment.h"
 #include "history/Reference.h"
 #include "history/SnapshotFormat.h"
+#include "history/Trend.h"
 #include "platform/Places.h"
 
 #ifndef _WIN32
@@ -504,6 +506,120 @@ TEST(Places, TheHistoryLiesBesideTheBaselines) {
     ASSERT_FALSE(installed.portable);
     EXPECT_EQ(installed.HistoryFolder('d'), "/data/varnhold/history/d/");
 #endif
+}
+
+// A series from bytes at whole days after kMay1.
+std::vector<history::Point> DailySeries(const std::vector<std::pair<int, std::int64_t>>& days) {
+    std::vector<history::Point> series;
+    for (const auto& [day, bytes] : days)
+        series.push_back({kMay1 + day * kDay, bytes});
+    return series;
+}
+
+TEST(Trend, FitsTheLineAfterTheLastCleanup) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::int64_t>> days;
+        std::optional<double> bytesPerDay;
+        std::int64_t change;
+        std::size_t fitted;
+        std::optional<history::Cleanup> cleanup;
+    };
+    const std::vector<Case> cases = {
+        {"steady", {{0, 1000}, {1, 1250}, {2, 1500}, {3, 1750}, {4, 2000}}, 250, 1000, 5, {}},
+        {"uneven days", {{0, 0}, {1, 100}, {3, 300}, {7, 700}}, 100, 700, 4, {}},
+        {"scattered", {{0, 0}, {1, 30}, {2, 20}, {3, 30}}, 8, 30, 4, {}},
+        {"shrinking, no clean-up", {{0, 1000}, {1, 600}}, -400, -400, 2, {}},
+        {"clean-up",
+         {{0, 1000}, {1, 2000}, {2, 3000}, {3, 500}, {4, 800}, {5, 1100}},
+         300,
+         100,
+         3,
+         history::Cleanup{kMay1 + 3 * kDay, 3000, 500}},
+        {"two clean-ups, the last counts",
+         {{0, 1000}, {1, 100}, {2, 1000}, {3, 400}, {4, 450}},
+         50,
+         -550,
+         2,
+         history::Cleanup{kMay1 + 3 * kDay, 1000, 400}},
+        {"clean-up on the last day",
+         {{0, 1000}, {1, 2000}, {2, 10}},
+         {},
+         -990,
+         1,
+         history::Cleanup{kMay1 + 2 * kDay, 2000, 10}},
+        {"one point", {{0, 1000}}, {}, 0, 1, {}},
+        {"no points", {}, {}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const history::Growth growth = history::FitGrowth(DailySeries(c.days));
+        EXPECT_EQ(growth.bytesPerDay, c.bytesPerDay);
+        EXPECT_EQ(growth.change, c.change);
+        EXPECT_EQ(growth.fitted, c.fitted);
+        ASSERT_EQ(growth.cleanup.has_value(), c.cleanup.has_value());
+        if (c.cleanup) {
+            EXPECT_EQ(growth.cleanup->moment, c.cleanup->moment);
+            EXPECT_EQ(growth.cleanup->before, c.cleanup->before);
+            EXPECT_EQ(growth.cleanup->after, c.cleanup->after);
+        }
+    }
+}
+
+TEST(Trend, SubtreesHoldEverythingBelowThem) {
+    // Not in walk order, one folder's parent missing ("t:\a\gone"), an empty name, and a
+    // sibling whose name begins like another's ("t:\ab" is not below "t:\a").
+    const std::vector<std::string_view> paths = {
+        "t:\\a\\gone\\x", "t:\\ab", "t:\\a", "t:", "t:\\a\\b", "t:\\\\", "t:\\a\\b\\c"};
+    const std::vector<std::int64_t> own = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const std::vector<std::int64_t> expected = {1, 10, 1010101, 1111111, 1010000, 100000, 1000000};
+    EXPECT_EQ(history::SubtreeBytes(paths, own), expected);
+    EXPECT_EQ(history::DepthOf("t:"), 0u);
+    EXPECT_EQ(history::DepthOf("t:\\a\\b"), 2u);
+}
+
+TEST(Trend, ABasesTreeGivesTheSameSubtreesAsItsPaths) {
+    // A walk's order: each folder after those below it; "t:\\a\\gone" is not listed.
+    const std::vector<std::string> paths = {"t:\\a\\gone\\x", "t:\\a\\b\\c", "t:\\a\\b", "t:\\a",
+                                            "t:\\ab",         "t:\\\\",      "t:"};
+    const std::vector<std::int64_t> own = {1, 1000000, 10000, 100, 10, 100000, 1000};
+    const std::vector<std::string_view> views(paths.begin(), paths.end());
+    const auto base = TDataBase::CreateFrom("", paths, own);
+    EXPECT_EQ(history::SubtreeBytes(*base), history::SubtreeBytes(views, own));
+    EXPECT_EQ(history::SubtreeBytes(*base).back(), 1111111);
+}
+
+TEST(Trend, PointsOfOneMomentGiveNoLine) {
+    const std::vector<history::Point> series = {{kMay1, 10}, {kMay1, 20}};
+    EXPECT_FALSE(history::FitGrowth(series).bytesPerDay);
+}
+
+TEST(Trend, ACleanupTakesMoreThanHalf) {
+    EXPECT_TRUE(history::IsCleanup(1000, 499));
+    EXPECT_FALSE(history::IsCleanup(1000, 500));
+    EXPECT_FALSE(history::IsCleanup(0, 0));
+    EXPECT_FALSE(history::IsCleanup(10, 20));
+    EXPECT_TRUE(history::IsCleanup(1, 0));
+}
+
+TEST(Trend, ForecastsWhenTheDriveIsFull) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::int64_t>> use;
+        std::int64_t freeNow;
+        std::optional<double> daysToFull;
+    };
+    const std::vector<Case> cases = {
+        {"filling", {{0, 5000}, {1, 5100}, {2, 5200}}, 1000, 10.0},
+        {"filling after a clean-up", {{0, 9000}, {1, 4000}, {2, 4200}, {3, 4400}}, 1000, 5.0},
+        {"flat: not filling", {{0, 5000}, {1, 5000}, {2, 5000}}, 1000, {}},
+        {"emptying: not filling", {{0, 5000}, {1, 4900}}, 1000, {}},
+        {"one snapshot", {{0, 5000}}, 1000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(history::ForecastFull(DailySeries(c.use), c.freeNow).daysToFull, c.daysToFull);
+    }
 }
 
 } // namespace

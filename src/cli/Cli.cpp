@@ -19,6 +19,7 @@
 #include "cli/Nagios.h"
 #include "cli/Prometheus.h"
 #include "cli/ReportOutput.h"
+#include "cli/Trend.h"
 #include "cli/WalkWatch.h"
 #include "database/TDataBase.h"
 #include "database/UnreadableIndex.h"
@@ -50,6 +51,7 @@ constexpr const char* kUsageText =
     "                               of another drive is refused\n"
     // clang-format off
     VARNHOLD_HISTORY_USAGE
+    VARNHOLD_TREND_USAGE
     // clang-format on
     "  --allow-unreadable           (with scan, check, save-default) folders that could not\n"
     "                               be read are counted in one line, not named; status 0\n"
@@ -229,7 +231,7 @@ public:
             Compare(args);
         else if (command == "save-default")
             SaveDefault(args);
-        else if (command == "history" || command == "export")
+        else if (command == "history" || command == "export" || command == "trend")
             History(args);
         else
             throw UsageError("unknown command: " + Printable(command));
@@ -273,6 +275,8 @@ private:
         try {
             if (args[0] == "history")
                 RunHistory(context_, args, out, err_);
+            else if (args[0] == "trend")
+                RunTrend(context_, args, out, err_);
             else
                 RunExport(context_, args, out);
         } catch (const HistoryUsageError& error) {

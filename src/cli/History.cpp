@@ -37,22 +37,8 @@ std::optional<Reference> ParseReference(std::string_view text) {
     return Reference{*letter, std::string(text.substr(at + 1))};
 }
 
-char DriveArgument(const std::string& text) {
-    if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
-        return *letter;
-    throw HistoryUsageError("not a drive: " + Printable(text));
-}
-
 history::Store StoreOf(const Context& context, char letter) {
     return history::Store(context.places.HistoryFolder(letter));
-}
-
-// The listing, with every damaged file told on `err`.
-history::Listing ListAndTell(const history::Store& store, std::FILE* err) {
-    history::Listing listing = store.List();
-    for (const history::DamagedSnapshot& damaged : listing.damaged)
-        std::fprintf(err, "varnhold-cli: %s; it is skipped\n", Printable(damaged.message).c_str());
-    return listing;
 }
 
 std::string SnapshotsThereAre(const std::vector<history::Snapshot>& snapshots) {
@@ -164,7 +150,7 @@ void ImportFiles(const Context& context, const std::vector<std::string>& args, c
                  std::FILE* err) {
     if (args.size() < 4)
         throw HistoryUsageError("history import: expected DRIVE FILE...");
-    const char letter = DriveArgument(args[2]);
+    const char letter = HistoryDrive(args[2]);
     std::vector<Import> imports;
     for (std::size_t i = 3; i < args.size(); ++i) {
         const std::string file = platform::AbsolutePath(args[i]);
@@ -190,7 +176,7 @@ void Prune(const Context& context, const std::vector<std::string>& args, const S
            std::FILE* err) {
     if (args.size() != 3)
         throw HistoryUsageError("history prune: expected DRIVE");
-    history::Store store = StoreOf(context, DriveArgument(args[2]));
+    history::Store store = StoreOf(context, HistoryDrive(args[2]));
     const history::Outcome outcome = store.Prune(std::time(nullptr));
     for (const std::string& note : outcome.notes)
         std::fprintf(err, "varnhold-cli: %s\n", Printable(note).c_str());
@@ -207,6 +193,19 @@ std::optional<platform::DriveSpace> SpaceIfKnown(const std::string& root) {
 }
 
 } // namespace
+
+char HistoryDrive(const std::string& text) {
+    if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
+        return *letter;
+    throw HistoryUsageError("not a drive: " + Printable(text));
+}
+
+history::Listing ListSnapshots(const history::Store& store, std::FILE* err) {
+    history::Listing listing = store.List();
+    for (const history::DamagedSnapshot& damaged : listing.damaged)
+        std::fprintf(err, "varnhold-cli: %s; it is skipped\n", Printable(damaged.message).c_str());
+    return listing;
+}
 
 void RecordWalk(const Context& context, char letter, const TDataBase& base, std::FILE* err) {
     try {
@@ -238,7 +237,7 @@ void RunHistory(const Context& context, const std::vector<std::string>& args, co
     if (args.size() != (json ? 3u : 2u) || args[1] == "--json")
         throw HistoryUsageError("history: expected DRIVE [--json], import DRIVE FILE... or "
                                 "prune DRIVE");
-    const history::Listing listing = ListAndTell(StoreOf(context, DriveArgument(args[1])), err);
+    const history::Listing listing = ListSnapshots(StoreOf(context, HistoryDrive(args[1])), err);
     if (json)
         ListJson(listing.snapshots, out);
     else

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "history/History.h"
 
 class TDataBase;
 
@@ -50,6 +51,12 @@ void RecordWalk(const Context& context, char letter, const TDataBase& base, std:
 // snapshot, listing those there are, and platform::FileError for a file that cannot be read.
 [[nodiscard]] std::unique_ptr<TDataBase> LoadBaseOrSnapshot(const Context& context,
                                                             const std::string& name);
+
+// The drive letter `text` names. Throws HistoryUsageError for anything else.
+[[nodiscard]] char HistoryDrive(const std::string& text);
+
+// The drive's snapshots, every damaged file told on `err`.
+[[nodiscard]] history::Listing ListSnapshots(const history::Store& store, std::FILE* err);
 
 using Sink = std::function<void(std::string_view)>;
 // history DRIVE [--json] | history import DRIVE FILE... | history prune DRIVE

@@ -151,7 +151,14 @@ std::unique_ptr<TDataBase> Store::Load(const std::string& name) const {
     return LoadChain(name, 0);
 }
 
-std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned depth) const {
+std::unique_ptr<TDataBase> Store::LoadNext(const std::string& name, const std::string& knownName,
+                                           const TDataBase& known) const {
+    const Known start{knownName, known};
+    return LoadChain(name, 0, &start);
+}
+
+std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned depth,
+                                            const Known* known) const {
     const std::string path = PathOf(name);
     if (!IsSnapshotName(name))
         Damaged(path, "not a snapshot's name");
@@ -166,6 +173,8 @@ std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned de
         const std::string raw = DecodeBody(file, header, length);
         if (header.kind == SnapshotKind::Full) {
             base = DecodeFull(raw, header.timeText);
+        } else if (known != nullptr && header.base == known->name) {
+            base = DecodeDelta(raw, known->base, header.timeText);
         } else {
             std::unique_ptr<TDataBase> from;
             try {

@@ -62,6 +62,10 @@ public:
     // The snapshot `name` whole, through its chain of deltas. Throws platform::FileError naming
     // the file and the reason when it, or a snapshot its chain goes through, is damaged.
     [[nodiscard]] std::unique_ptr<TDataBase> Load(const std::string& name) const;
+    // The same, starting from `known` (the snapshot `knownName`, already loaded) when `name` is
+    // a delta of it: a series read in order decodes each file once.
+    [[nodiscard]] std::unique_ptr<TDataBase>
+    LoadNext(const std::string& name, const std::string& knownName, const TDataBase& known) const;
 
     // Adds `base`, walked at `moment` (seconds since 1970 UTC) on a drive with `space`. Throws
     // platform::FileError when the snapshot cannot be written; earlier snapshots are untouched.
@@ -78,8 +82,12 @@ public:
 private:
     [[nodiscard]] std::string PathOf(const std::string& name) const { return folder_ + name; }
     [[nodiscard]] std::string NewName(std::int64_t moment, const Listing& listing) const;
-    [[nodiscard]] std::unique_ptr<TDataBase> LoadChain(const std::string& name,
-                                                       unsigned depth) const;
+    struct Known {
+        const std::string& name;
+        const TDataBase& base;
+    };
+    [[nodiscard]] std::unique_ptr<TDataBase> LoadChain(const std::string& name, unsigned depth,
+                                                       const Known* known = nullptr) const;
     void Write(const std::string& name, const SnapshotHeader& header,
                const std::string& rawBody) const;
     void WriteFull(const std::string& name, SnapshotHeader header, const TDataBase& base) const;

@@ -1,0 +1,412 @@
+#include "cli/Trend.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "cli/ReportOutput.h"
+#include "database/TDataBase.h"
+#include "history/History.h"
+#include "history/Moment.h"
+#include "history/Trend.h"
+#include "platform/Platform.h"
+#include "util/TCFile.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t kDefaultDays = 30;
+constexpr std::size_t kDefaultTop = 20;
+constexpr std::size_t kAnyDepth = static_cast<std::size_t>(-1);
+
+struct TrendArgs {
+    char letter = 0;
+    std::optional<std::string> folder;
+    std::size_t days = kDefaultDays;
+    std::size_t depth = kAnyDepth;
+    std::size_t top = kDefaultTop;
+    bool json = false;
+};
+
+std::size_t CountOption(const std::vector<std::string>& args, std::size_t& i, std::size_t least) {
+    if (i + 1 >= args.size())
+        throw HistoryUsageError("trend: " + args[i] + " needs a number");
+    const std::string& text = args[++i];
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < least)
+        throw HistoryUsageError("trend: " + args[i - 1] + " takes a whole number of at least " +
+                                std::to_string(least) + ", not " + Printable(text));
+    return value;
+}
+
+TrendArgs ParseTrendArgs(const std::vector<std::string>& args) {
+    TrendArgs parsed;
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--days")
+            parsed.days = CountOption(args, i, 1);
+        else if (args[i] == "--depth")
+            parsed.depth = CountOption(args, i, 0);
+        else if (args[i] == "--top")
+            parsed.top = CountOption(args, i, 1);
+        else if (args[i] == "--json")
+            parsed.json = true;
+        else
+            positional.push_back(args[i]);
+    }
+    if (positional.empty() || positional.size() > 2)
+        throw HistoryUsageError("trend: expected DRIVE [--days N] [--depth D] [--top K] or "
+                                "DRIVE FOLDER");
+    parsed.letter = HistoryDrive(positional[0]);
+    if (positional.size() == 2)
+        parsed.folder = positional[1];
+    return parsed;
+}
+
+// Reads the snapshots `from` to the end of `snapshots` in order, each from the one before.
+template <typename Visit>
+void ForEachBase(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
+                 std::size_t from, Visit&& visit) {
+    std::unique_ptr<TDataBase> previous;
+    for (std::size_t i = from; i < snapshots.size(); ++i) {
+        const std::string& name = snapshots[i].name;
+        std::unique_ptr<TDataBase> base =
+            previous ? store.LoadNext(name, snapshots[i - 1].name, *previous) : store.Load(name);
+        visit(i, *base);
+        previous = std::move(base);
+    }
+}
+
+std::string BytesPerDay(double value) {
+    const long long rounded = std::llround(value);
+    return (rounded > 0 ? "+" : "") + std::to_string(rounded) + "/day";
+}
+
+std::string SignedBytes(std::int64_t value) {
+    return (value > 0 ? "+" : "") + std::to_string(value);
+}
+
+nlohmann::json CleanupJson(const std::optional<history::Cleanup>& cleanup) {
+    if (!cleanup)
+        return nullptr;
+    return {{"moment", history::IsoMoment(cleanup->moment)},
+            {"before", cleanup->before},
+            {"after", cleanup->after}};
+}
+
+std::string CleanupText(const history::Cleanup& cleanup) {
+    return "cleaned up " + history::IsoMoment(cleanup.moment) + ": " +
+           std::to_string(cleanup.before) + " -> " + std::to_string(cleanup.after);
+}
+
+std::string Dump(const nlohmann::json& document) {
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+// ---- trend DRIVE -----------------------------------------------------------------------------
+
+struct FolderGrowth {
+    std::string folder;
+    history::Growth growth;
+};
+
+// Every folder down to `depth` with its subtree's bytes in each snapshot of the window; a
+// folder a snapshot does not list holds nothing then. Two snapshots in a row list nearly the
+// same folders in the same order, so each folder is first looked for where the snapshot before
+// had the next one, and only a folder out of that order is looked up by its path.
+class SeriesTable {
+public:
+    SeriesTable(std::size_t columns, std::size_t depth) : columns_(columns), depth_(depth) {}
+
+    void Add(const TDataBase& base, std::size_t column) {
+        const std::vector<std::int64_t> subtree = history::SubtreeBytes(base);
+        std::vector<std::size_t> rowsNow;
+        std::size_t next = 0; // in previous_
+        TFolderList::PathWriter writer(base.Folders());
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            const std::string_view path = writer.Path(i);
+            if (depth_ != kAnyDepth && history::DepthOf(path) > depth_)
+                continue;
+            std::size_t row;
+            if (next < previous_.size() && *folders_[previous_[next]] == path) {
+                row = previous_[next++];
+            } else {
+                row = RowOf(path);
+                if (column > 0 && listedIn_[row] == column) // in the snapshot before
+                    next = placeBefore_[row] + 1;
+            }
+            values_[row * columns_ + column] += subtree[i]; // a folder listed twice: both parts
+            rowsNow.push_back(row);
+        }
+        for (std::size_t place = 0; place < rowsNow.size(); ++place) {
+            placeBefore_[rowsNow[place]] = place;
+            listedIn_[rowsNow[place]] = column + 1;
+        }
+        previous_ = std::move(rowsNow);
+    }
+
+    [[nodiscard]] std::size_t Rows() const { return folders_.size(); }
+    [[nodiscard]] const std::string& Folder(std::size_t row) const { return *folders_[row]; }
+    [[nodiscard]] std::int64_t Value(std::size_t row, std::size_t column) const {
+        return values_[row * columns_ + column];
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t RowOf(std::string_view path) {
+        const auto [found, added] = index_.try_emplace(std::string(path), folders_.size());
+        if (added) {
+            folders_.push_back(&found->first);
+            values_.resize(folders_.size() * columns_, 0);
+            placeBefore_.push_back(kNone);
+            listedIn_.push_back(0);
+        }
+        return found->second;
+    }
+
+    std::size_t columns_;
+    std::size_t depth_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<const std::string*> folders_; // the keys of index_, which never move
+    std::vector<std::int64_t> values_;        // row by row
+    std::vector<std::size_t> previous_;       // the rows of the last snapshot added, in its order
+    std::vector<std::size_t> placeBefore_;    // each row's place in previous_
+    std::vector<std::size_t> listedIn_;       // the last column that listed each row, plus 1
+};
+
+std::vector<FolderGrowth> FastestGrowing(const SeriesTable& table,
+                                         const std::vector<std::int64_t>& moments,
+                                         std::size_t top) {
+    std::vector<FolderGrowth> growing;
+    std::vector<history::Point> points(moments.size());
+    for (std::size_t row = 0; row < table.Rows(); ++row) {
+        for (std::size_t i = 0; i < moments.size(); ++i)
+            points[i] = {moments[i], table.Value(row, i)};
+        history::Growth growth = history::FitGrowth(points);
+        if (growth.bytesPerDay && *growth.bytesPerDay > 0)
+            growing.push_back({table.Folder(row), growth});
+    }
+    const auto faster = [](const FolderGrowth& a, const FolderGrowth& b) {
+        return *a.growth.bytesPerDay != *b.growth.bytesPerDay
+                   ? *a.growth.bytesPerDay > *b.growth.bytesPerDay
+                   : a.folder < b.folder;
+    };
+    const std::size_t kept = std::min(top, growing.size());
+    std::partial_sort(growing.begin(), growing.begin() + static_cast<std::ptrdiff_t>(kept),
+                      growing.end(), faster);
+    growing.resize(kept);
+    return growing;
+}
+
+struct DriveOutlook {
+    std::optional<std::int64_t> free; // of the newest snapshot that recorded it
+    history::Forecast forecast;
+};
+
+DriveOutlook OutlookOf(const std::vector<history::Snapshot>& window) {
+    std::vector<history::Point> use;
+    DriveOutlook outlook;
+    for (const history::Snapshot& snapshot : window) {
+        const history::SnapshotHeader& header = snapshot.header;
+        if (header.driveFree < 0 || header.driveSize < 0)
+            continue; // unknown: never read as an empty or a full drive
+        use.push_back({header.moment, header.driveSize - header.driveFree});
+        outlook.free = header.driveFree;
+    }
+    if (outlook.free)
+        outlook.forecast = history::ForecastFull(use, *outlook.free);
+    return outlook;
+}
+
+std::string OutlookText(char letter, const DriveOutlook& outlook) {
+    std::string text = "drive " + std::string(1, letter) + ": ";
+    if (!outlook.free)
+        return text + "free space not recorded\n";
+    text += std::to_string(*outlook.free) + " bytes free, ";
+    if (outlook.forecast.daysToFull)
+        text +=
+            "full in about " + std::to_string(std::llround(*outlook.forecast.daysToFull)) + " days";
+    else if (outlook.forecast.use.bytesPerDay)
+        text += "not filling";
+    else
+        text += "too few snapshots for a forecast";
+    if (outlook.forecast.use.cleanup)
+        text += " (" + CleanupText(*outlook.forecast.use.cleanup) + ")";
+    return text + "\n";
+}
+
+void WriteGrowthText(char letter, const std::vector<history::Snapshot>& window,
+                     const DriveOutlook& outlook, const std::vector<FolderGrowth>& growing,
+                     const Sink& out) {
+    std::string text = OutlookText(letter, outlook);
+    text += std::to_string(window.size()) + " snapshots from " +
+            history::IsoMoment(window.front().header.moment) + " to " +
+            history::IsoMoment(window.back().header.moment) + "\n";
+    for (const FolderGrowth& row : growing) {
+        text += BytesPerDay(*row.growth.bytesPerDay) + "\t" + SignedBytes(row.growth.change) +
+                "\t" + Printable(row.folder);
+        if (row.growth.cleanup)
+            text += "\t" + CleanupText(*row.growth.cleanup);
+        text += "\n";
+    }
+    out(text);
+}
+
+void WriteGrowthJson(char letter, const std::vector<history::Snapshot>& window,
+                     const DriveOutlook& outlook, const std::vector<FolderGrowth>& growing,
+                     const Sink& out) {
+    nlohmann::json folders = nlohmann::json::array();
+    for (const FolderGrowth& row : growing)
+        folders.push_back({{"folder", row.folder},
+                           {"bytes_per_day", *row.growth.bytesPerDay},
+                           {"growth", row.growth.change},
+                           {"fitted", row.growth.fitted},
+                           {"cleanup", CleanupJson(row.growth.cleanup)}});
+    const history::Forecast& forecast = outlook.forecast;
+    nlohmann::json document = {
+        {"drive", std::string(1, letter)},
+        {"snapshots", window.size()},
+        {"from", history::IsoMoment(window.front().header.moment)},
+        {"to", history::IsoMoment(window.back().header.moment)},
+        {"free", outlook.free ? nlohmann::json(*outlook.free) : nlohmann::json(nullptr)},
+        {"filling", forecast.daysToFull.has_value()},
+        {"days_to_full",
+         forecast.daysToFull ? nlohmann::json(*forecast.daysToFull) : nlohmann::json(nullptr)},
+        {"drive_cleanup", CleanupJson(forecast.use.cleanup)},
+        {"folders", std::move(folders)}};
+    out(Dump(document));
+}
+
+void DriveTrend(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
+                const TrendArgs& args, const Sink& out) {
+    const std::int64_t since = snapshots.back().header.moment -
+                               static_cast<std::int64_t>(args.days) * history::kSecondsPerDay;
+    std::size_t from = snapshots.size() - 1;
+    while (from > 0 && snapshots[from - 1].header.moment >= since)
+        --from;
+    const std::vector<history::Snapshot> window(
+        snapshots.begin() + static_cast<std::ptrdiff_t>(from), snapshots.end());
+    SeriesTable table(window.size(), args.depth);
+    std::vector<std::int64_t> moments;
+    for (const history::Snapshot& snapshot : window)
+        moments.push_back(snapshot.header.moment);
+    ForEachBase(store, snapshots, from,
+                [&](std::size_t i, const TDataBase& base) { table.Add(base, i - from); });
+    const std::vector<FolderGrowth> growing = FastestGrowing(table, moments, args.top);
+    const DriveOutlook outlook = OutlookOf(window);
+    if (args.json)
+        WriteGrowthJson(args.letter, window, outlook, growing, out);
+    else
+        WriteGrowthText(args.letter, window, outlook, growing, out);
+}
+
+// ---- trend DRIVE FOLDER ----------------------------------------------------------------------
+
+// The stored path of `folder`: given as one ("t:\var\log"), or as a path on disk under the
+// folder the drive is linked to.
+std::string StoredFolder(const Context& context, char letter, const std::string& folder) {
+    const std::string drive = std::string(1, letter) + ":";
+    if (folder.size() >= 2 && TCFile::DriveLetterOf(folder.substr(0, 2)) == letter) {
+        std::string stored = drive + folder.substr(2);
+        while (stored.size() > drive.size() && stored.back() == '\\')
+            stored.pop_back();
+        return stored;
+    }
+    const std::optional<std::string> root = context.drives->Root(letter);
+    if (!root)
+        throw std::runtime_error("drive " + drive + " is linked to no folder: give " +
+                                 Printable(folder) + " as a stored path, such as " + drive +
+                                 "\\var\\log");
+    std::string path = platform::AbsolutePath(folder);
+    std::string base = *root;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path == base)
+        return drive;
+    const std::string prefix = base == "/" ? base : base + "/";
+    if (!path.starts_with(prefix))
+        throw std::runtime_error(Printable(folder) + " is not on drive " + drive + ", which is " +
+                                 Printable(*root));
+    std::string rest = path.substr(prefix.size());
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    return drive + "\\" + rest;
+}
+
+struct SeriesPoint {
+    std::int64_t moment;
+    std::optional<std::int64_t> own; // none: the snapshot does not list the folder
+    std::int64_t subtree;
+};
+
+SeriesPoint PointOf(const TDataBase& base, const std::string& folder, std::int64_t moment) {
+    SeriesPoint point{moment, std::nullopt, 0};
+    const std::string below = folder + "\\";
+    TFolderList::PathWriter writer(base.Folders());
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        const std::string_view path = writer.Path(i);
+        if (path == folder) {
+            point.own = point.own.value_or(0) + base.Sizes()[i];
+            point.subtree += base.Sizes()[i];
+        } else if (path.starts_with(below)) {
+            point.subtree += base.Sizes()[i];
+        }
+    }
+    return point;
+}
+
+void FolderSeries(const Context& context, const history::Store& store,
+                  const std::vector<history::Snapshot>& snapshots, const TrendArgs& args,
+                  const Sink& out) {
+    const std::string folder = StoredFolder(context, args.letter, *args.folder);
+    std::vector<SeriesPoint> series;
+    ForEachBase(store, snapshots, 0, [&](std::size_t i, const TDataBase& base) {
+        series.push_back(PointOf(base, folder, snapshots[i].header.moment));
+    });
+    if (std::none_of(series.begin(), series.end(),
+                     [](const SeriesPoint& point) { return point.own.has_value(); }))
+        throw std::runtime_error(Printable(folder) + " is in none of the " +
+                                 std::to_string(snapshots.size()) + " snapshots of drive " +
+                                 std::string(1, args.letter));
+    if (args.json) {
+        nlohmann::json rows = nlohmann::json::array();
+        for (const SeriesPoint& point : series)
+            rows.push_back(
+                {{"moment", history::IsoMoment(point.moment)},
+                 {"own", point.own ? nlohmann::json(*point.own) : nlohmann::json(nullptr)},
+                 {"subtree", point.subtree}});
+        return out(Dump({{"drive", std::string(1, args.letter)},
+                         {"folder", folder},
+                         {"series", std::move(rows)}}));
+    }
+    std::string text;
+    for (const SeriesPoint& point : series)
+        text += history::IsoMoment(point.moment) + "\t" +
+                (point.own ? std::to_string(*point.own) : "-") + "\t" +
+                std::to_string(point.subtree) + "\n";
+    out(text);
+}
+
+} // namespace
+
+void RunTrend(const Context& context, const std::vector<std::string>& args, const Sink& out,
+              std::FILE* err) {
+    const TrendArgs parsed = ParseTrendArgs(args);
+    const history::Store store(context.places.HistoryFolder(parsed.letter));
+    const history::Listing listing = ListSnapshots(store, err);
+    if (listing.snapshots.empty())
+        throw std::runtime_error("drive " + std::string(1, parsed.letter) +
+                                 " has no snapshots in its history");
+    if (parsed.folder)
+        FolderSeries(context, store, listing.snapshots, parsed, out);
+    else
+        DriveTrend(store, listing.snapshots, parsed, out);
+}
+
+} // namespace cli

@@ -1,0 +1,30 @@
+#pragma once
+// The companion's questions over time: which folders grow fastest and when the drive is full,
+// and one folder's bytes in every snapshot.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/History.h"
+
+// The lines of the companion's usage text for trend.
+#define VARNHOLD_TREND_USAGE                                                                       \
+    "  trend DRIVE [--days N] [--depth D] [--top K] [--json]\n"                                    \
+    "                               the K (20) folders, at most D below the root, whose "          \
+    "subtrees\n"                                                                                   \
+    "                               grew fastest over the last N (30) days: bytes per day since\n" \
+    "                               the last clean-up (a drop of more than half) and the "         \
+    "growth;\n"                                                                                    \
+    "                               the drive's free bytes and when it is full\n"                  \
+    "  trend DRIVE FOLDER [--json]  the folder's own and subtree bytes in every snapshot; "        \
+    "FOLDER\n"                                                                                     \
+    "                               is a stored path (c:\\var\\log) or one on disk (/var/log)\n"
+
+namespace cli {
+
+// trend DRIVE [--days N] [--depth D] [--top K] [--json] | trend DRIVE FOLDER [--json]
+void RunTrend(const Context& context, const std::vector<std::string>& args, const Sink& out,
+              std::FILE* err);
+
+} // namespace cli

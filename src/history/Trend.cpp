@@ -1,0 +1,120 @@
+#include "history/Trend.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "database/TDataBase.h"
+
+namespace history {
+
+namespace {
+
+// The slope in bytes per day of the least-squares line through `points`. The moments are
+// taken from the first one's, so that the sums keep their precision.
+std::optional<double> Slope(const std::vector<Point>& points, std::size_t first) {
+    const std::size_t count = points.size() - first;
+    if (count < 2)
+        return std::nullopt;
+    const std::int64_t origin = points[first].moment;
+    double meanDays = 0;
+    double meanBytes = 0;
+    for (std::size_t i = first; i < points.size(); ++i) {
+        meanDays += static_cast<double>(points[i].moment - origin) / kSecondsPerDay;
+        meanBytes += static_cast<double>(points[i].bytes);
+    }
+    meanDays /= static_cast<double>(count);
+    meanBytes /= static_cast<double>(count);
+    double covariance = 0;
+    double variance = 0;
+    for (std::size_t i = first; i < points.size(); ++i) {
+        const double days =
+            static_cast<double>(points[i].moment - origin) / kSecondsPerDay - meanDays;
+        covariance += days * (static_cast<double>(points[i].bytes) - meanBytes);
+        variance += days * days;
+    }
+    if (variance == 0)
+        return std::nullopt;
+    return covariance / variance;
+}
+
+} // namespace
+
+bool IsCleanup(std::int64_t before, std::int64_t after) {
+    return before > 0 && after < before && before - after > before / 2;
+}
+
+Growth FitGrowth(const std::vector<Point>& series) {
+    Growth growth;
+    if (series.empty())
+        return growth;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i < series.size(); ++i) {
+        if (IsCleanup(series[i - 1].bytes, series[i].bytes)) {
+            growth.cleanup = Cleanup{series[i].moment, series[i - 1].bytes, series[i].bytes};
+            first = i;
+        }
+    }
+    growth.change = series.back().bytes - series.front().bytes;
+    growth.bytesPerDay = Slope(series, first);
+    growth.fitted = series.size() - first;
+    return growth;
+}
+
+Forecast ForecastFull(const std::vector<Point>& use, std::int64_t freeNow) {
+    Forecast forecast;
+    forecast.use = FitGrowth(use);
+    if (forecast.use.bytesPerDay && *forecast.use.bytesPerDay > 0)
+        forecast.daysToFull = static_cast<double>(freeNow) / *forecast.use.bytesPerDay;
+    return forecast;
+}
+
+std::size_t DepthOf(std::string_view path) {
+    return static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\'));
+}
+
+std::vector<std::int64_t> SubtreeBytes(const std::vector<std::string_view>& paths,
+                                       const std::vector<std::int64_t>& own) {
+    std::unordered_map<std::string_view, std::size_t> indexOf;
+    indexOf.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        indexOf.emplace(paths[i], i);
+    // A child's path is longer than its parent's: the longest first, each folder is complete
+    // when it hands its bytes on.
+    std::vector<std::size_t> order(paths.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&paths](std::size_t a, std::size_t b) {
+        return paths[a].size() > paths[b].size();
+    });
+    std::vector<std::int64_t> subtree = own;
+    for (const std::size_t i : order) {
+        std::string_view ancestor = paths[i];
+        for (std::size_t cut; (cut = ancestor.rfind('\\')) != std::string_view::npos;) {
+            ancestor = ancestor.substr(0, cut);
+            const auto found = indexOf.find(ancestor);
+            if (found != indexOf.end()) {
+                subtree[found->second] += subtree[i];
+                break;
+            }
+        }
+    }
+    return subtree;
+}
+
+std::vector<std::int64_t> SubtreeBytes(const TDataBase& base) {
+    const TFolderList& folders = base.Folders();
+    std::vector<std::int64_t> sums(folders.NodeCount(), 0);
+    for (std::size_t i = 0; i < base.size(); ++i)
+        sums[folders.NodeOf(i)] += base.Sizes()[i];
+    for (std::size_t node = sums.size(); node-- > 0;) {
+        const TFolderList::Node parent = folders.Parent(static_cast<TFolderList::Node>(node));
+        if (parent != TFolderList::kNoNode)
+            sums[parent] += sums[node];
+    }
+    std::vector<std::int64_t> subtree(base.size());
+    for (std::size_t i = 0; i < base.size(); ++i)
+        subtree[i] = sums[folders.NodeOf(i)];
+    return subtree;
+}
+
+} // namespace history

@@ -1,0 +1,69 @@
+#pragma once
+// How fast a series of byte counts grows: a least-squares line through its points, started
+// again after the last clean-up (a sudden drop), so that a folder emptied last week and filling
+// since is judged by how it fills now, not by the drop.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class TDataBase;
+
+namespace history {
+
+constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+
+struct Point {
+    std::int64_t moment = 0; // seconds since 1970 UTC
+    std::int64_t bytes = 0;
+};
+
+// A drop between two points in a row that takes away more than half of what was there: a
+// clean-up, not the ordinary churn of a folder. A drop to nothing from nothing is none.
+[[nodiscard]] bool IsCleanup(std::int64_t before, std::int64_t after);
+
+struct Cleanup {
+    std::int64_t moment = 0; // of the first point after the drop
+    std::int64_t before = 0;
+    std::int64_t after = 0;
+};
+
+struct Growth {
+    // Bytes per day of the line through the points after the last clean-up; none when fewer
+    // than two points, or points of a single moment, are left for it.
+    std::optional<double> bytesPerDay;
+    std::int64_t change = 0;        // the last point's bytes less the first's
+    std::optional<Cleanup> cleanup; // the last one
+    std::size_t fitted = 0;         // points the line goes through
+};
+
+// `series` in the order of its moments.
+[[nodiscard]] Growth FitGrowth(const std::vector<Point>& series);
+
+// When a drive fills, from the bytes in use (size less free) at each moment and its free
+// bytes now: the line through the use after the last clean-up, extended until it takes the
+// free bytes.
+struct Forecast {
+    Growth use;
+    // Days until no byte is free; none when the use does not grow (or cannot be fitted).
+    std::optional<double> daysToFull;
+};
+[[nodiscard]] Forecast ForecastFull(const std::vector<Point>& use, std::int64_t freeNow);
+
+// How many folders down from its drive's root a stored path is: "t:" 0, "t:\a" 1, "t:\a\b" 2.
+[[nodiscard]] std::size_t DepthOf(std::string_view path);
+
+// Each folder's own bytes with those of every folder below it, for the stored paths `paths`
+// with their own bytes `own`. A folder whose parent is not listed counts toward the nearest
+// ancestor that is.
+[[nodiscard]] std::vector<std::int64_t> SubtreeBytes(const std::vector<std::string_view>& paths,
+                                                     const std::vector<std::int64_t>& own);
+
+// The same for `base`, through its tree of names: each folder's bytes handed to the folder
+// above, the last made first (a folder's descendants are made after it), with no path compared.
+// In the order of a walk each path has one place in the tree; a folder listed again after
+// another part of the drive has a twin place, and each counts what was listed below it.
+[[nodiscard]] std::vector<std::int64_t> SubtreeBytes(const TDataBase& base);
+
+} // namespace history
