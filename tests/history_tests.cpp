@@ -497,8 +497,9 @@ TEST(Reference, EveryFormNamesItsSnapshot) {
 
 TEST(Places, TheHistoryLiesBesideTheBaselines) {
     const TempFolder program;
-    const std::string folder = program.path().string() + "/";
-    EXPECT_EQ(platform::PortablePlaces(folder).HistoryFolder('c'), folder + "history/c/");
+    const std::string folder = program.path().string() + platform::kPathSeparator;
+    EXPECT_EQ(platform::PortablePlaces(folder).HistoryFolder('c'),
+              folder + "history" + platform::kPathSeparator + "c" + platform::kPathSeparator);
 #ifndef _WIN32
     const platform::Places installed = platform::LocatePlaces(folder, [](const char* name) {
         return std::string(name) == "XDG_DATA_HOME" ? "/data" : std::string("/home");

@@ -181,6 +181,7 @@ private:
     mutable std::vector<std::string> opened_;
 };
 
+#ifndef _WIN32 // the system's listing leaves a mount point unlooked-at
 TEST(MountPlan, TheWalkNeverOpensAMountPointItLeavesAlone) {
     const TempFolder tree;
     WriteFile(tree.path() / "data/f", std::string(50, 'x'));
@@ -205,6 +206,7 @@ TEST(MountPlan, TheWalkNeverOpensAMountPointItLeavesAlone) {
     for (const std::string& name : source.Opened())
         EXPECT_NE(name, "net");
 }
+#endif
 
 class StoppingAStuckWalk : public ::testing::Test {
 protected:

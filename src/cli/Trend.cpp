@@ -8,6 +8,7 @@
 
 #include "cli/ReportOutput.h"
 #include "database/TDataBase.h"
+#include "database/Walk.h"
 #include "history/History.h"
 #include "history/Moment.h"
 #include "history/Trend.h"
@@ -322,21 +323,34 @@ std::string StoredFolder(const Context& context, char letter, const std::string&
         throw std::runtime_error("drive " + drive + " is linked to no folder: give " +
                                  Printable(folder) + " as a stored path, such as " + drive +
                                  "\\var\\log");
-    std::string path = platform::AbsolutePath(folder);
-    std::string base = *root;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    const auto trimmed = [](std::string text) {
+        while (text.size() > 1 && platform::IsPathSeparator(text.back()) &&
+               text[text.size() - 2] != ':')
+            text.pop_back();
+        return text;
+    };
+    const std::string path = trimmed(platform::AbsolutePath(folder));
+    const std::string base = trimmed(*root);
     if (path == base)
         return drive;
-    const std::string prefix = base == "/" ? base : base + "/";
+    const std::string prefix =
+        platform::IsPathSeparator(base.back()) ? base : base + platform::kPathSeparator;
     if (!path.starts_with(prefix))
         throw std::runtime_error(Printable(folder) + " is not on drive " + drive + ", which is " +
                                  Printable(*root));
-    std::string rest = path.substr(prefix.size());
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    return drive + "\\" + rest;
+    // Each name below the root as a walk stores it.
+    std::string stored = drive;
+    for (std::size_t at = prefix.size(); at < path.size();) {
+        std::size_t end = at;
+        while (end < path.size() && !platform::IsPathSeparator(path[end]))
+            ++end;
+        if (end > at) {
+            stored += '\\';
+            database::StoredNameInto(stored, std::string_view(path).substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return stored;
 }
 
 struct SeriesPoint {
