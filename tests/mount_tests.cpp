@@ -35,7 +35,8 @@ namespace {
 
 using Entries = std::map<std::string, std::int64_t>;
 
-Entries EntriesOf(const TDataBase& base) {
+// Used by the tests of the system's own mounts, which Windows has not.
+[[maybe_unused]] Entries EntriesOf(const TDataBase& base) {
     Entries entries;
     for (std::size_t i = 0; i < base.size(); ++i)
         entries.emplace(base.Folders()[i], base.Sizes()[i]);
