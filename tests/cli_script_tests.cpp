@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CliInProcess.h"
 #include "TestSupport.h"
 #include "cli/Cli.h"
 #include "cli/WalkWatch.h"
@@ -39,11 +40,8 @@ protected:
         context_.drives = std::make_shared<platform::FixedDrives>(
             std::map<char, std::string>{{'t', tree_.path().string()}});
     }
-    Result Run(const std::vector<std::string>& args) {
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int status = cli::Run(args, context_, out, err);
-        return {status, testsupport::TextOf(out), testsupport::TextOf(err)};
+    Result Run(const std::vector<std::string>& args) const {
+        return testsupport::RunInProcess(args, context_);
     }
 
     TempFolder tree_, program_, scratch_;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CliInProcess.h"
 #include "TestSupport.h"
 #include "cli/Cli.h"
 #include "cli/DriveLinks.h"
@@ -30,7 +31,6 @@
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
-using testsupport::TextOf;
 using testsupport::WriteFile;
 
 namespace {
@@ -515,13 +515,12 @@ TEST(CliInProcess, SaveDefaultRefusesADefaultFolderSwappedForAnotherUsersLink) {
         return 0;
     });
     const cli::Context context = InProcessContext(program, tree, swapping);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(cli::Run({"save-default", "t"}, context, out, err), cli::kFailure);
+    const testsupport::ProcessResult result =
+        testsupport::RunInProcess({"save-default", "t"}, context);
+    EXPECT_EQ(result.status, cli::kFailure);
     EXPECT_TRUE(swapped);
-    EXPECT_EQ(TextOf(err), "varnhold-cli: cannot write " + defaultFolder.string() +
-                               ": it is a link that belongs to another user\n");
-    std::fclose(out);
+    EXPECT_EQ(result.err, "varnhold-cli: cannot write " + defaultFolder.string() +
+                              ": it is a link that belongs to another user\n");
     EXPECT_EQ(ReadFile(victim.path() / "t.vnh"), "precious");
 }
 
@@ -537,10 +536,10 @@ TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
     const testsupport::FailingFolders locked(
         [](std::string_view name) { return name.starts_with("locked") ? EACCES : 0; });
     const cli::Context context = InProcessContext(program, tree, locked);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(cli::Run({"scan", "t"}, context, out, err), cli::kIncomplete);
-    const std::string written = TextOf(out), said = TextOf(err);
+    const testsupport::ProcessResult result = testsupport::RunInProcess({"scan", "t"}, context);
+    EXPECT_EQ(result.status, cli::kIncomplete);
+    const std::string& written = result.out;
+    const std::string& said = result.err;
     EXPECT_NE(written.find("t:\\locked7=0\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("t:\\open=2\r\n"), std::string::npos) << written;
     std::size_t lines = 0;

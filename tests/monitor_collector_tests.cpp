@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CliInProcess.h"
 #include "TestSupport.h"
 #include "cli/Cli.h"
 #include "cli/Prometheus.h"
@@ -58,12 +59,7 @@ protected:
     }
 
     int Run(const std::vector<std::string>& args) const {
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int status = cli::Run(args, context_, out, err);
-        std::fclose(out);
-        std::fclose(err);
-        return status;
+        return testsupport::RunInProcess(args, context_).status;
     }
 
     std::string OddFolder() const {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CliInProcess.h"
 #include "TestSupport.h"
 #include "cli/Cli.h"
 #include "cli/Monitoring.h"
@@ -91,18 +92,7 @@ TEST(SizeRange, EveryFormAlertsWhereThePluginConventionsSay) {
 
 // ---- The companion in this process, on a drive t of a temporary folder ------------------------
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string Drain(std::FILE* file) {
-    std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
-    std::fclose(file);
-    return all;
-}
+using Outcome = testsupport::ProcessResult;
 
 class Companion : public ::testing::Test {
 protected:
@@ -113,10 +103,7 @@ protected:
     }
 
     Outcome Run(const std::vector<std::string>& args) const {
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int status = cli::Run(args, context_, out, err);
-        return {status, Drain(out), Drain(err)};
+        return testsupport::RunInProcess(args, context_);
     }
 
     // A baseline of drive t, then 3 KiB more in docs and 1 KiB more in the new folder music.
