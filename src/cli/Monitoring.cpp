@@ -111,15 +111,11 @@ Comparison ComparisonOf(const std::vector<report::Row>& rows, const std::string&
     comparison.baselineSaved = platform::Probe(baselineFile).modified;
     comparison.total = ReportTotal(rows);
     comparison.changes = FolderChanges(rows);
+    platform::FolderFinder finder(root);
     for (const std::size_t i : Largest(comparison.changes, top))
         comparison.largest.push_back(
-            {HostPathOf(root, rows[i + 1].caption), comparison.changes[i]});
+            {HostPathOf(root, rows[i + 1].caption, finder), comparison.changes[i]});
     return comparison;
-}
-
-std::string HostPathOf(const std::string& root, const std::string& stored) {
-    platform::FolderFinder finder(root);
-    return HostPathOf(root, stored, finder);
 }
 
 std::string HostPathOf(const std::string& root, const std::string& stored,

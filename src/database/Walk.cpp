@@ -197,8 +197,7 @@ private:
                     waiting_.push_back(Task{&child, parent, device});
             }
         }
-        for (; leftAlone > 0; --leftAlone)
-            CountListed();
+        listed_.fetch_add(leftAlone, std::memory_order_relaxed);
         work_.notify_all();
     }
 

@@ -31,15 +31,16 @@ std::string Unescaped(std::string_view field) {
     return text;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t at = 0; at < line.size();) {
-        const std::size_t end = std::min(line.find(' ', at), line.size());
+// The pieces of `text` between the separators, empty ones left out.
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(separator, at), text.size());
         if (end > at)
-            fields.push_back(line.substr(at, end - at));
+            pieces.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    return fields;
+    return pieces;
 }
 
 std::optional<std::uint64_t> Number(std::string_view text) {
@@ -51,7 +52,7 @@ std::optional<std::uint64_t> Number(std::string_view text) {
 }
 
 std::optional<MountEntry> ParseLine(std::string_view line) {
-    const std::vector<std::string_view> fields = Fields(line);
+    const std::vector<std::string_view> fields = Split(line, ' ');
     // id, parent, device, root, mount point, options, optional fields..., "-", type, source,
     // super options.
     const auto dash = std::find(fields.begin() + std::min<std::ptrdiff_t>(std::ssize(fields), 6),
@@ -75,14 +76,8 @@ std::optional<MountEntry> ParseLine(std::string_view line) {
 
 // The names of a path, "/" having none.
 std::vector<std::string> Names(std::string_view path) {
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < path.size();) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        if (end > at)
-            names.emplace_back(path.substr(at, end - at));
-        at = end + 1;
-    }
-    return names;
+    const std::vector<std::string_view> names = Split(path, '/');
+    return {names.begin(), names.end()};
 }
 
 bool StartsWith(const std::vector<std::string>& names, const std::vector<std::string>& prefix) {
@@ -90,12 +85,9 @@ bool StartsWith(const std::vector<std::string>& names, const std::vector<std::st
 }
 
 std::string SuperOption(std::string_view options, std::string_view key) {
-    for (std::size_t at = 0; at < options.size();) {
-        const std::size_t end = std::min(options.find(',', at), options.size());
-        const std::string_view option = options.substr(at, end - at);
+    for (const std::string_view option : Split(options, ',')) {
         if (option.size() > key.size() && option.starts_with(key) && option[key.size()] == '=')
             return std::string(option.substr(key.size() + 1));
-        at = end + 1;
     }
     return {};
 }
@@ -152,11 +144,9 @@ bool IsDiskFileSystemType(std::string_view type) {
 
 std::vector<MountEntry> ParseMountTable(std::string_view text) {
     std::vector<MountEntry> table;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        if (std::optional<MountEntry> entry = ParseLine(text.substr(at, end - at)))
+    for (const std::string_view line : Split(text, '\n')) {
+        if (std::optional<MountEntry> entry = ParseLine(line))
             table.push_back(std::move(*entry));
-        at = end + 1;
     }
     return table;
 }
