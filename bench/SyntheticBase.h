@@ -4,12 +4,25 @@
 // lower-case except for some non-ASCII names, with skewed sizes; and the same base a day later,
 // with about 1% of the counts changed, 0.5% of the folders gone and 0.5% new.
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "Rng.h"
 
 namespace synthetic {
+
+// A count given on a generator's command line: decimal digits only, within 64 bits.
+inline std::optional<std::uint64_t> ParseCount(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || *text == '-')
+        return std::nullopt;
+    return value;
+}
 
 inline constexpr const char* kWords[] = {
     "src",    "include", "lib",    "docs",   "data",   "build",  "cache",  "module",

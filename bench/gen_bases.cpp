@@ -33,12 +33,10 @@ struct Options {
 }
 
 std::uint64_t Number(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0')
+    const std::optional<std::uint64_t> value = synthetic::ParseCount(text);
+    if (!value)
         Usage("not a number");
-    return value;
+    return *value;
 }
 
 Options ParseOptions(int argc, char** argv) {

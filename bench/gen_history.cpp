@@ -45,11 +45,10 @@ struct Options {
 }
 
 std::uint64_t Number(const char* text) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (end == text || *end != '\0')
+    const std::optional<std::uint64_t> value = synthetic::ParseCount(text);
+    if (!value)
         Usage("not a number");
-    return value;
+    return *value;
 }
 
 Options ParseOptions(int argc, char** argv) {
