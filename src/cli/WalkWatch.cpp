@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "report/Report.h"
+#include "ui/ProgressText.h"
 
 namespace cli {
 
@@ -48,24 +48,14 @@ WalkWatch::~WalkWatch() {
     interrupted.store(nullptr);
 }
 
-std::string WalkWatch::ProgressText(std::uint64_t folders, std::uint64_t expected) {
-    std::string text = report::ChangeText(static_cast<std::int64_t>(folders));
-    if (text.front() == '+')
-        text.erase(0, 1);
-    text += folders == 1 ? " folder" : " folders";
-    // Never 100% before the end: the drive may have grown since its baseline.
-    if (expected != 0)
-        text += " (" + std::to_string(std::min<std::uint64_t>(folders * 100 / expected, 99)) + "%)";
-    return text;
-}
-
 void WalkWatch::Show() {
     const auto now = std::chrono::steady_clock::now();
     if (lineShown_ && now - shown_ < kShowEvery)
         return;
     shown_ = now;
     lineShown_ = true;
-    const std::string line = "\r\033[Kwalking: " + ProgressText(progress_.folders, expected_);
+    const std::string line =
+        "\r\033[Kwalking: " + form::WalkProgressText(progress_.folders, expected_);
     std::fputs(line.c_str(), terminal_);
     std::fflush(terminal_);
 }

@@ -21,9 +21,6 @@ public:
     WalkWatch(const WalkWatch&) = delete;
     WalkWatch& operator=(const WalkWatch&) = delete;
 
-    // The line as it is shown: "12,345 folders (45%)".
-    [[nodiscard]] static std::string ProgressText(std::uint64_t folders, std::uint64_t expected);
-
 private:
     void Show();
 

@@ -1,45 +1,20 @@
+// The window's construction, part by part, and its own events.
 #include "ui/qt/SpaceWindow.h"
 
-#include <algorithm>
+#include <utility>
 
-#include <QBuffer>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "report/Report.h"
 #include "ui/FileFilter.h"
+#include "ui/qt/QtText.h"
 
 namespace {
 
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// File names are bytes on this system; Qt's file name codec keeps them as the file system has
-// them.
-QString PathText(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-std::string PathBytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-QString PngBase64(const QPixmap& picture) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return QString::fromLatin1(png.toBase64());
-}
+using qtwindow::Text;
 
 const char* const kPictureFiles[] = {
     ":/pictures/check.svg",   ":/pictures/load.svg", ":/pictures/save-as.svg",
@@ -218,71 +193,6 @@ QToolButton* TSpaceWindow::MakeButton(QAction* action) {
     return button;
 }
 
-// "Folder" takes what "Change" leaves, also when rows bring a vertical scroll bar.
-void TSpaceWindow::MakeList() {
-    ListView = new TResultView;
-    ListView->setModel(&model_);
-    ListView->setRootIsDecorated(false);
-    ListView->setItemsExpandable(false);
-    ListView->setUniformRowHeights(true); // a million rows scroll without measuring each
-    ListView->setSortingEnabled(false);
-    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView->setAllColumnsShowFocus(true);
-    ListView->setTextElideMode(Qt::ElideMiddle);
-    QHeaderView* header = ListView->header();
-    header->setStretchLastSection(false);
-    header->setSectionsMovable(false);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-    header->setSectionResizeMode(TResultModel::FolderColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(TResultModel::ChangeColumn, QHeaderView::Fixed);
-    header->resizeSection(TResultModel::ChangeColumn, qtwindow::kChangeColumnWidth);
-    auto* central = new QWidget;
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(pnl_Top);
-    column->addWidget(ListView, 1);
-    lbl_Unreadable = new QLabel;
-    lbl_Unreadable->setContentsMargins(4, 3, 4, 3);
-    lbl_Unreadable->setWordWrap(true);
-    lbl_Unreadable->hide();
-    column->addWidget(lbl_Unreadable);
-    setCentralWidget(central);
-    ConnectList();
-}
-
-// The header sorts, a row opens with a double click or Enter, and offers its menu.
-void TSpaceWindow::ConnectList() {
-    connect(ListView->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { form_.ListView_ColumnClick(column); });
-    ListView->SetOnOpen([this](int row) { form_.ListView_OpenFolder(row); });
-    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
-        const QModelIndex index = ListView->indexAt(where);
-        if (!index.isValid())
-            return;
-        const std::unique_ptr<QMenu> menu(MakeRowMenu(index.row()));
-        menu->exec(ListView->viewport()->mapToGlobal(where));
-    });
-}
-
-QMenu* TSpaceWindow::MakeRowMenu(int row) {
-    auto* menu = new QMenu(this);
-    const bool folder = form_.IsFolderRow(row);
-    QAction* open = menu->addAction(QStringLiteral("Open folder"),
-                                    [this, row] { form_.ListView_OpenFolder(row); });
-    QAction* copyPath =
-        menu->addAction(QStringLiteral("Copy path"), [this, row] { form_.ListView_CopyPath(row); });
-    menu->addAction(QStringLiteral("Copy row"), [this, row] { form_.ListView_CopyRow(row); });
-    open->setEnabled(folder);
-    copyPath->setEnabled(folder);
-    return menu;
-}
-
 // One text across the bar, in a permanent part so that hovering over actions, which sends
 // status tips, never overwrites it.
 void TSpaceWindow::MakeStatusBar() {
@@ -320,152 +230,4 @@ void TSpaceWindow::showEvent(QShowEvent* event) {
     const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize(),
                                               screen()->availableGeometry());
     move(centred.topLeft());
-}
-
-// ---- TFormParts -----------------------------------------------------------------------------
-
-void TSpaceWindow::SetStatusText(const std::string& text) {
-    StatusText->setText(Text(text));
-}
-
-// With a baseline to go by the bar shows its share (never full before the end: a drive may have
-// grown); without one it only shows that the walk is alive.
-void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
-    if (!progress) {
-        progressPoll_.stop();
-        ProgressText->hide();
-        ProgressBar->hide();
-        return;
-    }
-    std::string folders = report::ChangeText(static_cast<std::int64_t>(progress->folders));
-    if (folders.front() == '+')
-        folders.erase(0, 1);
-    ProgressText->setText(Text(folders + (progress->folders == 1 ? " folder" : " folders")));
-    if (progress->expected == 0) {
-        ProgressBar->setRange(0, 0);
-    } else {
-        constexpr int kSteps = 1000;
-        const auto share =
-            std::min<std::uint64_t>(progress->folders * kSteps / progress->expected, kSteps - 1);
-        ProgressBar->setRange(0, kSteps);
-        ProgressBar->setValue(static_cast<int>(share));
-    }
-    ProgressText->show();
-    ProgressBar->show();
-    if (!progressPoll_.isActive())
-        progressPoll_.start();
-}
-
-void TSpaceWindow::SetGoEnabled(bool enabled) {
-    Act_Go->setEnabled(enabled);
-}
-
-void TSpaceWindow::SetDriveItems(const std::vector<std::string>& items, int chosen) {
-    const QSignalBlocker quiet(CBx_Drives);
-    CBx_Drives->clear();
-    for (const std::string& item : items)
-        CBx_Drives->addItem(Text(item));
-    CBx_Drives->setCurrentIndex(chosen);
-}
-
-std::string TSpaceWindow::DriveText() const {
-    return CBx_Drives->currentIndex() < 0 ? std::string{} : CBx_Drives->currentText().toStdString();
-}
-
-void TSpaceWindow::SetDriveHint(const std::string& text) {
-    CBx_Drives->setToolTip(PathText(text));
-}
-
-// A disabled box hands its focus on to the next part; a user who walks the drives with the
-// arrow keys gets it back when the drive change is done, so that the next key reaches the box.
-void TSpaceWindow::SetDrivesEnabled(bool enabled) {
-    if (!enabled && CBx_Drives->hasFocus())
-        drivesHadFocus_ = true;
-    CBx_Drives->setEnabled(enabled);
-    if (enabled && std::exchange(drivesHadFocus_, false))
-        CBx_Drives->setFocus(Qt::OtherFocusReason);
-}
-
-void TSpaceWindow::ClearRows() {
-    model_.Clear();
-}
-
-void TSpaceWindow::AppendRows(std::vector<TListRow> rows) {
-    model_.Append(std::move(rows));
-}
-
-// The same mark as the rows it speaks of, so the eye goes from the note to them.
-void TSpaceWindow::SetUnreadableNote(const std::string& text) {
-    if (text.empty()) {
-        lbl_Unreadable->hide();
-        lbl_Unreadable->clear();
-        return;
-    }
-    const int size = fontMetrics().height();
-    const QPixmap mark = TResultModel::UnreadableMark().pixmap(size, size);
-    lbl_Unreadable->setText(QStringLiteral("<img src=\"data:image/png;base64,%1\"> %2")
-                                .arg(PngBase64(mark), Text(text).toHtmlEscaped()));
-    lbl_Unreadable->show();
-}
-
-void TSpaceWindow::SetSortIndicator(int column, bool descending) {
-    ListView->header()->setSortIndicator(column,
-                                         descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-}
-
-void TSpaceWindow::SetPlaceholder(const std::string& text) {
-    ListView->SetPlaceholder(Text(text));
-}
-
-// Paths are bytes on this system, so the clipboard gets them as the file name codec reads them.
-void TSpaceWindow::CopyToClipboard(const std::string& text) {
-    QGuiApplication::clipboard()->setText(PathText(text));
-}
-
-std::optional<std::string> TSpaceWindow::ChooseFileToLoad(const std::string& folder) {
-    return RunFileDialog(OpD, folder);
-}
-
-std::optional<std::string> TSpaceWindow::ChooseFileToSave(const std::string& folder) {
-    return RunFileDialog(SvD, folder);
-}
-
-std::optional<std::string> TSpaceWindow::RunFileDialog(QFileDialog* dialog,
-                                                       const std::string& folder) {
-    dialog->setDirectory(PathText(folder));
-    dialog->selectNameFilter(dialog->nameFilters().value(0)); // database files first, each time
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return std::nullopt;
-    return PathBytes(dialog->selectedFiles().constFirst());
-}
-
-// Message texts are shown as they are, never read as markup (a path may hold "<").
-int TSpaceWindow::RunBox(QMessageBox::Icon icon, const QString& title, const std::string& text,
-                         QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, Text(text), buttons, this);
-    box.setTextFormat(Qt::PlainText);
-    if (buttons.testFlag(QMessageBox::Cancel)) {
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Cancel);
-    }
-    return box.exec();
-}
-
-void TSpaceWindow::ShowInformation(const std::string& text) {
-    RunBox(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
-}
-
-bool TSpaceWindow::Confirm(const std::string& text) {
-    return RunBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
-}
-
-void TSpaceWindow::ShowError(const std::string& text) {
-    RunBox(QMessageBox::Critical, QString::fromLatin1(form::kApplicationTitle), text,
-           QMessageBox::Ok);
-}
-
-// Deferred, so that the handler that asks for it has returned before the window goes.
-void TSpaceWindow::CloseWindow() {
-    QTimer::singleShot(0, this, &QWidget::close);
 }

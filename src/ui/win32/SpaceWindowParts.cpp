@@ -10,6 +10,7 @@
 #include "platform/win32/Wide.h"
 #include "report/Report.h"
 #include "ui/FileFilter.h"
+#include "ui/ProgressText.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/SpaceWindow.h"
 
@@ -42,11 +43,7 @@ void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
         ShowWindow(ProgressBar, SW_HIDE);
         return;
     }
-    std::string folders = report::ChangeText(static_cast<std::int64_t>(progress->folders));
-    if (folders.front() == '+')
-        folders.erase(0, 1);
-    folders += progress->folders == 1 ? " folder" : " folders";
-    SetWindowTextW(ProgressText, Widen(folders).c_str());
+    SetWindowTextW(ProgressText, Widen(form::FoldersWalkedText(progress->folders)).c_str());
     const LONG_PTR style = GetWindowLongPtrW(ProgressBar, GWL_STYLE);
     const bool marquee = progress->expected == 0;
     if (marquee != ((style & PBS_MARQUEE) != 0)) {
@@ -58,7 +55,8 @@ void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
         SendMessageW(ProgressBar, PBM_SETMARQUEE, TRUE, 0);
     } else {
         constexpr std::uint64_t kSteps = 1000;
-        const auto share = std::min(progress->folders * kSteps / progress->expected, kSteps - 1);
+        const std::uint64_t share =
+            form::WalkedShare(progress->folders, progress->expected, kSteps);
         SendMessageW(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(kSteps));
         SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(share), 0);
     }

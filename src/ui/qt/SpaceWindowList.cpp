@@ -1,0 +1,129 @@
+// The result list: its columns, its row menu, and the rows and notes it shows.
+#include <memory>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "ui/qt/QtText.h"
+#include "ui/qt/SpaceWindow.h"
+
+namespace {
+
+using qtwindow::PathText;
+using qtwindow::Text;
+
+QString PngBase64(const QPixmap& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+} // namespace
+
+// "Folder" takes what "Change" leaves, also when rows bring a vertical scroll bar.
+void TSpaceWindow::MakeList() {
+    ListView = new TResultView;
+    ListView->setModel(&model_);
+    ListView->setRootIsDecorated(false);
+    ListView->setItemsExpandable(false);
+    ListView->setUniformRowHeights(true); // a million rows scroll without measuring each
+    ListView->setSortingEnabled(false);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setAllColumnsShowFocus(true);
+    ListView->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView* header = ListView->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSectionResizeMode(TResultModel::FolderColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(TResultModel::ChangeColumn, QHeaderView::Fixed);
+    header->resizeSection(TResultModel::ChangeColumn, qtwindow::kChangeColumnWidth);
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(pnl_Top);
+    column->addWidget(ListView, 1);
+    lbl_Unreadable = new QLabel;
+    lbl_Unreadable->setContentsMargins(4, 3, 4, 3);
+    lbl_Unreadable->setWordWrap(true);
+    lbl_Unreadable->hide();
+    column->addWidget(lbl_Unreadable);
+    setCentralWidget(central);
+    ConnectList();
+}
+
+// The header sorts, a row opens with a double click or Enter, and offers its menu.
+void TSpaceWindow::ConnectList() {
+    connect(ListView->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { form_.ListView_ColumnClick(column); });
+    ListView->SetOnOpen([this](int row) { form_.ListView_OpenFolder(row); });
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
+        const QModelIndex index = ListView->indexAt(where);
+        if (!index.isValid())
+            return;
+        const std::unique_ptr<QMenu> menu(MakeRowMenu(index.row()));
+        menu->exec(ListView->viewport()->mapToGlobal(where));
+    });
+}
+
+QMenu* TSpaceWindow::MakeRowMenu(int row) {
+    auto* menu = new QMenu(this);
+    const bool folder = form_.IsFolderRow(row);
+    QAction* open = menu->addAction(QStringLiteral("Open folder"),
+                                    [this, row] { form_.ListView_OpenFolder(row); });
+    QAction* copyPath =
+        menu->addAction(QStringLiteral("Copy path"), [this, row] { form_.ListView_CopyPath(row); });
+    menu->addAction(QStringLiteral("Copy row"), [this, row] { form_.ListView_CopyRow(row); });
+    open->setEnabled(folder);
+    copyPath->setEnabled(folder);
+    return menu;
+}
+
+// ---- TFormParts: the list ------------------------------------------------------------------
+
+void TSpaceWindow::ClearRows() {
+    model_.Clear();
+}
+
+void TSpaceWindow::AppendRows(std::vector<TListRow> rows) {
+    model_.Append(std::move(rows));
+}
+
+// The same mark as the rows it speaks of, so the eye goes from the note to them.
+void TSpaceWindow::SetUnreadableNote(const std::string& text) {
+    if (text.empty()) {
+        lbl_Unreadable->hide();
+        lbl_Unreadable->clear();
+        return;
+    }
+    const int size = fontMetrics().height();
+    const QPixmap mark = TResultModel::UnreadableMark().pixmap(size, size);
+    lbl_Unreadable->setText(QStringLiteral("<img src=\"data:image/png;base64,%1\"> %2")
+                                .arg(PngBase64(mark), Text(text).toHtmlEscaped()));
+    lbl_Unreadable->show();
+}
+
+void TSpaceWindow::SetSortIndicator(int column, bool descending) {
+    ListView->header()->setSortIndicator(column,
+                                         descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TSpaceWindow::SetPlaceholder(const std::string& text) {
+    ListView->SetPlaceholder(Text(text));
+}
+
+// Paths are bytes on this system, so the clipboard gets them as the file name codec reads them.
+void TSpaceWindow::CopyToClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(PathText(text));
+}
