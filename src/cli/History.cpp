@@ -10,6 +10,7 @@
 #include "database/TDataBase.h"
 #include "history/History.h"
 #include "history/Moment.h"
+#include "history/Recording.h"
 #include "history/Reference.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
@@ -183,15 +184,6 @@ void Prune(const Context& context, const std::vector<std::string>& args, const S
     out(std::to_string(outcome.removed.size()) + " snapshots removed, " +
         std::to_string(outcome.rewritten.size()) + " rewritten in full\n");
 }
-// A snapshot whose drive space cannot be measured records it as unknown, never as 0.
-std::optional<platform::DriveSpace> SpaceIfKnown(const std::string& root) {
-    try {
-        return platform::SpaceOf(root);
-    } catch (const platform::FileError&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 char HistoryDrive(const std::string& text) {
@@ -209,10 +201,8 @@ history::Listing ListSnapshots(const history::Store& store, std::FILE* err) {
 
 void RecordWalk(const Context& context, char letter, const TDataBase& base, std::FILE* err) {
     try {
-        const std::optional<std::string> root = context.drives->Root(letter);
-        history::Store store = StoreOf(context, letter);
         const history::Outcome outcome =
-            store.Record(base, std::time(nullptr), root ? SpaceIfKnown(*root) : std::nullopt);
+            history::RecordWalk(context.places, *context.drives, letter, base, std::time(nullptr));
         for (const std::string& note : outcome.notes)
             std::fprintf(err, "varnhold-cli: history: %s\n", Printable(note).c_str());
     } catch (const std::exception& error) {

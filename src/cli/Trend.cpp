@@ -11,6 +11,7 @@
 #include "database/Walk.h"
 #include "history/History.h"
 #include "history/Moment.h"
+#include "history/Series.h"
 #include "history/Trend.h"
 #include "platform/Platform.h"
 #include "util/TCFile.h"
@@ -68,19 +69,7 @@ TrendArgs ParseTrendArgs(const std::vector<std::string>& args) {
     return parsed;
 }
 
-// Reads the snapshots `from` to the end of `snapshots` in order, each from the one before.
-template <typename Visit>
-void ForEachBase(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
-                 std::size_t from, Visit&& visit) {
-    std::unique_ptr<TDataBase> previous;
-    for (std::size_t i = from; i < snapshots.size(); ++i) {
-        const std::string& name = snapshots[i].name;
-        std::unique_ptr<TDataBase> base =
-            previous ? store.LoadNext(name, snapshots[i - 1].name, *previous) : store.Load(name);
-        visit(i, *base);
-        previous = std::move(base);
-    }
-}
+using history::ForEachBase;
 
 std::string BytesPerDay(double value) {
     const long long rounded = std::llround(value);
@@ -353,44 +342,20 @@ std::string StoredFolder(const Context& context, char letter, const std::string&
     return stored;
 }
 
-struct SeriesPoint {
-    std::int64_t moment;
-    std::optional<std::int64_t> own; // none: the snapshot does not list the folder
-    std::int64_t subtree;
-};
-
-SeriesPoint PointOf(const TDataBase& base, const std::string& folder, std::int64_t moment) {
-    SeriesPoint point{moment, std::nullopt, 0};
-    const std::string below = folder + "\\";
-    TFolderList::PathWriter writer(base.Folders());
-    for (std::size_t i = 0; i < base.size(); ++i) {
-        const std::string_view path = writer.Path(i);
-        if (path == folder) {
-            point.own = point.own.value_or(0) + base.Sizes()[i];
-            point.subtree += base.Sizes()[i];
-        } else if (path.starts_with(below)) {
-            point.subtree += base.Sizes()[i];
-        }
-    }
-    return point;
-}
-
 void FolderSeries(const Context& context, const history::Store& store,
                   const std::vector<history::Snapshot>& snapshots, const TrendArgs& args,
                   const Sink& out) {
     const std::string folder = StoredFolder(context, args.letter, *args.folder);
-    std::vector<SeriesPoint> series;
-    ForEachBase(store, snapshots, 0, [&](std::size_t i, const TDataBase& base) {
-        series.push_back(PointOf(base, folder, snapshots[i].header.moment));
-    });
+    const std::vector<history::SeriesPoint> series =
+        history::FolderSeries(store, snapshots, folder);
     if (std::none_of(series.begin(), series.end(),
-                     [](const SeriesPoint& point) { return point.own.has_value(); }))
+                     [](const history::SeriesPoint& point) { return point.own.has_value(); }))
         throw std::runtime_error(Printable(folder) + " is in none of the " +
                                  std::to_string(snapshots.size()) + " snapshots of drive " +
                                  std::string(1, args.letter));
     if (args.json) {
         nlohmann::json rows = nlohmann::json::array();
-        for (const SeriesPoint& point : series)
+        for (const history::SeriesPoint& point : series)
             rows.push_back(
                 {{"moment", history::IsoMoment(point.moment)},
                  {"own", point.own ? nlohmann::json(*point.own) : nlohmann::json(nullptr)},
@@ -400,7 +365,7 @@ void FolderSeries(const Context& context, const history::Store& store,
                          {"series", std::move(rows)}}));
     }
     std::string text;
-    for (const SeriesPoint& point : series)
+    for (const history::SeriesPoint& point : series)
         text += history::IsoMoment(point.moment) + "\t" +
                 (point.own ? std::to_string(*point.own) : "-") + "\t" +
                 std::to_string(point.subtree) + "\n";
