@@ -25,6 +25,31 @@ struct TWalkProgress {
     bool operator==(const TWalkProgress&) const = default;
 };
 
+// A folder over the drive's history, for its chart: in each snapshot that lists the folder, the
+// bytes of its own files and those of its whole subtree.
+struct TFolderHistoryPoint {
+    std::int64_t moment = 0; // seconds since 1970 UTC
+    std::int64_t own = 0;
+    std::int64_t subtree = 0;
+    bool operator==(const TFolderHistoryPoint&) const = default;
+};
+struct TFolderHistory {
+    std::string title;
+    std::vector<TFolderHistoryPoint> points; // oldest first
+    // What the chart leaves out and why (damaged snapshots, snapshots without the folder).
+    std::string note;
+};
+
+// One snapshot of the drive's history as the list to choose from shows it.
+struct TSnapshotRow {
+    std::string moment; // the walk's local time
+    std::string total;  // the bytes of every folder
+    std::string change; // since the snapshot before
+    // A file of the history that cannot be read: `moment` names it, `change` tells why.
+    bool damaged = false;
+    bool operator==(const TSnapshotRow&) const = default;
+};
+
 class TFormParts {
 public:
     virtual ~TFormParts() = default;
@@ -73,6 +98,13 @@ public:
     [[nodiscard]] virtual bool Confirm(const std::string& text) = 0;
     // The error box: application title as caption, error icon, one OK button.
     virtual void ShowError(const std::string& text) = 0;
+
+    // The chart of a folder's bytes over the drive's history, in its own window.
+    virtual void ShowFolderHistory(const TFolderHistory& history) = 0;
+    // The drive's snapshots to compare with, headed by `title`: the index of the one chosen, or
+    // none when the user cancelled.
+    [[nodiscard]] virtual std::optional<std::size_t>
+    ChooseSnapshot(const std::string& title, const std::vector<TSnapshotRow>& rows) = 0;
 
     // Closes the window once the event being handled now has returned.
     virtual void CloseWindow() = 0;

@@ -1,5 +1,6 @@
 #include "ui/Tfrm_Space.h"
 
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -7,9 +8,14 @@
 #include <system_error>
 #include <utility>
 
+#include "history/History.h"
+#include "history/Moment.h"
+#include "history/Recording.h"
+#include "history/Series.h"
 #include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
+#include "ui/HistoryText.h"
 #include "util/TCFile.h"
 
 namespace form {
@@ -29,6 +35,16 @@ std::string NoBaselineText(char letter) {
            " has no baseline yet.\n\nPress F9 to check it, then \"Save database as default\" "
            "(the red flag) to keep what the check found as the drive's baseline. Later checks "
            "list the folders that changed since.";
+}
+
+std::string NoHistoryText(char letter) {
+    return std::string("Drive ") + letter +
+           " has no history yet.\n\nEvery Check adds a snapshot of the drive to its history.";
+}
+
+std::string NotRecordedText(char letter, const std::string& reason) {
+    return ErrorText(std::string("The check was not added to the history of drive ") + letter +
+                     ": " + reason);
 }
 
 std::string FolderOf(const std::string& file) {
@@ -122,6 +138,16 @@ void Tfrm_Space::ListView_CopyRow(int row) {
     });
 }
 
+// Both read the drive's history and the compare replaces what the list shows, so they wait
+// for a running command like the database commands.
+void Tfrm_Space::ListView_FolderHistory(int row) {
+    if (IsFolderRow(row))
+        RunCommand([this, folder = list_.RowAt(row)->caption] { ShowFolderHistory(folder); });
+}
+void Tfrm_Space::Act_CompareExecute() {
+    RunCommand(&Tfrm_Space::CompareWithSnapshot);
+}
+
 void Tfrm_Space::Act_CancelExecute() {
     if (checking_)
         progress_.cancel = true;
@@ -148,11 +174,15 @@ bool Tfrm_Space::FormCloseQuery() {
 // this one still holds or builds a database. It is ignored, and the drive box is disabled, so
 // that no database is ever used after its release or released twice.
 void Tfrm_Space::RunCommand(Body body) {
+    RunCommand([this, body] { (this->*body)(); });
+}
+
+void Tfrm_Space::RunCommand(const std::function<void()>& body) {
     if (busy_)
         return;
     busy_ = true;
     parts_.SetDrivesEnabled(false);
-    const std::optional<std::string> failure = Attempt([this, body] { (this->*body)(); });
+    const std::optional<std::string> failure = Attempt(body);
     // The closing steps, on every way out: normal end, cancel, early stop and failure alike.
     if (statusSet_)
         parts_.SetStatusText({});
@@ -244,6 +274,7 @@ void Tfrm_Space::Create() {
             chosen = static_cast<int>(i);
     }
     parts_.SetDriveItems(items, chosen);
+    ForgetSnapshot();
     ShowDriveFolder(ChosenLetter());
     if (const std::optional<char> letter = ChosenLetter())
         ReadBaseline(*letter);
@@ -255,6 +286,7 @@ void Tfrm_Space::Create() {
 // new baseline fail, it must not stay to be saved as the new drive's baseline.
 void Tfrm_Space::ChangeDrive() {
     DB_Current.reset();
+    ForgetSnapshot();
     list_.Clear();
     parts_.ClearRows();
     parts_.SetUnreadableNote({});
@@ -278,6 +310,7 @@ void Tfrm_Space::Check() {
     if (!scanned)
         return;
     DB_Current = std::move(scanned);
+    ForgetSnapshot();
     // A baseline file that could not be read fails the Check by its own message rather than
     // pass for a drive without a baseline. The walk stays, so Save as default can replace it.
     if (!baselineRead_) {
@@ -285,6 +318,7 @@ void Tfrm_Space::Check() {
         ReadBaseline(*letter);
     }
     ShowChanges();
+    RecordCheck(*letter);
 }
 
 std::unique_ptr<TDataBase> Tfrm_Space::ScanWithProgress(char letter) {
@@ -323,6 +357,7 @@ void Tfrm_Space::Load() {
     // A named file must be there and be a database; otherwise the current base stays.
     auto loaded = TDataBase::CreateLoad(*file, TDataBase::IfMissing::Fail);
     DB_Current = std::move(loaded);
+    ForgetSnapshot();
     ShowChanges();
 }
 
@@ -371,6 +406,7 @@ void Tfrm_Space::SaveAsDefault() {
         return;
     SetStatus(form::kSaving);
     DB_Current->SaveToFile(services_.places.BaselinePath(*letter), services_.writeFaults);
+    ForgetSnapshot();
     ReadBaseline(*letter);
 }
 
@@ -393,7 +429,11 @@ void Tfrm_Space::OpenMakersPage() {
 void Tfrm_Space::ShowChanges() {
     parts_.ClearRows();
     unreadable_ = database::UnreadableIndex(DB_Current->Unreadable());
-    list_.SetRows(report::CompareBases(*DB_Default, *DB_Current));
+    std::vector<report::Row> rows =
+        report::CompareBases(snapshotBase_ ? *snapshotBase_ : *DB_Default, *DB_Current);
+    if (snapshotBase_ && !rows.empty())
+        rows.front().caption = report::HeadingCaption(comparisonHeading_);
+    list_.SetRows(std::move(rows));
     ShowListRows();
     ShowUnreadableNote();
 }
@@ -439,4 +479,129 @@ std::string Tfrm_Space::HostFolderOfRow(int row) const {
     if (!folder)
         throw std::runtime_error("cannot find " + caption + ": the folder is not there any more");
     return *folder;
+}
+
+// ---- The drive's history --------------------------------------------------------------------
+
+namespace {
+
+// Every file of the history that cannot be used, one a line, for the user to hear of.
+std::string DamagedText(const history::Listing& listing) {
+    std::string text;
+    for (const history::DamagedSnapshot& damaged : listing.damaged)
+        text += (text.empty() ? "" : "\n") + damaged.message + "; it is left out.";
+    return text;
+}
+
+std::string MomentText(const history::SnapshotHeader& header) {
+    return header.timeText.empty() ? history::IsoMoment(header.moment) : header.timeText;
+}
+
+std::vector<TSnapshotRow> SnapshotRows(const history::Listing& listing) {
+    std::vector<TSnapshotRow> rows;
+    const std::vector<history::Snapshot>& snapshots = listing.snapshots;
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        const history::SnapshotHeader& header = snapshots[i].header;
+        rows.push_back(
+            {MomentText(header), form::ExactBytesText(header.bytes),
+             i == 0 ? "" : report::ChangeText(header.bytes - snapshots[i - 1].header.bytes),
+             false});
+    }
+    for (const history::DamagedSnapshot& damaged : listing.damaged)
+        rows.push_back({damaged.name, "damaged", damaged.message, true});
+    return rows;
+}
+
+} // namespace
+
+// The list shows first: it is the Check's result, and it stands whatever happens to the
+// recording, whose failure is told after it.
+void Tfrm_Space::RecordCheck(char letter) {
+    try {
+        const history::Outcome outcome =
+            history::RecordWalk(services_.places, *services_.drives, letter, *DB_Current,
+                                std::time(nullptr), services_.writeFaults);
+        for (const std::string& note : outcome.notes)
+            parts_.ShowInformation(std::string("History of drive ") + letter + ": " + note);
+    } catch (const std::exception& failure) {
+        parts_.ShowError(form::NotRecordedText(letter, failure.what()));
+    }
+}
+
+// A snapshot that does not list the folder has no point on the chart: it is no folder of
+// 0 bytes.
+void Tfrm_Space::ShowFolderHistory(const std::string& caption) {
+    const std::optional<char> letter =
+        TCFile::DriveLetterOf(std::string_view(caption).substr(0, 2));
+    if (!letter)
+        return;
+    // A loaded file may write its letters in either case; a walk writes them small.
+    const std::string folder = std::string(1, *letter) + caption.substr(1);
+    SetStatus(form::kReadingHistory);
+    const history::Store store(services_.places.HistoryFolder(*letter));
+    const history::Listing listing = store.List();
+    if (listing.snapshots.empty()) {
+        const std::string damaged = DamagedText(listing);
+        parts_.ShowInformation(form::NoHistoryText(*letter) + (damaged.empty() ? "" : "\n\n") +
+                               damaged);
+        return;
+    }
+    TFolderHistory chart{"History of " + folder, {}, DamagedText(listing)};
+    for (const history::SeriesPoint& point :
+         history::FolderSeries(store, listing.snapshots, folder))
+        if (point.own)
+            chart.points.push_back({point.moment, *point.own, point.subtree});
+    const std::size_t missing = listing.snapshots.size() - chart.points.size();
+    if (chart.points.empty()) {
+        parts_.ShowInformation(folder + " is in none of the " +
+                               std::to_string(listing.snapshots.size()) + " snapshots of drive " +
+                               *letter + ".");
+        return;
+    }
+    if (missing > 0)
+        chart.note += (chart.note.empty() ? "" : "\n") + std::to_string(missing) + " of the " +
+                      std::to_string(listing.snapshots.size()) +
+                      " snapshots do not list the folder; they have no point.";
+    parts_.ShowFolderHistory(chart);
+}
+
+// Both bases are read before either is used, so a damaged snapshot changes nothing shown.
+// Without a Check or Load to compare, the newest snapshot stands in for it as if it had been
+// loaded: Save as and Save as default then save it.
+void Tfrm_Space::CompareWithSnapshot() {
+    const std::optional<char> letter = ChosenLetter();
+    if (!letter)
+        return;
+    DisableGo();
+    SetStatus(form::kReadingHistory);
+    const history::Store store(services_.places.HistoryFolder(*letter));
+    const history::Listing listing = store.List();
+    if (listing.snapshots.empty() && listing.damaged.empty()) {
+        parts_.ShowInformation(form::NoHistoryText(*letter));
+        return;
+    }
+    const std::string title = std::string("Drive ") + *letter + ": the snapshot to compare " +
+                              (DB_Current ? "the current database" : "the newest snapshot") +
+                              " with";
+    const std::optional<std::size_t> chosen = parts_.ChooseSnapshot(title, SnapshotRows(listing));
+    if (!chosen)
+        return;
+    if (*chosen >= listing.snapshots.size())
+        throw std::runtime_error(listing.damaged.at(*chosen - listing.snapshots.size()).message);
+    const history::Snapshot& snapshot = listing.snapshots[*chosen];
+    std::unique_ptr<TDataBase> earlier = store.Load(snapshot.name);
+    std::string heading = "the snapshot of " + MomentText(snapshot.header);
+    if (!DB_Current) {
+        const history::Snapshot& newest = listing.snapshots.back();
+        DB_Current = store.Load(newest.name);
+        heading += ", up to the snapshot of " + MomentText(newest.header);
+    }
+    snapshotBase_ = std::move(earlier);
+    comparisonHeading_ = std::move(heading);
+    ShowChanges();
+}
+
+void Tfrm_Space::ForgetSnapshot() {
+    snapshotBase_.reset();
+    comparisonHeading_.clear();
 }

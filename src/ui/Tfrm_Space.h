@@ -39,6 +39,12 @@ inline constexpr const char* kDriveHint = "Choose a drive for checking";
 inline constexpr int kShowNormal = 1;
 inline constexpr int kShowHidden = 0;
 
+inline constexpr const char* kReadingHistory = "Reading the drive's history...";
+// What the window says when drive `letter`'s history holds no snapshot to show.
+[[nodiscard]] std::string NoHistoryText(char letter);
+// The error told when a Check's walk could not be added to drive `letter`'s history.
+[[nodiscard]] std::string NotRecordedText(char letter, const std::string& reason);
+
 // A failure's message as the error box shows it: with a full stop added when it ends in a
 // character that sorts after "." (a letter or a digit, not "!" or ")").
 [[nodiscard]] std::string ErrorText(const std::string& message);
@@ -95,6 +101,12 @@ public:
     void ListView_OpenFolder(int row);
     void ListView_CopyPath(int row);
     void ListView_CopyRow(int row);
+    // The chart of the row's folder over the drive's history.
+    void ListView_FolderHistory(int row);
+    // Ctrl+H, and the row menu: the drive's snapshots to choose from; the chosen one takes the
+    // baseline's place in the list's comparison until the next Check, Load, drive change or
+    // Save as default. The baseline file stays as it is.
+    void Act_CompareExecute();
     [[nodiscard]] bool IsFolderRow(int row) const { return list_.IsFolderRow(row); }
     // Whether the window may close now. A close asked for while a command runs is kept and
     // carried out (through TFormParts::CloseWindow) when that command has ended.
@@ -107,6 +119,8 @@ public:
     [[nodiscard]] bool Busy() const { return busy_; }
     [[nodiscard]] bool Checking() const { return checking_; }
     [[nodiscard]] const platform::Places& Places() const { return services_.places; }
+    // The snapshot that stands in for the baseline in the list's comparison; null: none.
+    [[nodiscard]] const TDataBase* ComparedSnapshot() const { return snapshotBase_.get(); }
 
 private:
     using Body = void (Tfrm_Space::*)();
@@ -122,6 +136,7 @@ private:
     void OpenMakersPage();
 
     void RunCommand(Body body);
+    void RunCommand(const std::function<void()>& body);
     void RunAnyTime(const std::function<void()>& body);
     [[nodiscard]] std::optional<std::string> Attempt(const std::function<void()>& body);
 
@@ -140,11 +155,21 @@ private:
 
     void ShowUnreadableNote();
 
+    // The drive's history.
+    void RecordCheck(char letter);
+    void ShowFolderHistory(const std::string& folder);
+    void CompareWithSnapshot();
+    void ForgetSnapshot();
+
     TFormParts& parts_;
     TFormServices services_;
 
     std::unique_ptr<TDataBase> DB_Current;
     std::unique_ptr<TDataBase> DB_Default;
+    // A snapshot of the drive's history chosen to compare with, in place of DB_Default, and
+    // what the list's heading says of the comparison.
+    std::unique_ptr<TDataBase> snapshotBase_;
+    std::string comparisonHeading_;
     // False while an empty base stands in for a baseline file that could not be read.
     bool baselineRead_ = true;
     std::string LastDir;

@@ -17,6 +17,7 @@ public:
     std::optional<std::string> loadAnswer; // none: the open dialog is cancelled
     std::optional<std::string> saveAnswer; // none: the save dialog is cancelled
     bool confirmAnswer = true;
+    std::optional<std::size_t> snapshotAnswer; // none: the snapshot list is cancelled
     // Runs while a dialog or box is open, as if the user acted then.
     std::function<void()> whileOpen;
 
@@ -42,6 +43,10 @@ public:
     std::vector<std::string> statusWhileOpen;
     std::vector<bool> goWhileOpen;
     int closes = 0;
+    // The folder charts shown, and the snapshot lists offered (with their titles), in order.
+    std::vector<TFolderHistory> charts;
+    std::vector<std::string> snapshotTitles;
+    std::vector<std::vector<TSnapshotRow>> snapshotLists;
 
     // ---- The user's hands: they reach a handler only when the real part would react ----
     void PressF9(Tfrm_Space& form) const {
@@ -99,6 +104,17 @@ public:
         return confirmAnswer;
     }
     void ShowError(const std::string& text) override { Open("error: " + text); }
+    void ShowFolderHistory(const TFolderHistory& history) override {
+        charts.push_back(history);
+        Open("chart: " + history.title);
+    }
+    [[nodiscard]] std::optional<std::size_t>
+    ChooseSnapshot(const std::string& title, const std::vector<TSnapshotRow>& offered) override {
+        snapshotTitles.push_back(title);
+        snapshotLists.push_back(offered);
+        Open("snapshots: " + title);
+        return snapshotAnswer;
+    }
     void CloseWindow() override { ++closes; }
 
 private:

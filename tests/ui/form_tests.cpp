@@ -28,9 +28,12 @@
 #include "FakeParts.h"
 #include "TestSupport.h"
 #include "database/TDataBase.h"
+#include "history/History.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
 #include "ui/FileFilter.h"
+#include "ui/HistorySupport.h"
+#include "ui/HistoryText.h"
 #include "ui/Tfrm_Space.h"
 
 namespace fs = std::filesystem;
@@ -1060,6 +1063,29 @@ TEST(FormTexts, ErrorBoxAddsAFullStopAfterLettersAndDigitsOnly) {
         EXPECT_EQ(form::ErrorText(message), shown) << message;
 }
 
+// The chart's value axis counts in the largest power of 1024 its values fill, up to a round top;
+// a point tells its figures both ways.
+TEST(FormTexts, ChartUnitsTopsAndPointTexts) {
+    const struct {
+        std::int64_t largest;
+        const char* unit;
+        double top; // of the axis, in that unit
+    } cases[] = {
+        {0, "bytes", 1},       {777, "bytes", 1000},     {1023, "bytes", 2000},
+        {1024, "KiB", 2},      {5 * 1024, "KiB", 10},    {3 << 20, "MiB", 5},
+        {1LL << 40, "TiB", 2}, {1LL << 50, "TiB", 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.largest);
+        const form::TByteUnit unit = form::ChartUnit(c.largest);
+        EXPECT_STREQ(unit.name, c.unit);
+        EXPECT_EQ(form::ChartTop(static_cast<double>(c.largest) / unit.bytes), c.top);
+    }
+    EXPECT_EQ(form::ChartPointText("5/1/24", {0, 1536, 1234567}),
+              "5/1/24\nFolder with its subfolders: 1.2 MiB (1,234,567 bytes)\nOwn files: 1.5 KiB "
+              "(1,536 bytes)");
+}
+
 TEST(FormTexts, FolderOfAFileKeepsItsSeparator) {
     EXPECT_EQ(form::FolderOf("/home/u/saved.vnh"), "/home/u/");
     EXPECT_EQ(form::FolderOf("/saved.vnh"), "/");
@@ -1261,4 +1287,291 @@ TEST_F(ResultList, TheEmptyListSaysWhenTheDriveHasNoBaseline) {
     EXPECT_EQ(parts_.placeholder, form::NoBaselineText('d'));
     parts_.ChooseDrive(*form_, 0);
     EXPECT_EQ(parts_.placeholder, "");
+}
+
+// ---- The drive's history --------------------------------------------------------------------
+
+namespace {
+
+using testsupport::HistoryMoment;
+using testsupport::RecordedBase;
+
+// Drive c's history as most tests here start from: docs grows, docs\old goes in the third
+// snapshot, music is listed only in the first.
+const std::vector<RecordedBase> kUsualHistory = {
+    {"day one", {{"c:\\docs", 90}, {"c:\\docs\\old", 5}, {"c:\\music", 40}, {"c:", 0}}},
+    {"day two", {{"c:\\docs", 100}, {"c:\\docs\\old", 5}, {"c:", 1}}},
+    {"day three", {{"c:\\docs", 120}, {"c:", 1}}},
+};
+
+} // namespace
+
+class HistoryTest : public FormTest {
+protected:
+    [[nodiscard]] std::string HistoryFolder() const {
+        return platform::PortablePlaces(ProgramFolder()).HistoryFolder('c');
+    }
+    void RecordHistory(const std::vector<RecordedBase>& bases) const {
+        testsupport::RecordHistory(HistoryFolder(), bases);
+    }
+    [[nodiscard]] std::vector<history::Snapshot> Snapshots() const {
+        return history::Store(HistoryFolder()).List().snapshots;
+    }
+    // Shows `entries` in the list as the current database, through Load: no walk, no recording.
+    void LoadCurrent(const std::vector<Entry>& entries) {
+        WriteFile(Elsewhere() + "now.vnh", DatabaseText("now", entries));
+        parts_.loadAnswer = Elsewhere() + "now.vnh";
+        form_->Act_LoadExecute();
+    }
+    [[nodiscard]] int RowOf(const std::string& caption) const {
+        for (std::size_t i = 0; i < parts_.rows.size(); ++i)
+            if (parts_.rows[i].caption == caption)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// A completed Check adds exactly what it walked to the drive's history, beside the baselines.
+TEST_F(HistoryTest, ACheckRecordsWhatItWalkedIntoTheDrivesHistory) {
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    EXPECT_TRUE(parts_.shown.empty());
+    const std::vector<history::Snapshot> snapshots = Snapshots();
+    ASSERT_EQ(snapshots.size(), 1U);
+    EXPECT_EQ(snapshots[0].header.folders, form.CurrentBase()->size());
+    EXPECT_EQ(snapshots[0].header.bytes, 140);
+    // The drive's size and free space were measured: the drive is a folder of this machine.
+    EXPECT_GT(snapshots[0].header.driveSize, 0);
+    EXPECT_GE(snapshots[0].header.driveFree, 0);
+    const auto recorded = history::Store(HistoryFolder()).Load(snapshots[0].name);
+    EXPECT_EQ(Content(*recorded), Content(*form.CurrentBase()));
+}
+
+// The walk's result stands when its recording fails: the list shows, then the failure is told,
+// naming the file and why; the earlier snapshot is untouched.
+TEST_F(HistoryTest, AFailedRecordingIsToldAfterTheListAndLosesNothing) {
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    const std::vector<history::Snapshot> before = Snapshots();
+    ASSERT_EQ(before.size(), 1U);
+    writeError_ = ENOSPC;
+    ForgetShown();
+    std::vector<TListRow> rowsWhenTold;
+    parts_.whileOpen = [&] {
+        rowsWhenTold = parts_.rows;
+    };
+
+    form.Act_GoExecute();
+    ASSERT_EQ(parts_.shown.size(), 1U);
+    const std::string prefix =
+        "error: The check was not added to the history of drive c: cannot write " + HistoryFolder();
+    EXPECT_TRUE(parts_.shown[0].starts_with(prefix)) << parts_.shown[0];
+    EXPECT_TRUE(parts_.shown[0].ends_with(std::string(": ") + std::strerror(ENOSPC) + "."))
+        << parts_.shown[0];
+    EXPECT_EQ(rowsWhenTold, UsualRows());
+    EXPECT_EQ(parts_.rows, UsualRows());
+    ASSERT_EQ(Snapshots().size(), 1U);
+    EXPECT_EQ(Snapshots()[0].name, before[0].name);
+    EXPECT_FALSE(form.Busy());
+}
+
+struct UnrecordedCase {
+    const char* name;
+    std::function<void(HistoryTest&, Tfrm_Space&)> before; // before the Check
+    bool failed;                                           // the Check ends in an error box
+};
+
+class UnrecordedCheck : public HistoryTest, public ::testing::WithParamInterface<UnrecordedCase> {
+public:
+    void MoveDriveAway() { fs::rename(tree_.path(), elsewhere_.path() / "moved"); }
+};
+
+// A Check that is stopped or fails adds nothing to the history.
+TEST_P(UnrecordedCheck, AddsNoSnapshot) {
+    WriteUsualBaseline();
+    Tfrm_Space& form = Start();
+    GetParam().before(*this, form);
+    form.Act_GoExecute();
+    platform::SetMessageHandler({});
+    EXPECT_EQ(!parts_.shown.empty(), GetParam().failed);
+    EXPECT_TRUE(Snapshots().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, UnrecordedCheck,
+    ::testing::Values(UnrecordedCase{"Stopped",
+                                     [](HistoryTest&, Tfrm_Space& form) {
+                                         platform::SetMessageHandler(
+                                             [&form] { form.Act_CancelExecute(); });
+                                     },
+                                     false},
+                      UnrecordedCase{"DriveGone",
+                                     [](HistoryTest& test, Tfrm_Space&) {
+                                         static_cast<UnrecordedCheck&>(test).MoveDriveAway();
+                                     },
+                                     true}),
+    CaseName<UnrecordedCase>);
+
+// The chart's points: each snapshot that lists the folder, with its own bytes and those of its
+// subtree; the others are left out and said to be.
+TEST_F(HistoryTest, TheFoldersChartHoldsItsBytesInEverySnapshotThatListsIt) {
+    WriteUsualBaseline();
+    RecordHistory(kUsualHistory);
+    Start();
+    LoadCurrent({{"c:\\docs", 130}, {"c:\\music", 41}, {"c:", 1}});
+    struct ChartCase {
+        std::string folder;
+        std::vector<TFolderHistoryPoint> points;
+        std::string note;
+    };
+    const ChartCase cases[] = {
+        {"c:\\docs",
+         {{HistoryMoment(0), 90, 95}, {HistoryMoment(1), 100, 105}, {HistoryMoment(2), 120, 120}},
+         ""},
+        {"c:\\music",
+         {{HistoryMoment(0), 40, 40}},
+         "2 of the 3 snapshots do not list the folder; they have no point."},
+    };
+    for (const ChartCase& test : cases) {
+        SCOPED_TRACE(test.folder);
+        parts_.charts.clear();
+        const int row = RowOf(test.folder);
+        ASSERT_GE(row, 0);
+        form_->ListView_FolderHistory(row);
+        ASSERT_EQ(parts_.charts.size(), 1U);
+        EXPECT_EQ(parts_.charts[0].title, "History of " + test.folder);
+        EXPECT_EQ(parts_.charts[0].points, test.points);
+        EXPECT_EQ(parts_.charts[0].note, test.note);
+    }
+    // The heading names no folder: no chart.
+    parts_.charts.clear();
+    form_->ListView_FolderHistory(0);
+    EXPECT_TRUE(parts_.charts.empty());
+}
+
+// Without a history, or without the folder in it, the window says so instead of an empty chart;
+// a damaged file is named, never read as a drive without folders.
+TEST_F(HistoryTest, NoHistoryNoFolderAndADamagedFileAreToldClearly) {
+    WriteUsualBaseline();
+    Start();
+    LoadCurrent({{"c:\\docs", 130}, {"c:\\new", 3}, {"c:", 1}});
+    ForgetShown();
+    form_->ListView_FolderHistory(RowOf("c:\\docs"));
+    EXPECT_EQ(parts_.shown, std::vector<std::string>{"information: " + form::NoHistoryText('c')});
+
+    RecordHistory(kUsualHistory);
+    WriteFile(HistoryFolder() + "20000101T000000Z.vnhs", "not a snapshot");
+    ForgetShown();
+    form_->ListView_FolderHistory(RowOf("c:\\new"));
+    EXPECT_EQ(parts_.shown, std::vector<std::string>{
+                                "information: c:\\new is in none of the 3 snapshots of drive c."});
+
+    ForgetShown();
+    form_->ListView_FolderHistory(RowOf("c:\\docs"));
+    ASSERT_EQ(parts_.charts.size(), 1U);
+    EXPECT_EQ(parts_.charts[0].points.size(), 3U);
+    EXPECT_TRUE(parts_.charts[0].note.starts_with("cannot read " + HistoryFolder() +
+                                                  "20000101T000000Z.vnhs: "))
+        << parts_.charts[0].note;
+    EXPECT_TRUE(parts_.charts[0].note.ends_with("; it is left out.")) << parts_.charts[0].note;
+}
+
+// The snapshots offered to compare with, oldest first: moment, total and change.
+TEST_F(HistoryTest, CompareOffersTheSnapshotsWithTheirTotalsAndChanges) {
+    RecordHistory(kUsualHistory);
+    Start();
+    LoadCurrent({{"c:\\docs", 130}, {"c:", 1}});
+    form_->Act_CompareExecute();
+    ASSERT_EQ(parts_.snapshotLists.size(), 1U);
+    EXPECT_EQ(parts_.snapshotLists[0],
+              (std::vector<TSnapshotRow>{{"day one", "135", "", false},
+                                         {"day two", "106", "-29", false},
+                                         {"day three", "121", "+15", false}}));
+    EXPECT_EQ(parts_.snapshotTitles[0],
+              "Drive c: the snapshot to compare the current database with");
+}
+
+// The chosen snapshot takes the baseline's place in the list, in memory only; the heading says
+// what is compared. The next Load goes back to the baseline.
+TEST_F(HistoryTest, AChosenSnapshotTakesTheBaselinesPlaceUntilTheNextLoad) {
+    WriteUsualBaseline();
+    RecordHistory(kUsualHistory);
+    const std::string baselineFile = ReadFile(BaselineFile('c'));
+    Tfrm_Space& form = Start();
+    LoadCurrent({{"c:\\docs", 130}, {"c:", 1}});
+    parts_.snapshotAnswer = 1;
+    form.Act_CompareExecute();
+    const std::vector<TListRow> sinceDayTwo = {
+        {kHeadingPrefix + "the snapshot of day two    ------", ""},
+        {"c:\\docs", "+30"},
+        {"c:\\docs\\old", "-5"},
+        {report::kSeparator, ""},
+        {"Total:", "+25"}};
+    EXPECT_EQ(parts_.rows, sinceDayTwo);
+    ASSERT_NE(form.ComparedSnapshot(), nullptr);
+    EXPECT_EQ(form.ComparedSnapshot()->TimeText(), "day two");
+    EXPECT_EQ(form.DefaultBase().TimeText(), "base time");
+    EXPECT_EQ(ReadFile(BaselineFile('c')), baselineFile);
+
+    // Cancelled: nothing changes.
+    parts_.snapshotAnswer.reset();
+    form.Act_CompareExecute();
+    EXPECT_EQ(parts_.rows, sinceDayTwo);
+
+    LoadCurrent({{"c:\\docs", 130}, {"c:", 1}});
+    EXPECT_EQ(form.ComparedSnapshot(), nullptr);
+    EXPECT_EQ(parts_.rows.front().caption, kHeadingPrefix + "base time    ------");
+}
+
+// Before any Check or Load the newest snapshot is what the earlier one is compared with, as if
+// it had been loaded.
+TEST_F(HistoryTest, WithoutACurrentDatabaseTheNewestSnapshotIsCompared) {
+    RecordHistory(kUsualHistory);
+    Tfrm_Space& form = Start();
+    parts_.snapshotAnswer = 0;
+    form.Act_CompareExecute();
+    EXPECT_EQ(parts_.snapshotTitles.at(0),
+              "Drive c: the snapshot to compare the newest snapshot with");
+    ASSERT_NE(form.CurrentBase(), nullptr);
+    EXPECT_EQ(form.CurrentBase()->TimeText(), "day three");
+    EXPECT_EQ(
+        parts_.rows,
+        (std::vector<TListRow>{
+            {kHeadingPrefix + "the snapshot of day one, up to the snapshot of day three    ------",
+             ""},
+            {"c:\\docs", "+30"},
+            {"c:\\docs\\old", "-5"},
+            {"c:\\music", "-40"},
+            {"c:", "+1"},
+            {report::kSeparator, ""},
+            {"Total:", "-14"}}));
+}
+
+// A damaged snapshot is listed by its name and, chosen, fails by its own message; an empty
+// history is said to be one.
+TEST_F(HistoryTest, CompareNamesADamagedSnapshotAndAnEmptyHistory) {
+    Tfrm_Space& form = Start();
+    form.Act_CompareExecute();
+    EXPECT_EQ(parts_.shown, std::vector<std::string>{"information: " + form::NoHistoryText('c')});
+    EXPECT_TRUE(parts_.snapshotLists.empty());
+
+    RecordHistory({kUsualHistory[0]});
+    WriteFile(HistoryFolder() + "20000101T000000Z.vnhs", "not a snapshot");
+    LoadCurrent({{"c:\\docs", 130}, {"c:", 1}});
+    const std::vector<TListRow> shownBefore = parts_.rows;
+    ForgetShown();
+    parts_.snapshotAnswer = 1;
+    form.Act_CompareExecute();
+    ASSERT_EQ(parts_.snapshotLists.size(), 1U);
+    ASSERT_EQ(parts_.snapshotLists[0].size(), 2U);
+    const TSnapshotRow& damaged = parts_.snapshotLists[0][1];
+    EXPECT_TRUE(damaged.damaged);
+    EXPECT_EQ(damaged.moment, "20000101T000000Z.vnhs");
+    EXPECT_TRUE(damaged.change.starts_with("cannot read " + HistoryFolder())) << damaged.change;
+    ASSERT_EQ(parts_.shown.size(), 2U);
+    EXPECT_EQ(parts_.shown[1], "error: " + form::ErrorText(damaged.change));
+    EXPECT_EQ(parts_.rows, shownBefore);
+    EXPECT_EQ(form.ComparedSnapshot(), nullptr);
 }

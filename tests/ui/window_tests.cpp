@@ -12,13 +12,16 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QChartView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineSeries>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStatusTipEvent>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -26,6 +29,8 @@
 #include "TestSupport.h"
 #include "platform/Platform.h"
 #include "ui/FileFilter.h"
+#include "ui/HistorySupport.h"
+#include "ui/qt/HistoryDialogs.h"
 #include "ui/qt/MessagePump.h"
 #include "ui/qt/SpaceWindow.h"
 
@@ -374,10 +379,13 @@ TEST_F(WindowTest, HeaderSortsEnterOpensAndTheMenuCopiesTheRealPath) {
 
     const std::unique_ptr<QMenu> menu(w.MakeRowMenu(1));
     const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 3);
+    ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items[0]->text(), "Open folder");
     EXPECT_EQ(items[1]->text(), "Copy path");
     EXPECT_EQ(items[2]->text(), "Copy row");
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4]->text(), "History of this folder...");
+    EXPECT_EQ(items[5], w.Act_Compare);
     items[1]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(docs));
     items[2]->trigger();
@@ -388,6 +396,8 @@ TEST_F(WindowTest, HeaderSortsEnterOpensAndTheMenuCopiesTheRealPath) {
     EXPECT_FALSE(headingMenu->actions()[0]->isEnabled());
     EXPECT_FALSE(headingMenu->actions()[1]->isEnabled());
     EXPECT_TRUE(headingMenu->actions()[2]->isEnabled());
+    EXPECT_FALSE(headingMenu->actions()[4]->isEnabled());
+    EXPECT_TRUE(headingMenu->actions()[5]->isEnabled());
 }
 
 // A click that only meant to select a row opens nothing, also on such a desktop.
@@ -495,6 +505,112 @@ TEST_F(WindowTest, CtrlQClosesTheWindow) {
     ShowActive();
     QTest::keyClick(window_->ListView, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }));
+}
+
+// ---- The drive's history ---------------------------------------------------------------------
+
+namespace {
+
+// Runs `open`, which brings up a modal dialog; `look` sees the dialog, then it closes with
+// `result`. False when no dialog came up.
+bool LookAtDialog(const std::function<void()>& open, const std::function<void(QDialog&)>& look,
+                  int result) {
+    bool looked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        poll.stop();
+        look(*dialog);
+        looked = true;
+        dialog->done(result);
+    });
+    poll.start(0);
+    open();
+    poll.stop();
+    return looked;
+}
+
+} // namespace
+
+class HistoryWindowTest : public WindowTest {
+protected:
+    void RecordHistory() const {
+        testsupport::RecordHistory(
+            platform::PortablePlaces(program_.path().string() + "/").HistoryFolder('c'),
+            testsupport::kWindowHistory);
+    }
+};
+
+// The row menu's item opens the chart: a line for the folder with its subfolders and one for
+// its own files, a point for each snapshot, over a time axis. The Check itself adds the last.
+TEST_F(HistoryWindowTest, TheRowMenuOpensTheFoldersChartWithItsPoints) {
+    RecordHistory();
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    ASSERT_EQ(w.Model().index(1, 0).data().toString(), "c:\\docs");
+    const std::unique_ptr<QMenu> menu(w.MakeRowMenu(1));
+    std::map<QString, std::vector<QPointF>> lines;
+    QString title;
+    EXPECT_TRUE(LookAtDialog([&] { menu->actions()[4]->trigger(); },
+                             [&](QDialog& dialog) {
+                                 title = dialog.windowTitle();
+                                 const auto* view = dialog.findChild<QChartView*>(
+                                     QString::fromLatin1(qtwindow::kChartName));
+                                 ASSERT_NE(view, nullptr);
+                                 for (QAbstractSeries* series : view->chart()->series()) {
+                                     const auto* line = qobject_cast<QLineSeries*>(series);
+                                     ASSERT_NE(line, nullptr);
+                                     const QList<QPointF> points = line->points();
+                                     lines[line->name()] = {points.begin(), points.end()};
+                                 }
+                             },
+                             QDialog::Rejected));
+    EXPECT_EQ(title, "History of c:\\docs");
+    const auto at = [](std::size_t day) {
+        return static_cast<double>(testsupport::HistoryMoment(day)) * 1000.0;
+    };
+    ASSERT_EQ(lines.size(), 2U);
+    std::vector<QPointF> subtree = lines["Folder with its subfolders"];
+    std::vector<QPointF> own = lines["Own files"];
+    ASSERT_EQ(subtree.size(), 4U);
+    ASSERT_EQ(own.size(), 4U);
+    EXPECT_EQ(std::vector<QPointF>(subtree.begin(), subtree.begin() + 3),
+              (std::vector<QPointF>{{at(0), 55}, {at(1), 75}, {at(2), 80}}));
+    EXPECT_EQ(std::vector<QPointF>(own.begin(), own.begin() + 3),
+              (std::vector<QPointF>{{at(0), 50}, {at(1), 70}, {at(2), 80}}));
+    EXPECT_EQ(subtree[3].y(), 100); // the Check's own walk
+}
+
+// Ctrl+H lists the snapshots; the one chosen is what the list compares with.
+TEST_F(HistoryWindowTest, CtrlHListsTheSnapshotsAndComparesWithTheChosenOne) {
+    RecordHistory();
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    std::vector<QStringList> shown;
+    EXPECT_TRUE(LookAtDialog(
+        [&] { QTest::keyClick(w.ListView, Qt::Key_H, Qt::ControlModifier); },
+        [&](QDialog& dialog) {
+            auto* table =
+                dialog.findChild<QTableWidget*>(QString::fromLatin1(qtwindow::kSnapshotTableName));
+            ASSERT_NE(table, nullptr);
+            for (int row = 0; row < table->rowCount(); ++row)
+                shown.push_back({table->item(row, 0)->text(), table->item(row, 1)->text(),
+                                 table->item(row, 2)->text()});
+            table->setCurrentCell(1, 0);
+        },
+        QDialog::Accepted));
+    ASSERT_EQ(shown.size(), 4U); // the three recorded, and the Check's
+    EXPECT_EQ(shown[0], (QStringList{"day one", "55", ""}));
+    EXPECT_EQ(shown[1], (QStringList{"day two", "75", "+20"}));
+    EXPECT_EQ(shown[2], (QStringList{"day three", "80", "+5"}));
+    EXPECT_EQ(w.Model().index(0, 0).data().toString(),
+              "------    Changes since the snapshot of day two    ------");
+    EXPECT_EQ(w.Model().index(1, 0).data().toString(), "c:\\docs");
+    EXPECT_EQ(w.Model().index(1, 1).data().toString(), "+30");
 }
 
 TEST(ResultModel, AMillionRowsGoInAtOnceAndScrollToTheEnd) {

@@ -18,6 +18,8 @@
 #include "platform/Places.h"
 #include "platform/Platform.h"
 #include "platform/win32/Wide.h"
+#include "ui/HistorySupport.h"
+#include "ui/win32/HistoryDialogs.h"
 #include "ui/win32/MessagePump.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/SpaceWindow.h"
@@ -909,14 +911,23 @@ TEST_F(Win32WindowTest, ARowOpensWithEnterOrADoubleClickAndItsMenuCopies) {
     for (const MenuCase& c : {MenuCase{0, false}, MenuCase{2, true}}) {
         SCOPED_TRACE(c.row);
         HMENU menu = w.MakeRowMenu(c.row);
-        ASSERT_EQ(GetMenuItemCount(menu), 3);
-        const char* texts[] = {"&Open folder", "Copy &path", "Copy &row"};
-        for (UINT i = 0; i < 3; ++i) {
+        ASSERT_EQ(GetMenuItemCount(menu), 6);
+        const char* texts[] = {"&Open folder",
+                               "Copy &path",
+                               "Copy &row",
+                               "",
+                               "&History of this folder...",
+                               "Compare with an &earlier snapshot...\tCtrl+H"};
+        for (UINT i = 0; i < 6; ++i) {
             wchar_t text[64] = {};
             GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
             EXPECT_EQ(Narrow(text), texts[i]);
-            const bool enabled = (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) == 0;
-            EXPECT_EQ(enabled, i == 2 || c.folderItems);
+            const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+            if (i == 3) { // the line between the list's items and the history's
+                EXPECT_NE(state & MF_SEPARATOR, 0U);
+                continue;
+            }
+            EXPECT_EQ((state & MF_GRAYED) == 0, i == 2 || i == 5 || c.folderItems);
         }
         DestroyMenu(menu);
     }
@@ -986,6 +997,85 @@ TEST_F(Win32WindowTest, ControlKeysLoadSaveAndClose) {
     PressControlKey(w.CBx_Drives, 'Q');
     EXPECT_FALSE(IsWindow(w.frm_Space));
     EXPECT_EQ(closed_, 1);
+}
+
+// ---- The drive's history ---------------------------------------------------------------------
+
+class Win32HistoryTest : public Win32WindowTest {
+protected:
+    void RecordHistory() const {
+        testsupport::RecordHistory(
+            platform::PortablePlaces(program_.path().string() + "\\").HistoryFolder('c'),
+            testsupport::kWindowHistory);
+    }
+};
+
+// The row menu's item opens the chart dialog with a point for each snapshot (the Check adds the
+// last); the point under the mouse is told below the chart.
+TEST_F(Win32HistoryTest, TheRowMenuOpensTheFoldersChartWithItsPoints) {
+    RecordHistory();
+    TSpaceWindow& w = *window_;
+    PressKey(w.ListView, VK_F9);
+    ASSERT_EQ(ListRows(w.ListView).at(1).caption, "c:\\docs");
+    ListView_SetItemState(w.ListView, 1, LVIS_FOCUSED | LVIS_SELECTED,
+                          LVIS_FOCUSED | LVIS_SELECTED);
+    std::vector<TFolderHistoryPoint> points;
+    std::string firstPoint;
+    {
+        TBoxAnswerer answer(IDCANCEL, [&](HWND box) {
+            if (const TFolderHistory* chart = win32ui::ChartOf(box))
+                points = chart->points;
+            firstPoint = win32ui::PointTextAt(box, 0);
+        });
+        TMenuChooser choose(L'h');
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+        ASSERT_EQ(answer.seen.size(), 1U);
+        EXPECT_EQ(answer.seen[0].caption, "History of c:\\docs");
+    }
+    using testsupport::HistoryMoment;
+    ASSERT_EQ(points.size(), 4U);
+    EXPECT_EQ(std::vector<TFolderHistoryPoint>(points.begin(), points.begin() + 3),
+              (std::vector<TFolderHistoryPoint>{{HistoryMoment(0), 50, 55},
+                                                {HistoryMoment(1), 70, 75},
+                                                {HistoryMoment(2), 80, 80}}));
+    EXPECT_EQ(points[3].subtree, 100); // the Check's own walk
+    EXPECT_NE(firstPoint.find("Folder with its subfolders: 55 B (55 bytes)"), std::string::npos)
+        << firstPoint;
+}
+
+// Ctrl+H lists the snapshots; the one chosen is what the list compares with.
+TEST_F(Win32HistoryTest, CtrlHListsTheSnapshotsAndComparesWithTheChosenOne) {
+    RecordHistory();
+    TSpaceWindow& w = *window_;
+    PressKey(w.ListView, VK_F9);
+    std::vector<std::vector<std::string>> shown;
+    {
+        TBoxAnswerer answer(IDOK, [&](HWND box) {
+            HWND list = GetDlgItem(box, win32ui::kSnapshotList);
+            for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+                std::vector<std::string> texts;
+                for (int column = 0; column < 3; ++column) {
+                    wchar_t text[256] = {};
+                    ListView_GetItemText(list, row, column, text, 256);
+                    texts.push_back(Narrow(text));
+                }
+                shown.push_back(texts);
+            }
+            ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+            ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+        });
+        PressControlKey(w.ListView, 'H');
+        ASSERT_EQ(answer.seen.size(), 1U);
+    }
+    ASSERT_EQ(shown.size(), 4U); // the three recorded, and the Check's
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"day one", "55", ""}));
+    EXPECT_EQ(shown[1], (std::vector<std::string>{"day two", "75", "+20"}));
+    EXPECT_EQ(shown[2], (std::vector<std::string>{"day three", "80", "+5"}));
+    const std::vector<TListRow> rows = ListRows(w.ListView);
+    ASSERT_GE(rows.size(), 2U);
+    EXPECT_EQ(rows[0].caption, "------    Changes since the snapshot of day two    ------");
+    EXPECT_EQ(rows[1], (TListRow{"c:\\docs", "+30"}));
 }
 
 TEST(Win32DialogFilter, PairsEndInZerosWithDatabaseFilesFirst) {

@@ -79,6 +79,7 @@ void TSpaceWindow::MakeActions() {
     Act_Cancel->setShortcutContext(Qt::WindowShortcut);
     connect(Act_Cancel, &QAction::triggered, this, [this] { form_.Act_CancelExecute(); });
     addAction(Act_Cancel);
+    MakeHistoryActions();
 }
 
 // Each action is made once and belongs to the window, so that its short-cut works whichever

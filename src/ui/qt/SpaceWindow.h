@@ -87,6 +87,8 @@ public:
     QAction* Act_Close = nullptr;
     // Esc: stops a running Check.
     QAction* Act_Cancel = nullptr;
+    // Ctrl+H: compares the list's database with a snapshot of the drive's history.
+    QAction* Act_Compare = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -98,12 +100,14 @@ private:
     void MakeActions();
     [[nodiscard]] QAction* MakeAction(int picture, const char* caption, const char* hint,
                                       QKeySequence shortcut, void (Tfrm_Space::*handler)());
+    void MakeHistoryActions();
     void MakeDialogs();
     void MakeTopStrip();
     void MakeToolBar(QWidget* strip);
     [[nodiscard]] QToolButton* MakeButton(QAction* action);
     void MakeList();
     void ConnectList();
+    void AddHistoryItems(QMenu* menu, int row);
     void MakeStatusBar();
 
     // TFormParts
@@ -125,6 +129,9 @@ private:
     void ShowInformation(const std::string& text) override;
     [[nodiscard]] bool Confirm(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    void ShowFolderHistory(const TFolderHistory& history) override;
+    [[nodiscard]] std::optional<std::size_t>
+    ChooseSnapshot(const std::string& title, const std::vector<TSnapshotRow>& rows) override;
     void CloseWindow() override;
 
     int RunBox(QMessageBox::Icon icon, const QString& title, const std::string& text,

@@ -87,6 +87,7 @@ QMenu* TSpaceWindow::MakeRowMenu(int row) {
     menu->addAction(QStringLiteral("Copy row"), [this, row] { form_.ListView_CopyRow(row); });
     open->setEnabled(folder);
     copyPath->setEnabled(folder);
+    AddHistoryItems(menu, row);
     return menu;
 }
 

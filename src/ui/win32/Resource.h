@@ -22,11 +22,14 @@
 // Short-cuts without a button: Esc stops a Check, Ctrl+Q closes the window.
 #define IDC_ACT_CANCEL 106
 #define IDC_ACT_CLOSE 107
+// Ctrl+H: compare with a snapshot of the drive's history.
+#define IDC_ACT_COMPARE 108
 
 // The result list's row menu.
 #define IDC_ROW_OPEN_FOLDER 111
 #define IDC_ROW_COPY_PATH 112
 #define IDC_ROW_COPY_ROW 113
+#define IDC_ROW_FOLDER_HISTORY 114
 
 // Child windows.
 #define IDC_LIST_VIEW 201

@@ -253,6 +253,7 @@ void TSpaceWindow::MakeShortCuts() {
     keys.push_back({FVIRTKEY | FCONTROL, 'O', IDC_ACT_LOAD});
     keys.push_back({FVIRTKEY | FCONTROL, 'S', IDC_ACT_SAVE_AS});
     keys.push_back({FVIRTKEY | FCONTROL, 'Q', IDC_ACT_CLOSE});
+    keys.push_back({FVIRTKEY | FCONTROL, 'H', IDC_ACT_COMPARE});
     keys.push_back({FVIRTKEY, VK_ESCAPE, IDC_ACT_CANCEL});
     shortCuts_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
     if (shortCuts_ == nullptr)

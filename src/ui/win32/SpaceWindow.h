@@ -81,8 +81,8 @@ public:
     // Called once the window has gone (closed by the user or by the behaviour).
     void SetOnClosed(std::function<void()> onClosed) { onClosed_ = std::move(onClosed); }
 
-    // The row menu of the list's row `row` (Open folder, Copy path, Copy row); the caller
-    // destroys it.
+    // The row menu of the list's row `row` (Open folder, Copy path, Copy row, then the drive's
+    // history: History of this folder, Compare with an earlier snapshot); the caller destroys it.
     [[nodiscard]] HMENU MakeRowMenu(int row);
     // What the empty list shows; empty when nothing.
     [[nodiscard]] std::string Placeholder() const;
@@ -180,6 +180,9 @@ private:
     void ShowInformation(const std::string& text) override;
     [[nodiscard]] bool Confirm(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    void ShowFolderHistory(const TFolderHistory& history) override;
+    [[nodiscard]] std::optional<std::size_t>
+    ChooseSnapshot(const std::string& title, const std::vector<TSnapshotRow>& rows) override;
     void CloseWindow() override;
 
     [[nodiscard]] std::optional<std::string> RunFileDialog(bool save, const std::string& folder);

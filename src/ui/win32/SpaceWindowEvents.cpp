@@ -79,6 +79,10 @@ void TSpaceWindow::HandleCommand(int command, int code) {
         form_.Act_CancelExecute();
         return;
     }
+    if (command == IDC_ACT_COMPARE) {
+        form_.Act_CompareExecute();
+        return;
+    }
     if (command == IDC_ACT_CLOSE) {
         SendMessageW(frm_Space, WM_CLOSE, 0, 0);
         return;
@@ -160,6 +164,10 @@ HMENU TSpaceWindow::MakeRowMenu(int row) {
     AppendMenuW(menu, MF_STRING | folderOnly, IDC_ROW_OPEN_FOLDER, L"&Open folder");
     AppendMenuW(menu, MF_STRING | folderOnly, IDC_ROW_COPY_PATH, L"Copy &path");
     AppendMenuW(menu, MF_STRING, IDC_ROW_COPY_ROW, L"Copy &row");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | folderOnly, IDC_ROW_FOLDER_HISTORY,
+                L"&History of this folder...");
+    AppendMenuW(menu, MF_STRING, IDC_ACT_COMPARE, L"Compare with an &earlier snapshot...\tCtrl+H");
     return menu;
 }
 
@@ -173,6 +181,12 @@ void TSpaceWindow::RunRowCommand(int row, int command) {
         break;
     case IDC_ROW_COPY_ROW:
         form_.ListView_CopyRow(row);
+        break;
+    case IDC_ROW_FOLDER_HISTORY:
+        form_.ListView_FolderHistory(row);
+        break;
+    case IDC_ACT_COMPARE:
+        form_.Act_CompareExecute();
         break;
     default: // the menu was closed without a choice
         break;

@@ -11,6 +11,7 @@
 #include "report/Report.h"
 #include "ui/FileFilter.h"
 #include "ui/ProgressText.h"
+#include "ui/win32/HistoryDialogs.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/SpaceWindow.h"
 
@@ -266,6 +267,15 @@ bool TSpaceWindow::Confirm(const std::string& text) {
 
 void TSpaceWindow::ShowError(const std::string& text) {
     RunBox(text, Widen(form::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TSpaceWindow::ShowFolderHistory(const TFolderHistory& history) {
+    RunFolderHistoryDialog(frm_Space, dpi_, history);
+}
+
+std::optional<std::size_t> TSpaceWindow::ChooseSnapshot(const std::string& title,
+                                                        const std::vector<TSnapshotRow>& rows) {
+    return RunSnapshotDialog(frm_Space, dpi_, title, rows);
 }
 
 // Posted, so that the handler that asks for it has returned before the window goes.

@@ -1,0 +1,464 @@
+#include "ui/win32/HistoryDialogs.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win32/Wide.h"
+#include "ui/HistoryText.h"
+
+namespace win32ui {
+
+using platform::win32::Narrow;
+using platform::win32::Widen;
+
+namespace {
+
+constexpr int kDesignDpi = 96;
+constexpr SIZE kChartSize{640, 420};
+constexpr SIZE kSnapshotSize{520, 340};
+constexpr int kMargin = 8;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 24;
+constexpr int kTextLine = 18;
+constexpr int kMostDateLabels = 6;
+constexpr int kPointRadius = 3;
+constexpr COLORREF kSubtreeColour = RGB(32, 96, 192);
+constexpr COLORREF kOwnColour = RGB(40, 150, 60);
+constexpr COLORREF kGridColour = RGB(224, 224, 224);
+
+int Scaled(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), kDesignDpi);
+}
+
+// A dialog template with no items, in memory: the caption and the system's dialog font; the
+// dialog makes and places its parts itself.
+std::vector<WORD> EmptyTemplate(const std::wstring& caption) {
+    std::vector<WORD> words(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
+    auto* dialog = reinterpret_cast<DLGTEMPLATE*>(words.data());
+    dialog->style =
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+    const auto text = [&words](const std::wstring& value) {
+        for (const wchar_t c : value)
+            words.push_back(static_cast<WORD>(c));
+        words.push_back(0);
+    };
+    words.push_back(0); // no menu
+    words.push_back(0); // the dialog class
+    text(caption);
+    words.push_back(8); // points
+    text(L"MS Shell Dlg");
+    return words;
+}
+
+HWND MakeChild(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style, int id) {
+    HWND child = CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                                 dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(SendMessageW(dialog, WM_GETFONT, 0, 0)),
+                 FALSE);
+    return child;
+}
+
+void SizeDialog(HWND dialog, SIZE size, UINT dpi) {
+    RECT owner{};
+    GetWindowRect(GetParent(dialog) ? GetParent(dialog) : GetDesktopWindow(), &owner);
+    const int width = Scaled(size.cx, dpi);
+    const int height = Scaled(size.cy, dpi);
+    SetWindowPos(dialog, nullptr, (owner.left + owner.right - width) / 2,
+                 (owner.top + owner.bottom - height) / 2, width, height, SWP_NOZORDER);
+}
+
+// A moment as the user's local date, in the user's short form.
+std::wstring LocalDate(std::int64_t moment) {
+    const std::int64_t ticks = (moment + 11644473600LL) * 10000000LL; // since 1601, in 100 ns
+    FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME universal{};
+    SYSTEMTIME local{};
+    FileTimeToSystemTime(&utc, &universal);
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        local = universal;
+    wchar_t text[80] = {};
+    if (GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, text, 80,
+                        nullptr) == 0)
+        return {};
+    return text;
+}
+
+// ---- The chart ------------------------------------------------------------------------------
+
+struct ChartState {
+    const TFolderHistory* history;
+    UINT dpi;
+    form::TByteUnit unit;
+    double top; // of the value axis, in units
+};
+
+// The chart's state hangs on its dialog under this name, which also tells a chart dialog from
+// any other.
+constexpr const wchar_t* kChartProperty = L"Varnhold.FolderHistory";
+
+ChartState* StateOf(HWND dialog) {
+    return static_cast<ChartState*>(GetPropW(dialog, kChartProperty));
+}
+
+// The area the lines are drawn in: room for the value labels on the left, the dates below, the
+// legend above and the point's text, the note and the button at the bottom.
+RECT PlotArea(HWND dialog, const ChartState& state) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const auto s = [&](int pixels) {
+        return Scaled(pixels, state.dpi);
+    };
+    const int below =
+        kButtonHeight + 2 * kTextLine + (state.history->note.empty() ? 0 : 2 * kTextLine);
+    return {client.left + s(70), client.top + s(kMargin + kTextLine + kMargin),
+            client.right - s(24), client.bottom - s(kMargin + below + kTextLine + kMargin)};
+}
+
+struct Span {
+    std::int64_t first;
+    std::int64_t last;
+};
+Span TimeSpan(const TFolderHistory& history) {
+    const std::int64_t first = history.points.front().moment;
+    const std::int64_t last = history.points.back().moment;
+    // One moment still gets a day either side, so the axis has a width.
+    return first == last ? Span{first - 86400, last + 86400} : Span{first, last};
+}
+
+int XOf(const RECT& plot, const Span& span, std::int64_t moment) {
+    return plot.left + static_cast<int>(std::llround(static_cast<double>(moment - span.first) *
+                                                     (plot.right - plot.left) /
+                                                     static_cast<double>(span.last - span.first)));
+}
+int YOf(const RECT& plot, const ChartState& state, std::int64_t bytes) {
+    const double share = static_cast<double>(bytes) / state.unit.bytes / state.top;
+    return plot.bottom - static_cast<int>(std::lround(share * (plot.bottom - plot.top)));
+}
+
+void WriteText(HDC dc, int x, int y, const std::wstring& text, UINT align) {
+    SetTextAlign(dc, align);
+    TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+void DrawAxes(HDC dc, const RECT& plot, const ChartState& state) {
+    const TFolderHistory& history = *state.history;
+    HPEN grid = CreatePen(PS_SOLID, 1, kGridColour);
+    HGDIOBJ old = SelectObject(dc, grid);
+    for (int i = 0; i <= form::kChartSteps; ++i) {
+        const double value = state.top * i / form::kChartSteps;
+        const int y = plot.bottom - (plot.bottom - plot.top) * i / form::kChartSteps;
+        MoveToEx(dc, plot.left, y, nullptr);
+        LineTo(dc, plot.right, y);
+        wchar_t label[32] = {};
+        std::swprintf(label, 32, state.unit.bytes > 1 ? L"%.1f" : L"%.0f", value);
+        WriteText(dc, plot.left - Scaled(6, state.dpi), y - Scaled(7, state.dpi), label,
+                  TA_RIGHT | TA_TOP);
+    }
+    WriteText(dc, plot.left - Scaled(6, state.dpi), plot.top - Scaled(kTextLine + 4, state.dpi),
+              Widen(state.unit.name), TA_RIGHT | TA_TOP);
+    const Span span = TimeSpan(history);
+    const std::size_t count = history.points.size();
+    const std::size_t labels = std::min<std::size_t>(count, kMostDateLabels);
+    for (std::size_t i = 0; i < labels; ++i) {
+        const std::size_t index = labels == 1 ? 0 : i * (count - 1) / (labels - 1);
+        const std::int64_t moment = history.points[index].moment;
+        const int x = XOf(plot, span, moment);
+        MoveToEx(dc, x, plot.top, nullptr);
+        LineTo(dc, x, plot.bottom);
+        WriteText(dc, x, plot.bottom + Scaled(4, state.dpi), LocalDate(moment), TA_CENTER | TA_TOP);
+    }
+    SelectObject(dc, old);
+    DeleteObject(grid);
+    Rectangle(dc, plot.left - 1, plot.top - 1, plot.right + 1, plot.bottom + 1);
+}
+
+void DrawLine(HDC dc, const RECT& plot, const ChartState& state, COLORREF colour,
+              std::int64_t TFolderHistoryPoint::*value) {
+    const Span span = TimeSpan(*state.history);
+    std::vector<POINT> points;
+    for (const TFolderHistoryPoint& point : state.history->points)
+        points.push_back({XOf(plot, span, point.moment), YOf(plot, state, point.*value)});
+    HPEN pen = CreatePen(PS_SOLID, Scaled(2, state.dpi), colour);
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Polyline(dc, points.data(), static_cast<int>(points.size()));
+    const int r = Scaled(kPointRadius, state.dpi);
+    for (const POINT& at : points)
+        Ellipse(dc, at.x - r, at.y - r, at.x + r + 1, at.y + r + 1);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(brush);
+    DeleteObject(pen);
+}
+
+void DrawLegend(HDC dc, const RECT& plot, const ChartState& state) {
+    const auto s = [&](int pixels) {
+        return Scaled(pixels, state.dpi);
+    };
+    int x = plot.left;
+    const int y = s(kMargin);
+    for (const auto& [colour, name] : {std::pair{kSubtreeColour, form::kSubtreeSeries},
+                                       std::pair{kOwnColour, form::kOwnSeries}}) {
+        HPEN pen = CreatePen(PS_SOLID, s(2), colour);
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, x, y + s(7), nullptr);
+        LineTo(dc, x + s(20), y + s(7));
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        const std::wstring text = Widen(name);
+        WriteText(dc, x + s(26), y, text, TA_LEFT | TA_TOP);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        x += s(26) + extent.cx + s(20);
+    }
+}
+
+void PaintChart(HWND dialog, const ChartState& state) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(dialog, &paint);
+    HGDIOBJ oldFont =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const RECT plot = PlotArea(dialog, state);
+    if (!state.history->points.empty() && plot.right > plot.left && plot.bottom > plot.top) {
+        DrawAxes(dc, plot, state);
+        DrawLine(dc, plot, state, kSubtreeColour, &TFolderHistoryPoint::subtree);
+        DrawLine(dc, plot, state, kOwnColour, &TFolderHistoryPoint::own);
+        DrawLegend(dc, plot, state);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldFont);
+    EndPaint(dialog, &paint);
+}
+
+void LayoutChart(HWND dialog, const ChartState& state) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const auto s = [&](int pixels) {
+        return Scaled(pixels, state.dpi);
+    };
+    const int buttonTop = client.bottom - s(kMargin + kButtonHeight);
+    MoveWindow(GetDlgItem(dialog, IDCANCEL), client.right - s(kMargin + kButtonWidth), buttonTop,
+               s(kButtonWidth), s(kButtonHeight), TRUE);
+    const int noteHeight = state.history->note.empty() ? 0 : s(2 * kTextLine);
+    const int width = client.right - s(2 * kMargin);
+    MoveWindow(GetDlgItem(dialog, kChartPointText), s(kMargin),
+               buttonTop - s(kMargin) - noteHeight - s(2 * kTextLine), width, s(2 * kTextLine),
+               TRUE);
+    MoveWindow(GetDlgItem(dialog, kChartNote), s(kMargin), buttonTop - s(kMargin) - noteHeight,
+               width, noteHeight, TRUE);
+    InvalidateRect(dialog, nullptr, TRUE);
+}
+
+std::string PointText(const ChartState& state, const RECT& plot, int x) {
+    const TFolderHistory& history = *state.history;
+    if (history.points.empty())
+        return {};
+    const Span span = TimeSpan(history);
+    const auto nearest = std::min_element(history.points.begin(), history.points.end(),
+                                          [&](const auto& a, const auto& b) {
+                                              return std::abs(XOf(plot, span, a.moment) - x) <
+                                                     std::abs(XOf(plot, span, b.moment) - x);
+                                          });
+    std::string text = form::ChartPointText(Narrow(LocalDate(nearest->moment)), *nearest);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+INT_PTR CALLBACK ChartProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    ChartState* state = StateOf(dialog);
+    switch (message) {
+    case WM_INITDIALOG: {
+        state = reinterpret_cast<ChartState*>(lParam);
+        SetPropW(dialog, kChartProperty, state);
+        MakeChild(dialog, L"BUTTON", L"Close", BS_DEFPUSHBUTTON | WS_TABSTOP, IDCANCEL);
+        MakeChild(dialog, L"STATIC", L"Rest the mouse on the chart to see a snapshot's figures.",
+                  SS_LEFT | SS_NOPREFIX, kChartPointText);
+        MakeChild(dialog, L"STATIC", Widen(state->history->note), SS_LEFT | SS_NOPREFIX,
+                  kChartNote);
+        SizeDialog(dialog, kChartSize, state->dpi);
+        LayoutChart(dialog, *state);
+        return TRUE;
+    }
+    case WM_SIZE:
+        if (state)
+            LayoutChart(dialog, *state);
+        return TRUE;
+    case WM_DESTROY:
+        RemovePropW(dialog, kChartProperty);
+        return FALSE;
+    case WM_PAINT:
+        if (!state)
+            return FALSE;
+        PaintChart(dialog, *state);
+        return TRUE;
+    case WM_MOUSEMOVE:
+        if (state)
+            SetDlgItemTextW(
+                dialog, kChartPointText,
+                Widen(PointText(*state, PlotArea(dialog, *state), GET_X_LPARAM(lParam))).c_str());
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+// ---- The snapshots ----------------------------------------------------------------------------
+
+struct SnapshotState {
+    const std::string* title;
+    const std::vector<TSnapshotRow>* rows;
+    UINT dpi;
+    std::optional<std::size_t> chosen;
+};
+
+void FillSnapshotList(HWND list, const std::vector<TSnapshotRow>& rows, UINT dpi) {
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    const std::array<std::pair<const wchar_t*, int>, 3> columns = {
+        std::pair{L"Snapshot", 190}, {L"Total bytes", 120}, {L"Change", 150}};
+    for (int i = 0; i < 3; ++i) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.fmt = i == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
+        column.cx = Scaled(columns[static_cast<std::size_t>(i)].second, dpi);
+        column.pszText = const_cast<wchar_t*>(columns[static_cast<std::size_t>(i)].first);
+        ListView_InsertColumn(list, i, &column);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TSnapshotRow& row = rows[i];
+        std::wstring texts[] = {Widen(row.moment), Widen(row.total), Widen(row.change)};
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(i);
+        item.pszText = texts[0].data();
+        ListView_InsertItem(list, &item);
+        ListView_SetItemText(list, static_cast<int>(i), 1, texts[1].data());
+        ListView_SetItemText(list, static_cast<int>(i), 2, texts[2].data());
+    }
+    // The newest snapshot that can be chosen, so that Enter compares with it at once.
+    for (std::size_t i = rows.size(); i > 0; --i) {
+        if (!rows[i - 1].damaged) {
+            const int index = static_cast<int>(i - 1);
+            ListView_SetItemState(list, index, LVIS_FOCUSED | LVIS_SELECTED,
+                                  LVIS_FOCUSED | LVIS_SELECTED);
+            ListView_EnsureVisible(list, index, FALSE);
+            break;
+        }
+    }
+}
+
+void LayoutSnapshots(HWND dialog, UINT dpi) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const auto s = [&](int pixels) {
+        return Scaled(pixels, dpi);
+    };
+    const int buttonTop = client.bottom - s(kMargin + kButtonHeight);
+    MoveWindow(GetDlgItem(dialog, IDCANCEL), client.right - s(kMargin + kButtonWidth), buttonTop,
+               s(kButtonWidth), s(kButtonHeight), TRUE);
+    MoveWindow(GetDlgItem(dialog, IDOK), client.right - s(2 * (kMargin + kButtonWidth)), buttonTop,
+               s(kButtonWidth), s(kButtonHeight), TRUE);
+    MoveWindow(GetDlgItem(dialog, kSnapshotHeading), s(kMargin), s(kMargin),
+               client.right - s(2 * kMargin), s(2 * kTextLine), TRUE);
+    const int listTop = s(kMargin + 2 * kTextLine + 4);
+    MoveWindow(GetDlgItem(dialog, kSnapshotList), s(kMargin), listTop,
+               client.right - s(2 * kMargin), buttonTop - s(kMargin) - listTop, TRUE);
+}
+
+INT_PTR CALLBACK SnapshotProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<SnapshotState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG: {
+        state = reinterpret_cast<SnapshotState*>(lParam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        MakeChild(dialog, L"STATIC", Widen(*state->title), SS_LEFT | SS_NOPREFIX, kSnapshotHeading);
+        HWND list = MakeChild(
+            dialog, WC_LISTVIEWW, L"",
+            LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, kSnapshotList);
+        MakeChild(dialog, L"BUTTON", L"Compare", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK);
+        MakeChild(dialog, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
+        FillSnapshotList(list, *state->rows, state->dpi);
+        SizeDialog(dialog, kSnapshotSize, state->dpi);
+        LayoutSnapshots(dialog, state->dpi);
+        SetFocus(list);
+        return FALSE; // the focus is set
+    }
+    case WM_SIZE:
+        if (state)
+            LayoutSnapshots(dialog, state->dpi);
+        return TRUE;
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        if (header.idFrom == static_cast<UINT_PTR>(kSnapshotList) && header.code == NM_DBLCLK)
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK && state) {
+            const int index =
+                ListView_GetNextItem(GetDlgItem(dialog, kSnapshotList), -1, LVNI_SELECTED);
+            if (index >= 0 && !(*state->rows)[static_cast<std::size_t>(index)].damaged)
+                state->chosen = static_cast<std::size_t>(index);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void RunFolderHistoryDialog(HWND owner, UINT dpi, const TFolderHistory& history) {
+    ChartState state{&history, dpi, form::ChartUnit(0), 1};
+    std::int64_t largest = 0;
+    for (const TFolderHistoryPoint& point : history.points)
+        largest = std::max({largest, point.own, point.subtree});
+    state.unit = form::ChartUnit(largest);
+    state.top = form::ChartTop(static_cast<double>(largest) / state.unit.bytes);
+    const std::vector<WORD> dialog = EmptyTemplate(Widen(history.title));
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                            reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), owner, ChartProc,
+                            reinterpret_cast<LPARAM>(&state));
+}
+
+const TFolderHistory* ChartOf(HWND dialog) {
+    const ChartState* state = StateOf(dialog);
+    return state ? state->history : nullptr;
+}
+
+std::string PointTextAt(HWND dialog, int x) {
+    const ChartState* state = StateOf(dialog);
+    return state ? PointText(*state, PlotArea(dialog, *state), x) : std::string{};
+}
+
+std::optional<std::size_t> RunSnapshotDialog(HWND owner, UINT dpi, const std::string& title,
+                                             const std::vector<TSnapshotRow>& rows) {
+    SnapshotState state{&title, &rows, dpi, std::nullopt};
+    const std::vector<WORD> dialog = EmptyTemplate(Widen(form::kCompareTitle));
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                            reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), owner,
+                            SnapshotProc, reinterpret_cast<LPARAM>(&state));
+    return state.chosen;
+}
+
+} // namespace win32ui
