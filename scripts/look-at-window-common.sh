@@ -24,3 +24,24 @@ red_centre() {
         awk -F'[,:]' -v x="${2:-0}" -v y="${3:-0}" '/#DD1111/ { n++; sx += $1; sy += $2 }
             END { if (n) printf "%d %d\n", x + sx / n, y + sy / n; else exit 1 }'
 }
+
+# past_history CLI LETTER: three earlier states of the small tree, ten, six and two days ago,
+# added to drive LETTER's history by the companion CLI (a portable copy: the history lies beside
+# it), so that the history's chart and list have dates to show.
+past_history() {
+    local days file files=()
+    for days in 10 6 2; do
+        file=$(mktemp --suffix=.vnh)
+        {
+            printf 'Time=%s\r\n' "$(date -d "$days days ago" '+%m/%d/%y %H:%M:%S')"
+            printf '%s:\\docs\\letters=3000\r\n' "$2"
+            printf '%s:\\docs=%d\r\n' "$2" $((12000 - days * 900))
+            printf '%s:\\music=%d\r\n' "$2" $((4500000 - days * 200000))
+            printf '%s:\\photos=250000\r\n%s:=0\r\n' "$2" "$2"
+        } >"$file"
+        touch -d "$days days ago" "$file"
+        files+=("$file")
+    done
+    "$1" history import "$2" "${files[@]}" >/dev/null
+    rm -f "${files[@]}"
+}

@@ -40,6 +40,9 @@ mkdir -p "$work/bin"
 cp "$program" "$work/bin/varnhold.exe"
 cp "$root/ReadMe.txt" "$work/bin/"
 touch "$work/bin/portable"
+# The history's snapshots of earlier days, written by the Linux companion: one file format.
+cp "$root/build/default/bin/varnhold-cli" "$work/bin/"
+past_history "$work/bin/varnhold-cli" d
 make_tree "$work/tree"
 ln -sfn "$work/tree" "$WINEPREFIX/dosdevices/d:"
 mkdir -p "$shots"
@@ -117,6 +120,15 @@ done
 sleep 0.3
 xdotool mouseup 1
 shot 6-wider-window
+
+# The row menu of the first changed folder (the menu key), then History of this folder.
+xdotool key Home Down Menu h
+shot 6a-folder-history-chart
+xdotool key Escape
+xdotool key ctrl+h
+shot 6b-snapshots-to-compare-with
+xdotool key Up Return # the snapshot before the newest
+shot 6c-changes-since-a-snapshot
 
 # A baseline that cannot be written: the error box, and the old baseline left alone.
 mv "$work/bin/default/d.vnh" "$work/d.vnh.kept"

@@ -42,6 +42,7 @@ ln -s "$work/tree" "$work/bin/drives/c"
 # Drive r is the whole system, with a baseline, so a Check of it runs long enough to be seen.
 ln -s / "$work/bin/drives/r"
 cp "$(dirname "$program")/varnhold-cli" "$work/bin/"
+past_history "$work/bin/varnhold-cli" c
 "$work/bin/varnhold-cli" scan r -o "$work/bin/default/r.vnh" 2>/dev/null || [ $? -eq 3 ]
 mkdir -p "$shots"
 rm -f "$shots"/*.png
@@ -121,6 +122,23 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 shot 9-row-context-menu
 xdotool key Escape
+# The menu of the first changed folder, docs, which every snapshot lists; from the menu's end:
+# Compare with an earlier snapshot, then History of this folder.
+xdotool mousemove "$((X + 60))" "$((Y + 68))" click 3
+sleep 0.5
+xdotool key Up Up Return
+chart=$(find_window '^History of ')
+shot 9a-folder-history-chart 1
+focus "$chart"
+xdotool key Escape
+focus "$window"
+xdotool key ctrl+h
+snapshots=$(find_window '^Compare with an earlier snapshot$')
+shot 9b-snapshots-to-compare-with
+focus "$snapshots"
+xdotool key Up Return # the snapshot before the newest
+focus "$window"
+shot 9c-changes-since-a-snapshot
 
 # A baseline that cannot be written: the error box, and the old baseline left alone.
 mv "$work/bin/default/c.vnh" "$work/c.vnh.kept"
