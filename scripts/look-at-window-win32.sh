@@ -121,8 +121,12 @@ sleep 0.3
 xdotool mouseup 1
 shot 6-wider-window
 
-# The row menu of the first changed folder (the menu key), then History of this folder.
-xdotool key Home Down Menu h
+# The row menu of the first changed folder, docs, the row below the heading: about 56 pixels
+# below the flag's red and left of it. Then History of this folder.
+read -r flag_x flag_y <<<"$(flag_button)"
+xdotool mousemove $((flag_x - 100)) $((flag_y + 56)) click 3
+sleep 0.7
+xdotool key h
 shot 6a-folder-history-chart
 xdotool key Escape
 xdotool key ctrl+h

@@ -115,7 +115,7 @@ RECT PlotArea(HWND dialog, const ChartState& state) {
     const int below =
         kButtonHeight + 2 * kTextLine + (state.history->note.empty() ? 0 : 2 * kTextLine);
     return {client.left + s(70), client.top + s(kMargin + kTextLine + kMargin),
-            client.right - s(24), client.bottom - s(kMargin + below + kTextLine + kMargin)};
+            client.right - s(48), client.bottom - s(kMargin + below + kTextLine + 2 * kMargin)};
 }
 
 struct Span {
@@ -163,13 +163,21 @@ void DrawAxes(HDC dc, const RECT& plot, const ChartState& state) {
     const Span span = TimeSpan(history);
     const std::size_t count = history.points.size();
     const std::size_t labels = std::min<std::size_t>(count, kMostDateLabels);
+    // A date whose label would run into the one before (two snapshots of one day) gets none.
+    int labelledUpTo = plot.left - Scaled(100, state.dpi);
     for (std::size_t i = 0; i < labels; ++i) {
         const std::size_t index = labels == 1 ? 0 : i * (count - 1) / (labels - 1);
         const std::int64_t moment = history.points[index].moment;
         const int x = XOf(plot, span, moment);
         MoveToEx(dc, x, plot.top, nullptr);
         LineTo(dc, x, plot.bottom);
-        WriteText(dc, x, plot.bottom + Scaled(4, state.dpi), LocalDate(moment), TA_CENTER | TA_TOP);
+        const std::wstring date = LocalDate(moment);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, date.c_str(), static_cast<int>(date.size()), &extent);
+        if (x - extent.cx / 2 <= labelledUpTo + Scaled(8, state.dpi))
+            continue;
+        WriteText(dc, x, plot.bottom + Scaled(4, state.dpi), date, TA_CENTER | TA_TOP);
+        labelledUpTo = x + extent.cx / 2;
     }
     SelectObject(dc, old);
     DeleteObject(grid);
@@ -267,7 +275,9 @@ std::string PointText(const ChartState& state, const RECT& plot, int x) {
                                                      std::abs(XOf(plot, span, b.moment) - x);
                                           });
     std::string text = form::ChartPointText(Narrow(LocalDate(nearest->moment)), *nearest);
-    std::replace(text.begin(), text.end(), '\n', ' ');
+    // One line under the chart: the figures follow the date, set apart.
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+        text.replace(at, 1, "   ");
     return text;
 }
 
