@@ -6,7 +6,7 @@ install(TARGETS varnhold-cli RUNTIME DESTINATION .)
 if(TARGET varnhold)
     install(TARGETS varnhold RUNTIME DESTINATION .)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/ReadMe.txt DESTINATION .)
+install(FILES ${VARNHOLD_README} DESTINATION . RENAME ReadMe.txt)
 set(portable_marker ${CMAKE_BINARY_DIR}/package/portable)
 file(WRITE ${portable_marker}
      "This copy of Varnhold keeps its baselines in the folder \"default\" beside it.\r\n")
