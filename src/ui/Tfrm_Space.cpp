@@ -24,11 +24,14 @@ std::string DriveHintText(char letter, const std::string& folder) {
     return std::string(kDriveHint) + "\n-" + letter + "- is " + folder;
 }
 
-std::string NoBaselineText(char letter) {
-    return std::string("Drive ") + letter +
-           " has no baseline yet.\n\nPress F9 to check it, then \"Save database as default\" "
-           "(the red flag) to keep what the check found as the drive's baseline. Later checks "
-           "list the folders that changed since.";
+std::string NoBaselineText(char letter, std::string_view keptIn) {
+    std::string text = std::string("Drive ") + letter +
+                       " has no baseline yet.\n\nPress F9 to check it, then \"Save database as "
+                       "default\" (the red flag) to keep what the check found as the drive's "
+                       "baseline. Later checks list the folders that changed since.";
+    if (!keptIn.empty())
+        text.append("\n\nBaselines are kept in ").append(keptIn);
+    return text;
 }
 
 std::string FolderOf(const std::string& file) {
@@ -216,7 +219,12 @@ void Tfrm_Space::ReadBaseline(char letter) {
     parts_.SetPlaceholder({});
     DB_Default = TDataBase::CreateLoad(services_.places.BaselinePath(letter));
     baselineRead_ = true;
-    parts_.SetPlaceholder(DB_Default->size() == 0 ? form::NoBaselineText(letter) : "");
+    if (DB_Default->size() != 0)
+        return;
+    // A copy that keeps its baselines beside itself needs no word on where they are.
+    const platform::Places& places = services_.places;
+    parts_.SetPlaceholder(form::NoBaselineText(
+        letter, places.portable ? std::string_view() : std::string_view(places.baselineFolder)));
 }
 
 // The tool tip names the folder the chosen drive stands for, with its links resolved, so that a

@@ -32,8 +32,7 @@ inline constexpr const char* kSetAsDefault = "The current database will be set a
 inline constexpr const char* kDriveHint = "Choose a drive for checking";
 // The drive box's tool tip while drive `letter`, standing for `folder`, is chosen.
 [[nodiscard]] std::string DriveHintText(char letter, const std::string& folder);
-// What the empty list says while the chosen drive has no baseline.
-[[nodiscard]] std::string NoBaselineText(char letter);
+// What the empty list says while the chosen drive has no baseline;
 
 // Show commands handed to the shell with a file or address.
 inline constexpr int kShowNormal = 1;

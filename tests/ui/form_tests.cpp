@@ -183,7 +183,7 @@ protected:
     }
     Tfrm_Space& Start() {
         TFormServices services;
-        services.places = platform::PortablePlaces(ProgramFolder());
+        services.places = places_.value_or(platform::PortablePlaces(ProgramFolder()));
         services.drives = drives_;
         if (!desktopOpener_)
             services.runFile = [this](const std::string& file, const std::string& parameters,
@@ -213,6 +213,7 @@ protected:
     TempFolder program_;
     TempFolder tree_;
     TempFolder elsewhere_;
+    std::optional<platform::Places> places_; // beside the program unless a test says otherwise
     std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
     int writeError_ = 0;     // what every write fails with; 0: writes go through
     std::string lockedName_; // a folder the walks may not read
@@ -285,6 +286,24 @@ TEST_F(FormTest, StartUpWithoutBaselineFilesShowsNoErrorAndCreatesNoFolder) {
     const Tfrm_Space& form = Start();
     EXPECT_EQ(form.DefaultBase().size(), 0U);
     EXPECT_TRUE(parts_.shown.empty());
+    EXPECT_FALSE(fs::exists(program_.path() / "default"));
+}
+
+// A copy that keeps its baselines away from itself (it may not write beside itself) says where
+// while the drive has none, and saves the baseline there.
+TEST_F(FormTest, ACopyKeepingItsBaselinesElsewhereNamesThatFolderAndSavesThere) {
+    places_ = platform::PortablePlaces(ProgramFolder());
+    places_->baselineFolder = Elsewhere() + "default" + platform::kPathSeparator;
+    places_->portable = false;
+    Tfrm_Space& form = Start();
+    EXPECT_NE(parts_.placeholder.find("Baselines are kept in " + places_->baselineFolder),
+              std::string::npos)
+        << parts_.placeholder;
+    EXPECT_EQ(parts_.placeholder.find(form::NoBaselineText('c')), 0U);
+
+    form.Act_GoExecute();
+    form.Act_SaveAsDefaultExecute();
+    EXPECT_TRUE(fs::is_regular_file(elsewhere_.path() / "default" / "c.vnh"));
     EXPECT_FALSE(fs::exists(program_.path() / "default"));
 }
 
