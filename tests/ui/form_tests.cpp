@@ -618,7 +618,7 @@ TEST_F(FormTest, LoadingWhatIsNoDatabaseIsRefusedAndTheListStays) {
         std::string name, message;
     } cases[] = {
         {"typed name.vnh",
-         "cannot read " + Elsewhere() + "typed name.vnh: No such file or directory."},
+         "cannot read " + Elsewhere() + "typed name.vnh: " + platform::ErrorText(ENOENT) + "."},
         {"cut.vnh", Elsewhere() + "cut.vnh is empty: not a database file."},
         {"movie.mkv", "cannot read " + Elsewhere() + "movie.mkv: not a database file."},
     };
