@@ -81,6 +81,13 @@ void Tfrm_Space::Act_GoExecute() {
 void Tfrm_Space::Act_LoadExecute() {
     RunCommand(&Tfrm_Space::Load);
 }
+void Tfrm_Space::LoadFile(const std::string& file) {
+    RunCommand([this, &file] {
+        DisableGo();
+        SetStatus(form::kLoading);
+        LoadNamed(file);
+    });
+}
 void Tfrm_Space::Act_SaveAsExecute() {
     RunCommand(&Tfrm_Space::SaveAs);
 }
@@ -151,11 +158,15 @@ bool Tfrm_Space::FormCloseQuery() {
 // this one still holds or builds a database. It is ignored, and the drive box is disabled, so
 // that no database is ever used after its release or released twice.
 void Tfrm_Space::RunCommand(Body body) {
+    RunCommand([this, body] { (this->*body)(); });
+}
+
+void Tfrm_Space::RunCommand(const std::function<void()>& body) {
     if (busy_)
         return;
     busy_ = true;
     parts_.SetDrivesEnabled(false);
-    const std::optional<std::string> failure = Attempt([this, body] { (this->*body)(); });
+    const std::optional<std::string> failure = Attempt(body);
     // The closing steps, on every way out: normal end, cancel, early stop and failure alike.
     if (statusSet_)
         parts_.SetStatusText({});
@@ -325,11 +336,14 @@ void Tfrm_Space::Load() {
     DisableGo();
     SetStatus(form::kLoading);
     const std::optional<std::string> file = parts_.ChooseFileToLoad(LastDir);
-    if (!file)
-        return;
-    LastDir = form::FolderOf(*file);
+    if (file)
+        LoadNamed(*file);
+}
+
+void Tfrm_Space::LoadNamed(const std::string& file) {
+    LastDir = form::FolderOf(file);
     // A named file must be there and be a database; otherwise the current base stays.
-    auto loaded = TDataBase::CreateLoad(*file, TDataBase::IfMissing::Fail);
+    auto loaded = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
     DB_Current = std::move(loaded);
     ShowChanges();
 }

@@ -634,6 +634,28 @@ TEST_F(FormTest, LoadingWhatIsNoDatabaseIsRefusedAndTheListStays) {
     }
 }
 
+// A file given on the command line (a .vnh file opened from the file manager) loads as if the
+// Load dialog had named it; a failure shows in the error box, and no dialog opens.
+TEST_F(FormTest, AFileGivenOnTheCommandLineLoadsAsLoadDoes) {
+    WriteUsualBaseline();
+    WriteFile(Elsewhere() + "given.vnh",
+              DatabaseText("given time", {{"c:\\docs", 100}, {"c:\\music", 40}, {"c:", 0}}));
+    Tfrm_Space& form = Start();
+    ForgetShown();
+    form.LoadFile(Elsewhere() + "given.vnh");
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(form.LastFolder(), Elsewhere());
+    EXPECT_TRUE(parts_.shown.empty()) << parts_.shown.front();
+    EXPECT_EQ(parts_.statusHistory.back(), "");
+
+    ForgetShown();
+    form.LoadFile(Elsewhere() + "gone.vnh");
+    EXPECT_EQ(parts_.shown,
+              (std::vector<std::string>{"error: cannot read " + Elsewhere() +
+                                        "gone.vnh: " + platform::ErrorText(ENOENT) + "."}));
+    EXPECT_EQ(parts_.rows, UsualRows()) << "the list stays";
+}
+
 // ---- Busy rule ------------------------------------------------------------------------------
 
 TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredAndHelpWorks) {
