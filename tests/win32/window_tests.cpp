@@ -456,11 +456,21 @@ TEST_F(Win32WindowTest, DriveBoxListAndStatusBarHaveTheirSettings) {
     EXPECT_EQ(GetWindowLongW(w.CBx_Drives, GWL_STYLE) & 3, CBS_DROPDOWNLIST);
     EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETMINVISIBLE, 0, 0), 10);
     EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETITEMHEIGHT, 0, 0), w.Scale(13));
-    LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.CBx_Drives, WM_GETFONT, 0, 0)), sizeof font,
-               &font);
-    EXPECT_EQ(font.lfWeight, FW_BOLD);
-    EXPECT_EQ(font.lfHeight, -w.Scale(11));
+    // Every text in the system's message font, whose face the system links to the scripts it
+    // has not (Greek, CJK), at the character height of 11: bold in the drive box.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const std::wstring messageFace = metrics.lfMessageFont.lfFaceName;
+    ASSERT_NE(messageFace, L"MS Sans Serif") << "this system's message font tells nothing";
+    for (const HWND part : {w.CBx_Drives, w.ListView, w.StatusBar, w.pnl_Mornat}) {
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(part, WM_GETFONT, 0, 0)), sizeof font,
+                   &font);
+        EXPECT_EQ(font.lfFaceName, messageFace);
+        EXPECT_EQ(font.lfWeight, part == w.CBx_Drives ? FW_BOLD : FW_NORMAL);
+        EXPECT_EQ(font.lfHeight, -w.Scale(11));
+    }
     EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETCOUNT, 0, 0), 2); // -c- and -d-
     wchar_t chosen[8] = {};
     GetWindowTextW(w.CBx_Drives, chosen, 8);
