@@ -235,7 +235,7 @@ TEST_F(AtomicWriter, AFailurePartWayLeavesTheOldFileAndNoTemporary) {
         FAIL() << "no error";
     } catch (const platform::FileError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "cannot write " + target + ": No space left on device");
+                  "cannot write " + target + ": " + platform::ErrorText(ENOSPC));
     }
     EXPECT_EQ(testsupport::ReadFile(target), "old");
     EXPECT_EQ(FilesIn(folder_.path()), 1u);

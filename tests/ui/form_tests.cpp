@@ -855,8 +855,8 @@ TEST_F(FormTest, FailedSavesAreReportedAndLoseNothing) {
 
     form.Act_SaveAsDefaultExecute();
     ASSERT_EQ(parts_.shown.size(), 2U);
-    EXPECT_EQ(parts_.shown[1],
-              "error: cannot write " + BaselineFile('c') + ": " + std::strerror(ENOSPC) + ".");
+    EXPECT_EQ(parts_.shown[1], "error: cannot write " + BaselineFile('c') + ": " +
+                                   platform::ErrorText(ENOSPC) + ".");
     EXPECT_EQ(ReadFile(BaselineFile('c')), baselineFile);
     EXPECT_EQ(Content(form.DefaultBase()), baseline);
 
