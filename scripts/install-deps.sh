@@ -16,7 +16,7 @@ declare -A groups=(
     # The Windows programs: cross-compilers, GoogleTest's sources, Wine to run the tests, and a
     # virtual X server for the window's tests (xdpyinfo and xdotool see it come up); Wine's own
     # fonts give the window under Wine the fonts it names; nsis makes the installer.
-    [windows]="mingw-w64 nsis g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 xvfb xauth x11-utils xdotool fonts-wine"
+    [windows]="mingw-w64 nsis g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 libwine xvfb xauth x11-utils xdotool fonts-wine"
 )
 
 list_only=""

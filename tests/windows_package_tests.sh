@@ -29,14 +29,14 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log"
     echo "FAILED: cpack could not make the packages" >&2
     exit 1
 }
-zip=$(find "$work/packages" -maxdepth 1 -name 'Varnhold-*-win64.zip')
+archive=$(find "$work/packages" -maxdepth 1 -name 'Varnhold-*-win64.zip')
 setup=$(find "$work/packages" -maxdepth 1 -name 'Varnhold-*-win64-setup.exe')
-[[ -f "$zip" ]] || fail "no Varnhold-<version>-win64.zip in $(ls "$work/packages")"
+[[ -f "$archive" ]] || fail "no Varnhold-<version>-win64.zip in $(ls "$work/packages")"
 [[ -f "$setup" ]] || fail "no Varnhold-<version>-win64-setup.exe in $(ls "$work/packages")"
 
 # ---- The zip ----
 mkdir "$work/zip"
-(cd "$work/zip" && cmake -E tar xf "$zip") || fail "the zip does not unpack"
+(cd "$work/zip" && cmake -E tar xf "$archive") || fail "the zip does not unpack"
 copy=$(find "$work/zip" -mindepth 1 -maxdepth 1 -type d)
 for file in varnhold.exe varnhold-cli.exe ReadMe.txt portable; do
     [[ -f "$copy/$file" ]] || fail "the zip holds no $file"
@@ -47,7 +47,8 @@ if [[ -f "$readme" ]]; then
     [[ "$bare" -eq 0 ]] || fail "ReadMe.txt has $bare lines that do not end in CR LF"
     [[ $(tail -c 2 "$readme" | od -An -c | tr -d ' ') == '\r\n' ]] ||
         fail "ReadMe.txt does not end in CR LF"
-    linux=$(grep -nE '/home|~/|\.local/share|\.config/|XDG_|/usr/|/etc/|/mnt/|cron|systemd|Linux' "$readme")
+    linux=$(grep -nF -e /home -e '~/' -e .local/share -e .config/ -e XDG_ -e /usr/ -e /etc/ \
+        -e /mnt/ -e cron -e systemd -e Linux "$readme")
     [[ -z "$linux" ]] || fail "ReadMe.txt speaks of Linux: $linux"
     for windows in '%LOCALAPPDATA%\Varnhold\default\' 'schtasks /create' '--allow-unreadable' \
         'default\c.vnh'; do
