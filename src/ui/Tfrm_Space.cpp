@@ -29,8 +29,9 @@ std::string NoBaselineText(char letter, std::string_view keptIn) {
                        " has no baseline yet.\n\nPress F9 to check it, then \"Save database as "
                        "default\" (the red flag) to keep what the check found as the drive's "
                        "baseline. Later checks list the folders that changed since.";
+    // The folder on a line of its own: a path breaks at no blank.
     if (!keptIn.empty())
-        text.append("\n\nBaselines are kept in ").append(keptIn);
+        text.append("\n\nBaselines are kept in\n").append(keptIn);
     return text;
 }
 

@@ -296,7 +296,7 @@ TEST_F(FormTest, ACopyKeepingItsBaselinesElsewhereNamesThatFolderAndSavesThere) 
     places_->baselineFolder = Elsewhere() + "default" + platform::kPathSeparator;
     places_->portable = false;
     Tfrm_Space& form = Start();
-    EXPECT_NE(parts_.placeholder.find("Baselines are kept in " + places_->baselineFolder),
+    EXPECT_NE(parts_.placeholder.find("Baselines are kept in\n" + places_->baselineFolder),
               std::string::npos)
         << parts_.placeholder;
     EXPECT_EQ(parts_.placeholder.find(form::NoBaselineText('c')), 0U);
