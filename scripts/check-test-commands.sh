@@ -33,7 +33,9 @@ while read -r word; do
     path=$(command -v -- "$word" 2>/dev/null) || continue
     [[ "$path" == /* ]] || continue # a shell builtin or keyword
     # Packages name their files as they were before /bin became a link to /usr/bin.
-    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) || {
+    # A program reached through a link (an alternative) belongs to the package of its target.
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null ||
+        dpkg -S "$(readlink -f "$path")" 2>/dev/null) || {
         echo "check-test-commands: the tests call $word ($path), which no Debian package brings" >&2
         status=1
         continue

@@ -17,8 +17,8 @@ declare -A groups=(
     [clang]="clang"
     # The Windows programs: cross-compilers, GoogleTest's sources, Wine to run the tests, and a
     # virtual X server for the window's tests (xdpyinfo and xdotool see it come up); Wine's own
-    # fonts give the window under Wine the fonts it names.
-    [windows]="mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 xvfb xauth x11-utils xdotool fonts-wine"
+    # fonts give the window under Wine the fonts it names; nsis makes the installer.
+    [windows]="mingw-w64 nsis g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 libwine xvfb xauth x11-utils xdotool fonts-wine"
 )
 
 list_only=""

@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "cli/Cli.h"
 #include "cli/DriveLinks.h"
+#include "platform/Platform.h"
 
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
@@ -286,8 +287,8 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {"check q", 1, "varnhold-cli: drive q: is not present\n"},
         {"drives extra", 2, "varnhold-cli: drives: too many arguments\nusage:"},
         {"diff missing.vnh missing.vnh", 1,
-         "varnhold-cli: cannot read " + (scratch_ / "missing.vnh") +
-             ": No such file or directory\n"},
+         "varnhold-cli: cannot read " + (scratch_ / "missing.vnh") + ": " +
+             platform::ErrorText(ENOENT) + "\n"},
         {"scan t -o file/x/y.vnh", 1,
          "varnhold-cli: cannot create folder " + (scratch_ / "file") + ": "},
     };
@@ -548,7 +549,7 @@ TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
     EXPECT_EQ(lines, 21u) << said;
     EXPECT_NE(said.find("varnhold-cli: cannot read t:\\locked"), std::string::npos) << said;
     EXPECT_NE(said.find("(" + (tree.path() / "locked").string()), std::string::npos) << said;
-    EXPECT_NE(said.find("): Permission denied\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("): " + platform::ErrorText(EACCES) + "\n"), std::string::npos) << said;
     EXPECT_TRUE(said.ends_with("varnhold-cli: 3 more folders could not be read\n")) << said;
 }
 

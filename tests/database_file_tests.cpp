@@ -125,7 +125,7 @@ TEST_F(DatabaseFile, NoFileGivesAnEmptyBaselineButANamedFileMustExist) {
     }
     const struct {
         std::string name, message;
-    } named[] = {{missing, "cannot read " + missing + ": No such file or directory"},
+    } named[] = {{missing, "cannot read " + missing + ": " + platform::ErrorText(ENOENT)},
                  {folder, "cannot read " + folder + ": Is a directory"}};
     for (const auto& c : named) {
         try {

@@ -13,6 +13,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/FindOnDisk.h"
 #include "platform/LineReader.h"
+#include "platform/Places.h"
 #include "platform/Platform.h"
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
@@ -234,7 +235,7 @@ TEST_F(AtomicWriter, AFailurePartWayLeavesTheOldFileAndNoTemporary) {
         FAIL() << "no error";
     } catch (const platform::FileError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "cannot write " + target + ": No space left on device");
+                  "cannot write " + target + ": " + platform::ErrorText(ENOSPC));
     }
     EXPECT_EQ(testsupport::ReadFile(target), "old");
     EXPECT_EQ(FilesIn(folder_.path()), 1u);
@@ -506,4 +507,74 @@ TEST(Platform, FindFolderOnDiskGoesBackFromALoweredPathToTheRealFolder) {
         EXPECT_EQ(found, expected);
     }
     std::setlocale(LC_ALL, "C");
+}
+
+// ---- Where a copy keeps its files ----
+
+// A copy unpacked where the user may not write (Program Files, /opt) could never save a
+// baseline beside itself: it keeps them per user, as an installed copy does.
+TEST(Places, APortableCopyThatCannotWriteBesideItselfKeepsItsFilesPerUser) {
+#ifdef _WIN32
+    const std::string perUser = "C:\\Users\\Anna\\AppData\\Local\\Varnhold\\default\\";
+#else
+    const std::string perUser = "/data/varnhold/default/";
+#endif
+    const platform::Environment environment = [](const char* name) -> std::string {
+        const std::string wanted = name;
+        if (wanted == "LOCALAPPDATA")
+            return "C:\\Users\\Anna\\AppData\\Local";
+        if (wanted == "XDG_DATA_HOME")
+            return "/data";
+        return wanted == "XDG_CONFIG_HOME" ? "/config" : "";
+    };
+    struct Case {
+        const char* what;
+        bool marked;       // the file "portable" beside the programs
+        bool baselines;    // a "default" folder beside the programs
+        bool writable;     // what the system says of the folder asked about
+        bool portable;     // the outcome
+        const char* asked; // the folder asked about, below the program folder
+    };
+    const Case cases[] = {
+        {"unpacked where the user writes", true, false, true, true, ""},
+        {"unpacked into a folder of the administrator", true, false, false, false, ""},
+        {"its baselines' folder decides when it is there", false, true, false, false, "default"},
+        {"a writable baselines' folder in a locked one", false, true, true, true, "default"},
+        {"installed", false, false, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder copy;
+        if (c.marked)
+            WriteFile(copy.path() / "portable", "");
+        if (c.baselines)
+            fs::create_directories(copy.path() / "default");
+        const std::string program = copy.path().string() + platform::kPathSeparator;
+        std::vector<std::string> asked;
+        const platform::Places places =
+            platform::LocatePlaces(program, environment, [&](const std::string& folder) {
+                asked.push_back(folder);
+                return c.writable;
+            });
+        EXPECT_EQ(places.portable, c.portable);
+        EXPECT_EQ(places.baselineFolder,
+                  c.portable ? program + "default" + platform::kPathSeparator : perUser);
+        EXPECT_EQ(places.helpFile, program + "ReadMe.txt");
+        if (c.asked == nullptr) {
+            EXPECT_TRUE(asked.empty()) << asked.front();
+        } else {
+            std::string folder = program + c.asked;
+            if (*c.asked != '\0')
+                folder += platform::kPathSeparator;
+            EXPECT_EQ(asked, std::vector<std::string>{folder});
+        }
+    }
+}
+
+// The system's answer for a folder this user writes and for one that is not there.
+TEST(Places, TheSystemTellsAWritableFolder) {
+    const TempFolder folder;
+    EXPECT_TRUE(platform::SystemFolderWritable(folder.path().string()));
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "the test leaves nothing behind";
+    EXPECT_FALSE(platform::SystemFolderWritable((folder.path() / "gone").string()));
 }

@@ -147,7 +147,7 @@ TEST_F(ScanTest, ARootThatCannotBeOpenedFailsTheWalk) {
             ADD_FAILURE() << "no failure";
         } catch (const platform::FileError& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "cannot read drive d: (" + missing + "): No such file or directory");
+                      "cannot read drive d: (" + missing + "): " + platform::ErrorText(ENOENT));
         }
     }
     const platform::FixedDrives drives({{'d', missing}});
@@ -174,7 +174,7 @@ TEST_F(ScanTest, FailuresOfTheSystemFailTheWalk) {
             } catch (const platform::FileError& failure) {
                 const std::string text = failure.what();
                 EXPECT_TRUE(text.starts_with("cannot read c:\\w")) << text;
-                EXPECT_TRUE(text.ends_with("s3): " + std::string(std::strerror(error)))) << text;
+                EXPECT_TRUE(text.ends_with("s3): " + platform::ErrorText(error))) << text;
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -377,3 +378,51 @@ TEST_F(WindowsReplace, AFileThatCannotBeReadIsAnErrorNotAnEmptyBase) {
 }
 
 } // namespace
+
+// ---- Failure texts ----
+
+// What the user reads of a failure is the system's own text in the user's language, never the
+// C library's ("No such file or directory").
+TEST(WindowsFailureTexts, AreTheSystemsOwnWords) {
+    const TempFolder folder;
+    const std::string missing = (folder.path() / "gone.vnh").string();
+    const std::string folderPath = folder.path().string();
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::string path;
+        DWORD code;
+        const char* library;
+    };
+    const std::vector<Case> cases = {
+        {"a file to load that is not there",
+         [&] { (void)TDataBase::CreateLoad(missing, TDataBase::IfMissing::Fail); }, missing,
+         ERROR_FILE_NOT_FOUND, "No such file or directory"},
+        {"a walk of a folder that is not there",
+         [&] { database::Walk("t:", folderPath + "\\gone", {}, [](std::string_view, auto) {}); },
+         folderPath + "\\gone", ERROR_FILE_NOT_FOUND, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.fail();
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::FileError& error) {
+            const std::string text = error.what();
+            const std::string reason = platform::win32::ErrorText(c.code);
+            EXPECT_NE(text.find(c.path), std::string::npos) << text;
+            EXPECT_TRUE(text.ends_with(": " + reason)) << text << "\nnot ending in: " << reason;
+            EXPECT_EQ(text.find(c.library), std::string::npos) << text;
+        }
+    }
+    // Every errno value the system's own failures become (see ErrnoOf) is told in the words of
+    // a system error that becomes it.
+    for (const int error : {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP, EACCES, EPERM, EMFILE, ENOMEM,
+                            ENOSPC, EEXIST, ENODEV, ENXIO, EIO}) {
+        SCOPED_TRACE(error);
+        const std::optional<DWORD> code = platform::win32::CodeOf(error);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(platform::win32::ErrnoOf(*code), error);
+        EXPECT_EQ(platform::ErrorText(error), platform::win32::ErrorText(*code));
+    }
+}

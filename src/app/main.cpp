@@ -6,6 +6,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <QApplication>
@@ -17,9 +20,10 @@
 namespace {
 
 constexpr const char* kUsageText =
-    "usage: varnhold [--help | --version]\n"
+    "usage: varnhold [--help | --version | DATABASE-FILE]\n"
     "\n"
-    "Shows which folders of a drive grew or shrank since the drive's baseline.\n"
+    "Shows which folders of a drive grew or shrank since the drive's baseline; with a\n"
+    "database file, what changed in it since the baseline, as Load database does.\n"
     "Without a display, varnhold-cli does the same job (varnhold-cli --help).\n";
 
 constexpr const char* kNoDisplayHint = "varnhold-cli does the same job without a display.\n";
@@ -58,13 +62,15 @@ void FailWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString
     ::_exit(1);
 }
 
-int RunWindow() {
+int RunWindow(const std::optional<std::string>& file) {
     qtwindow::InstallMessagePump();
     int status = 0;
     {
         TSpaceWindow window;
         window.Create();
         window.show();
+        if (file)
+            window.Form().LoadFile(*file);
         status = QApplication::exec();
     }
     qtwindow::RemoveMessagePump();
@@ -86,10 +92,17 @@ int main(int argc, char** argv) {
     const QtMessageHandler previous = qInstallMessageHandler(FailWithoutDisplay);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
-    // Qt took the arguments it knows; anything left is not ours either.
-    if (argc > 1) {
-        std::fprintf(stderr, "varnhold: unknown argument: %s\n%s", argv[1], kUsageText);
+    // Qt took the arguments it knows; what is left is one database file, or not ours.
+    const char* unknown = argc > 2 ? argv[2] : argc == 2 && argv[1][0] == '-' ? argv[1] : nullptr;
+    if (unknown != nullptr) {
+        std::fprintf(stderr, "varnhold: unknown argument: %s\n%s", unknown, kUsageText);
         return 2;
+    }
+    std::optional<std::string> file;
+    if (argc == 2) {
+        std::error_code ignored; // a name that cannot be made whole is loaded as given
+        const std::filesystem::path path = std::filesystem::absolute(argv[1], ignored);
+        file = path.empty() ? std::string(argv[1]) : path.string();
     }
     // Time texts follow the user's locale; Qt sets it too, this keeps it independent of that.
     std::setlocale(LC_ALL, "");
@@ -97,5 +110,5 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(VARNHOLD_VERSION);
     QGuiApplication::setDesktopFileName(QStringLiteral("varnhold"));
     QApplication::setWindowIcon(qtwindow::ProgramIcon());
-    return RunWindow();
+    return RunWindow(file);
 }

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -131,8 +130,8 @@ public:
             if (error_)
                 std::rethrow_exception(error_);
         } catch (const FolderFailure& failure) {
-            throw platform::FileError("cannot read " + Describe(*failure.node) + ": " +
-                                      std::strerror(failure.error));
+            throw platform::FileError(
+                platform::FileFailure("read", Describe(*failure.node), failure.error));
         }
         if (Cancelled())
             throw WalkCancelled();

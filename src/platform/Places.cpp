@@ -5,6 +5,8 @@
 #include "platform/Platform.h"
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
+#else
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -31,6 +33,11 @@ bool IsPortable(const std::string& programFolder) {
 std::string InstalledHelpFile(const std::string& programFolder) {
     const std::string installed = programFolder + "../share/doc/varnhold/ReadMe.txt";
     return Probe(installed).kind == EntryKind::File ? installed : programFolder + "ReadMe.txt";
+}
+
+// A save writes into the baselines' folder, or creates it in the program folder.
+std::string WhereBaselinesAreWritten(const Places& places) {
+    return FolderExists(places.baselineFolder) ? places.baselineFolder : places.programFolder;
 }
 
 #ifndef _WIN32
@@ -68,15 +75,34 @@ std::string SystemEnvironment(const char* name) {
 #endif
 }
 
+bool SystemFolderWritable(const std::string& folder) {
+#ifdef _WIN32
+    // The rights a folder grants are what creating a file in it tells: a file of this process's
+    // own, gone again when it is closed.
+    const std::wstring probe = win32::LongPath(WithSeparator(folder) + "varnhold-can-write-" +
+                                               std::to_string(::GetCurrentProcessId()) + ".tmp");
+    const HANDLE file =
+        ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_EXISTS;
+    ::CloseHandle(file);
+    return true;
+#else
+    return ::access(folder.c_str(), W_OK) == 0;
+#endif
+}
+
 Places PortablePlaces(const std::string& programFolder) {
     const std::string folder = WithSeparator(programFolder);
     return {folder, folder + "default" + kSeparator, folder + "drives" + kSeparator,
             folder + "ReadMe.txt", true};
 }
 
-Places LocatePlaces(const std::string& programFolder, const Environment& environment) {
+Places LocatePlaces(const std::string& programFolder, const Environment& environment,
+                    const FolderWritable& writable) {
     Places places = PortablePlaces(programFolder);
-    if (IsPortable(places.programFolder))
+    if (IsPortable(places.programFolder) && writable(WhereBaselinesAreWritten(places)))
         return places;
 #ifdef _WIN32
     const std::string local = environment("LOCALAPPDATA");

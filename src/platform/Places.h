@@ -30,11 +30,17 @@ using Environment = std::function<std::string(const char* name)>;
 // Everything beside `programFolder` (ending in a separator).
 [[nodiscard]] Places PortablePlaces(const std::string& programFolder);
 
+// Tells whether this user may create files in `folder`.
+using FolderWritable = std::function<bool(const std::string& folder)>;
+[[nodiscard]] bool SystemFolderWritable(const std::string& folder);
+
 // The one rule both programs follow: a copy whose program folder holds a `default` or `drives`
 // folder or a file named `portable` is portable; any other copy is installed and keeps its files
 // per user (Linux: $XDG_DATA_HOME/varnhold/default/ and $XDG_CONFIG_HOME/varnhold/drives/;
-// Windows: %LOCALAPPDATA%\Varnhold\default\).
+// Windows: %LOCALAPPDATA%\Varnhold\default\). A portable copy whose baselines could not be
+// written beside it (unpacked where only an administrator may write) keeps them per user too.
 [[nodiscard]] Places LocatePlaces(const std::string& programFolder,
-                                  const Environment& environment = SystemEnvironment);
+                                  const Environment& environment = SystemEnvironment,
+                                  const FolderWritable& writable = SystemFolderWritable);
 
 } // namespace platform

@@ -2,7 +2,6 @@
 
 #include "platform/Platform.h"
 
-#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -15,7 +14,7 @@ std::function<void()>& MessageHandler() {
 } // namespace
 
 std::string FileFailure(std::string_view verb, std::string_view path, int error) {
-    return FileFailure(verb, path, std::string_view(std::strerror(error)));
+    return FileFailure(verb, path, std::string_view(ErrorText(error)));
 }
 
 std::string FileFailure(std::string_view verb, std::string_view path, std::string_view reason) {

@@ -21,6 +21,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The reason the errno value `error` stands for, as this system words its errors for the user
+// (on Windows the system's own text, in the user's language).
+[[nodiscard]] std::string ErrorText(int error);
 // "cannot <verb> <path>: <reason of errno>" -- the one shape every file failure message takes.
 [[nodiscard]] std::string FileFailure(std::string_view verb, std::string_view path, int error);
 // The same shape with a reason of the program's own ("not a database file").

@@ -30,11 +30,15 @@ std::string DriveHintText(char letter, const std::string& folder) {
     return std::string(kDriveHint) + "\n-" + letter + "- is " + folder;
 }
 
-std::string NoBaselineText(char letter) {
-    return std::string("Drive ") + letter +
-           " has no baseline yet.\n\nPress F9 to check it, then \"Save database as default\" "
-           "(the red flag) to keep what the check found as the drive's baseline. Later checks "
-           "list the folders that changed since.";
+std::string NoBaselineText(char letter, std::string_view keptIn) {
+    std::string text = std::string("Drive ") + letter +
+                       " has no baseline yet.\n\nPress F9 to check it, then \"Save database as "
+                       "default\" (the red flag) to keep what the check found as the drive's "
+                       "baseline. Later checks list the folders that changed since.";
+    // The folder on a line of its own: a path breaks at no blank.
+    if (!keptIn.empty())
+        text.append("\n\nBaselines are kept in\n").append(keptIn);
+    return text;
 }
 
 std::string NoHistoryText(char letter) {
@@ -93,6 +97,13 @@ void Tfrm_Space::Act_GoExecute() {
 }
 void Tfrm_Space::Act_LoadExecute() {
     RunCommand(&Tfrm_Space::Load);
+}
+void Tfrm_Space::LoadFile(const std::string& file) {
+    RunCommand([this, &file] {
+        DisableGo();
+        SetStatus(form::kLoading);
+        LoadNamed(file);
+    });
 }
 void Tfrm_Space::Act_SaveAsExecute() {
     RunCommand(&Tfrm_Space::SaveAs);
@@ -246,7 +257,12 @@ void Tfrm_Space::ReadBaseline(char letter) {
     parts_.SetPlaceholder({});
     DB_Default = TDataBase::CreateLoad(services_.places.BaselinePath(letter));
     baselineRead_ = true;
-    parts_.SetPlaceholder(DB_Default->size() == 0 ? form::NoBaselineText(letter) : "");
+    if (DB_Default->size() != 0)
+        return;
+    // A copy that keeps its baselines beside itself needs no word on where they are.
+    const platform::Places& places = services_.places;
+    parts_.SetPlaceholder(form::NoBaselineText(
+        letter, places.portable ? std::string_view() : std::string_view(places.baselineFolder)));
 }
 
 // The tool tip names the folder the chosen drive stands for, with its links resolved, so that a
@@ -351,11 +367,14 @@ void Tfrm_Space::Load() {
     DisableGo();
     SetStatus(form::kLoading);
     const std::optional<std::string> file = parts_.ChooseFileToLoad(LastDir);
-    if (!file)
-        return;
-    LastDir = form::FolderOf(*file);
+    if (file)
+        LoadNamed(*file);
+}
+
+void Tfrm_Space::LoadNamed(const std::string& file) {
+    LastDir = form::FolderOf(file);
     // A named file must be there and be a database; otherwise the current base stays.
-    auto loaded = TDataBase::CreateLoad(*file, TDataBase::IfMissing::Fail);
+    auto loaded = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
     DB_Current = std::move(loaded);
     ForgetSnapshot();
     ShowChanges();

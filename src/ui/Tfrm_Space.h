@@ -32,8 +32,9 @@ inline constexpr const char* kSetAsDefault = "The current database will be set a
 inline constexpr const char* kDriveHint = "Choose a drive for checking";
 // The drive box's tool tip while drive `letter`, standing for `folder`, is chosen.
 [[nodiscard]] std::string DriveHintText(char letter, const std::string& folder);
-// What the empty list says while the chosen drive has no baseline.
-[[nodiscard]] std::string NoBaselineText(char letter);
+// What the empty list says while the chosen drive has no baseline; `keptIn`, when given, is the
+// folder the baseline will be saved in, for a copy that keeps it away from the program.
+[[nodiscard]] std::string NoBaselineText(char letter, std::string_view keptIn = {});
 
 // Show commands handed to the shell with a file or address.
 inline constexpr int kShowNormal = 1;
@@ -85,6 +86,8 @@ public:
     void CBx_DrivesChange();
     void Act_GoExecute();
     void Act_LoadExecute();
+    // Loads `file` as Load does once its dialog has named it: a file given on the command line.
+    void LoadFile(const std::string& file);
     void Act_SaveAsExecute();
     void Act_SaveAsDefaultExecute();
     void Act_HelpExecute();
@@ -137,6 +140,7 @@ private:
 
     void RunCommand(Body body);
     void RunCommand(const std::function<void()>& body);
+    void LoadNamed(const std::string& file);
     void RunAnyTime(const std::function<void()>& body);
     [[nodiscard]] std::optional<std::string> Attempt(const std::function<void()>& body);
 

@@ -186,7 +186,7 @@ protected:
     }
     Tfrm_Space& Start() {
         TFormServices services;
-        services.places = platform::PortablePlaces(ProgramFolder());
+        services.places = places_.value_or(platform::PortablePlaces(ProgramFolder()));
         services.drives = drives_;
         if (!desktopOpener_)
             services.runFile = [this](const std::string& file, const std::string& parameters,
@@ -216,6 +216,7 @@ protected:
     TempFolder program_;
     TempFolder tree_;
     TempFolder elsewhere_;
+    std::optional<platform::Places> places_; // beside the program unless a test says otherwise
     std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
     int writeError_ = 0;     // what every write fails with; 0: writes go through
     std::string lockedName_; // a folder the walks may not read
@@ -288,6 +289,24 @@ TEST_F(FormTest, StartUpWithoutBaselineFilesShowsNoErrorAndCreatesNoFolder) {
     const Tfrm_Space& form = Start();
     EXPECT_EQ(form.DefaultBase().size(), 0U);
     EXPECT_TRUE(parts_.shown.empty());
+    EXPECT_FALSE(fs::exists(program_.path() / "default"));
+}
+
+// A copy that keeps its baselines away from itself (it may not write beside itself) says where
+// while the drive has none, and saves the baseline there.
+TEST_F(FormTest, ACopyKeepingItsBaselinesElsewhereNamesThatFolderAndSavesThere) {
+    places_ = platform::PortablePlaces(ProgramFolder());
+    places_->baselineFolder = Elsewhere() + "default" + platform::kPathSeparator;
+    places_->portable = false;
+    Tfrm_Space& form = Start();
+    EXPECT_NE(parts_.placeholder.find("Baselines are kept in\n" + places_->baselineFolder),
+              std::string::npos)
+        << parts_.placeholder;
+    EXPECT_EQ(parts_.placeholder.find(form::NoBaselineText('c')), 0U);
+
+    form.Act_GoExecute();
+    form.Act_SaveAsDefaultExecute();
+    EXPECT_TRUE(fs::is_regular_file(elsewhere_.path() / "default" / "c.vnh"));
     EXPECT_FALSE(fs::exists(program_.path() / "default"));
 }
 
@@ -602,7 +621,7 @@ TEST_F(FormTest, LoadingWhatIsNoDatabaseIsRefusedAndTheListStays) {
         std::string name, message;
     } cases[] = {
         {"typed name.vnh",
-         "cannot read " + Elsewhere() + "typed name.vnh: No such file or directory."},
+         "cannot read " + Elsewhere() + "typed name.vnh: " + platform::ErrorText(ENOENT) + "."},
         {"cut.vnh", Elsewhere() + "cut.vnh is empty: not a database file."},
         {"movie.mkv", "cannot read " + Elsewhere() + "movie.mkv: not a database file."},
     };
@@ -616,6 +635,28 @@ TEST_F(FormTest, LoadingWhatIsNoDatabaseIsRefusedAndTheListStays) {
         EXPECT_EQ(Content(*form.CurrentBase()), current) << c.name;
         EXPECT_EQ(parts_.rows, UsualRows()) << c.name;
     }
+}
+
+// A file given on the command line (a .vnh file opened from the file manager) loads as if the
+// Load dialog had named it; a failure shows in the error box, and no dialog opens.
+TEST_F(FormTest, AFileGivenOnTheCommandLineLoadsAsLoadDoes) {
+    WriteUsualBaseline();
+    WriteFile(Elsewhere() + "given.vnh",
+              DatabaseText("given time", {{"c:\\docs", 100}, {"c:\\music", 40}, {"c:", 0}}));
+    Tfrm_Space& form = Start();
+    ForgetShown();
+    form.LoadFile(Elsewhere() + "given.vnh");
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(form.LastFolder(), Elsewhere());
+    EXPECT_TRUE(parts_.shown.empty()) << parts_.shown.front();
+    EXPECT_EQ(parts_.statusHistory.back(), "");
+
+    ForgetShown();
+    form.LoadFile(Elsewhere() + "gone.vnh");
+    EXPECT_EQ(parts_.shown,
+              (std::vector<std::string>{"error: cannot read " + Elsewhere() +
+                                        "gone.vnh: " + platform::ErrorText(ENOENT) + "."}));
+    EXPECT_EQ(parts_.rows, UsualRows()) << "the list stays";
 }
 
 // ---- Busy rule ------------------------------------------------------------------------------
@@ -817,8 +858,8 @@ TEST_F(FormTest, FailedSavesAreReportedAndLoseNothing) {
 
     form.Act_SaveAsDefaultExecute();
     ASSERT_EQ(parts_.shown.size(), 2U);
-    EXPECT_EQ(parts_.shown[1],
-              "error: cannot write " + BaselineFile('c') + ": " + std::strerror(ENOSPC) + ".");
+    EXPECT_EQ(parts_.shown[1], "error: cannot write " + BaselineFile('c') + ": " +
+                                   platform::ErrorText(ENOSPC) + ".");
     EXPECT_EQ(ReadFile(BaselineFile('c')), baselineFile);
     EXPECT_EQ(Content(form.DefaultBase()), baseline);
 

@@ -26,7 +26,8 @@ TEST(WindowProgram, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.out, "varnhold 1.0.3.11\n");
     const ProcessResult help = RunWindowProgram(kNoDisplay, "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: varnhold [--help | --version]\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("usage: varnhold [--help | --version | DATABASE-FILE]\n"))
+        << help.out;
     EXPECT_NE(help.out.find("varnhold-cli"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 }
@@ -51,12 +52,21 @@ TEST(WindowProgram, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
     }
 }
 
+// One database file is all the window takes besides --help and --version.
 TEST(WindowProgram, AnUnknownArgumentIsAUsageError) {
-    const ProcessResult result = RunWindowProgram("QT_QPA_PLATFORM=offscreen", "--frobnicate");
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("varnhold: unknown argument: --frobnicate\nusage:"),
-              std::string::npos)
-        << result.err;
+    const struct {
+        const char* arguments;
+        const char* unknown;
+    } cases[] = {{"--frobnicate", "--frobnicate"}, {"a.vnh b.vnh", "b.vnh"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProcessResult result = RunWindowProgram("QT_QPA_PLATFORM=offscreen", c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(
+            result.err.find(std::string("varnhold: unknown argument: ") + c.unknown + "\nusage:"),
+            std::string::npos)
+            << result.err;
+    }
 }
 
 } // namespace

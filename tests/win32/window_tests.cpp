@@ -339,10 +339,11 @@ TEST_F(Win32WindowTest, PartsHaveTheirSizesAndPlaces) {
     const auto s = [&w](int pixels) {
         return w.Scale(pixels);
     };
+    // The design size: 489 by 278 with the frame, a client area of 481 by 251.
     RECT client{};
     GetClientRect(w.frm_Space, &client);
-    EXPECT_EQ(Width(client), s(layout::kClientWidth));
-    EXPECT_EQ(Height(client), s(layout::kClientHeight));
+    EXPECT_EQ(Width(client), s(481));
+    EXPECT_EQ(Height(client), s(251));
     wchar_t caption[64] = {};
     GetWindowTextW(w.frm_Space, caption, 64);
     EXPECT_EQ(Narrow(caption), "Varnhold 1.0");
@@ -354,8 +355,8 @@ TEST_F(Win32WindowTest, PartsHaveTheirSizesAndPlaces) {
         HWND parent;
         RECT expected;
     };
-    const int width = s(layout::kClientWidth);
-    const int height = s(layout::kClientHeight);
+    const int width = s(481);
+    const int height = s(251);
     const PlaceCase places[] = {
         {"pnl_Top", w.pnl_Top, w.frm_Space, {0, 0, width, s(29)}},
         {"ListView", w.ListView, w.frm_Space, {0, s(29), width, height - s(19)}},
@@ -384,27 +385,48 @@ TEST_F(Win32WindowTest, PartsHaveTheirSizesAndPlaces) {
 
 TEST_F(Win32WindowTest, ToolBarItemsStandWhereTheLayoutPutsThem) {
     const TSpaceWindow& w = *window_;
-    const auto& items = TSpaceWindow::ToolItems();
-    ASSERT_EQ(SendMessageW(w.ToolBar, TB_BUTTONCOUNT, 0, 0), static_cast<LRESULT>(items.size()));
-    // Left edges at 96 pixels per inch; at other densities each width is scaled on its own.
-    const int lefts[] = {0, 8, 48, 56, 79, 87, 110, 133, 156, 164};
-    int designLeft = 0;
+    // The items from left to right at 96 pixels per inch: separators 8 wide, the drive box 40,
+    // buttons 23 wide and 22 high. The drive box stands on a separator's place (command 0).
+    struct ItemCase {
+        const char* name;
+        int left;
+        int width;
+        int command; // 0: a separator, or the place of the drive box
+    };
+    const ItemCase items[] = {
+        {"ToolButton3", 0, 8, 0},
+        {"CBx_Drives", 8, 40, 0},
+        {"ToolButton1", 48, 8, 0},
+        {"TlBt_Go", 56, 23, IDC_ACT_GO},
+        {"ToolButton2", 79, 8, 0},
+        {"TlBt_Load", 87, 23, IDC_ACT_LOAD},
+        {"TlBt_SaveAs", 110, 23, IDC_ACT_SAVE_AS},
+        {"TlBt_SaveAsDefault", 133, 23, IDC_ACT_SAVE_AS_DEFAULT},
+        {"ToolButton4", 156, 8, 0},
+        {"ToolButton5", 164, 23, IDC_ACT_HELP},
+    };
+    ASSERT_EQ(SendMessageW(w.ToolBar, TB_BUTTONCOUNT, 0, 0),
+              static_cast<LRESULT>(std::size(items)));
+    // At other densities each width is scaled on its own, so a left edge is the sum of the
+    // scaled widths before it.
     int scaledLeft = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        SCOPED_TRACE(items[i].name);
-        EXPECT_EQ(designLeft, lefts[i]);
+    int designLeft = 0;
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        const ItemCase& expected = items[i];
+        SCOPED_TRACE(expected.name);
+        ASSERT_EQ(designLeft, expected.left) << "the table of this test adds up";
         RECT item{};
         SendMessageW(w.ToolBar, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(item.left, scaledLeft);
-        EXPECT_EQ(Width(item), w.Scale(items[i].width));
-        designLeft += items[i].width;
-        scaledLeft += w.Scale(items[i].width);
+        EXPECT_EQ(Width(item), w.Scale(expected.width));
+        designLeft += expected.width;
+        scaledLeft += w.Scale(expected.width);
         TBBUTTON button{};
         SendMessageW(w.ToolBar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
-        EXPECT_EQ(button.idCommand, items[i].command);
-        EXPECT_EQ((button.fsStyle & BTNS_SEP) != 0, items[i].command == 0);
-        if (items[i].command != 0) {
-            EXPECT_EQ(Height(item), w.Scale(layout::kButtonHeight));
+        EXPECT_EQ(button.idCommand, expected.command);
+        EXPECT_EQ((button.fsStyle & BTNS_SEP) != 0, expected.command == 0);
+        if (expected.command != 0) {
+            EXPECT_EQ(Height(item), w.Scale(22));
             EXPECT_TRUE(button.fsState & TBSTATE_ENABLED);
         }
     }
@@ -458,11 +480,21 @@ TEST_F(Win32WindowTest, DriveBoxListAndStatusBarHaveTheirSettings) {
     EXPECT_EQ(GetWindowLongW(w.CBx_Drives, GWL_STYLE) & 3, CBS_DROPDOWNLIST);
     EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETMINVISIBLE, 0, 0), 10);
     EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETITEMHEIGHT, 0, 0), w.Scale(13));
-    LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.CBx_Drives, WM_GETFONT, 0, 0)), sizeof font,
-               &font);
-    EXPECT_EQ(font.lfWeight, FW_BOLD);
-    EXPECT_EQ(font.lfHeight, -w.Scale(11));
+    // Every text in the system's message font, whose face the system links to the scripts it
+    // has not (Greek, CJK), at the character height of 11: bold in the drive box.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const std::wstring messageFace = metrics.lfMessageFont.lfFaceName;
+    ASSERT_NE(messageFace, L"MS Sans Serif") << "this system's message font tells nothing";
+    for (const HWND part : {w.CBx_Drives, w.ListView, w.StatusBar, w.pnl_Mornat}) {
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(part, WM_GETFONT, 0, 0)), sizeof font,
+                   &font);
+        EXPECT_EQ(font.lfFaceName, messageFace);
+        EXPECT_EQ(font.lfWeight, part == w.CBx_Drives ? FW_BOLD : FW_NORMAL);
+        EXPECT_EQ(font.lfHeight, -w.Scale(11));
+    }
     EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETCOUNT, 0, 0), 2); // -c- and -d-
     wchar_t chosen[8] = {};
     GetWindowTextW(w.CBx_Drives, chosen, 8);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <thread>
@@ -94,6 +95,10 @@ FileInfo Probe(const std::string& path) {
     }
     return {S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File, info.st_mtime,
             static_cast<std::int64_t>(info.st_size)};
+}
+
+std::string ErrorText(int error) {
+    return std::strerror(error);
 }
 
 bool FolderExists(const std::string& path) {

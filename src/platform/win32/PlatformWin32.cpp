@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include "platform/Platform.h"
 #include "platform/win32/Wide.h"
@@ -154,6 +156,13 @@ FileInfo Probe(const std::string& path) {
     return {
         folder ? EntryKind::Folder : EntryKind::File, UnixTime(data.ftLastWriteTime),
         static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow)};
+}
+
+// The system's own text for the error the errno value stands for; a value no Win32 error
+// becomes (none of the system's own failures) keeps the C library's text.
+std::string ErrorText(int error) {
+    const std::optional<DWORD> code = win32::CodeOf(error);
+    return code ? win32::ErrorText(*code) : std::string(std::strerror(error));
 }
 
 bool FolderExists(const std::string& path) {

@@ -219,4 +219,37 @@ int ErrnoOf(DWORD code) {
     }
 }
 
+std::optional<DWORD> CodeOf(int error) {
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_DIRECTORY;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EPERM:
+        return ERROR_PRIVILEGE_NOT_HELD;
+    case EMFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENODEV:
+        return ERROR_NOT_READY;
+    case ENXIO:
+        return ERROR_BAD_NETPATH;
+    case EIO:
+        return ERROR_IO_DEVICE;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace platform::win32

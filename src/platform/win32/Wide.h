@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ namespace platform::win32 {
 [[nodiscard]] std::string ErrorText(DWORD code);
 // "cannot <verb> <path>: <system text>" for the Win32 error `code`.
 [[nodiscard]] std::string Failure(std::string_view verb, std::string_view path, DWORD code);
+// The Win32 error that stands for the errno value `error` (the first of those ErrnoOf turns
+// into it), or none for a value no Win32 error becomes.
+[[nodiscard]] std::optional<DWORD> CodeOf(int error);
 // The errno value closest to the Win32 error `code`, for the portable code's reasons. Only the
 // errors that say a folder may not be read, or is gone, become the values a walk passes over
 // (EACCES, ENOENT and the like); a drive or network that is gone, or any error not known here,

@@ -272,11 +272,26 @@ void TSpaceWindow::ApplyDpi(UINT dpi) {
     Layout();
 }
 
+// The system's message font at the window's own character height: its face is the one the
+// system links other scripts to (Greek, Cyrillic, CJK), which an old bitmap face has not.
+LOGFONTW TSpaceWindow::MessageFont() const {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    LOGFONTW font{};
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_))
+        font = metrics.lfMessageFont;
+    else
+        lstrcpynW(font.lfFaceName, layout::kFontName, LF_FACESIZE);
+    font.lfHeight = -Scale(layout::kFontHeight);
+    font.lfWidth = 0;
+    return font;
+}
+
 void TSpaceWindow::MakeFonts() {
-    const auto font = [this](int weight) {
-        return CreateFontW(-Scale(layout::kFontHeight), 0, 0, 0, weight, FALSE, FALSE, FALSE,
-                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, layout::kFontName);
+    const auto font = [this](LONG weight) {
+        LOGFONTW face = MessageFont();
+        face.lfWeight = weight;
+        return CreateFontIndirectW(&face);
     };
     HFONT oldFont = std::exchange(font_, font(FW_NORMAL));
     HFONT oldBold = std::exchange(boldFont_, font(FW_BOLD));

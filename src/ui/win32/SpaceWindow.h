@@ -40,6 +40,7 @@ inline constexpr int kFontHeight = 11;
 inline constexpr int kProgressBarWidth = 120;
 inline constexpr int kProgressTextWidth = 110;
 inline constexpr UINT kProgressPollMs = 100; // ten looks a second: plenty, and free for the walk
+// The face where the system names no message font.
 inline constexpr const wchar_t* kFontName = L"MS Sans Serif";
 inline constexpr COLORREF kMakerColour = RGB(0, 0, 255);
 } // namespace layout
@@ -131,6 +132,7 @@ private:
     void MakeToolTips();
     void MakeShortCuts();
     void ApplyDpi(UINT dpi);
+    [[nodiscard]] LOGFONTW MessageFont() const;
     void MakeFonts();
     void MakePictures();
     void MakeRowMarks();
