@@ -2,7 +2,9 @@
 # Times `varnhold-cli diff` of generated database pairs end to end, beside `wc -l` of the same
 # two files in the same hyperfine run, and measures the diff's peak memory. The ratio to wc -l
 # is the result: reading the files is the least any comparison must do, and both commands of a
-# run share the machine's noise.
+# run share the machine's noise. Then times the largest report there is, each baseline against
+# an empty base (a row for every folder), as text and as JSON in one hyperfine run, with the
+# peak memory of each.
 
 set -euo pipefail
 
@@ -68,12 +70,31 @@ time_pair() {
     local diff wc peak
     diff=$(median_of diff "$csv")
     wc=$(median_of wc "$csv")
-    peak=$("$bin/peak-rss" "$bin/varnhold-cli" diff "$baseline" "$current" 2>&1 >/dev/null |
-        awk '/^peak-rss:/ { printf "%.0f", $2 / 1024 }')
+    peak=$(peak_mib "$bin/varnhold-cli" diff "$baseline" "$current")
     printf '| %s | %s | %.0f | %.3f | %.3f | %.1f | %s |\n' "$1M" \
         "$(($(wc -l <"$baseline") - 1))" "$(($(stat -c %s "$baseline") / 1048576))" \
         "$diff" "$wc" "$(awk -v a="$diff" -v b="$wc" 'BEGIN { print a / b }')" "$peak" \
         >>"$work/summary.md"
+}
+
+peak_mib() {
+    "$bin/peak-rss" "$@" 2>&1 >/dev/null | awk '/^peak-rss:/ { printf "%.0f", $2 / 1024 }'
+}
+
+# Every folder of the baseline as a row: its bytes are gone in an empty base.
+time_report() {
+    local baseline="$work/$1m/baseline.vnh" empty="$work/empty.vnh" csv="$work/report-$1m.csv"
+    printf 'Time=1/1/26 0:00:00\r\n' >"$empty"
+    hyperfine -N --style basic --warmup 1 --runs "$runs" --export-csv "$csv" \
+        -n text "$bin/varnhold-cli diff $baseline $empty" \
+        -n json "$bin/varnhold-cli diff --json $baseline $empty" >"$work/report-$1m.log" 2>&1
+    local text json
+    text=$(median_of text "$csv")
+    json=$(median_of json "$csv")
+    printf '| %s | %.3f | %.3f | %.2f | %s | %s |\n' "$1M" "$text" "$json" \
+        "$(awk -v a="$json" -v b="$text" 'BEGIN { print a / b }')" \
+        "$(peak_mib "$bin/varnhold-cli" diff "$baseline" "$empty")" \
+        "$(peak_mib "$bin/varnhold-cli" diff --json "$baseline" "$empty")" >>"$work/reports.md"
 }
 
 mkdir -p "$work"
@@ -82,9 +103,15 @@ printf '%s\n%s\n' "| pair | folders | MiB per file | diff s (median) | wc -l s |
 for size in $sizes; do
     make_pair "$size"
 done
+printf '%s\n%s\n' "| baseline against an empty base | text s (median) | JSON s | JSON/text | text peak MiB | JSON peak MiB |" \
+    "|---|---|---|---|---|---|" >"$work/reports.md"
 for size in $sizes; do
     echo "== timing the pair of $size million"
     time_pair "$size"
+    echo "== timing the reports of every folder of $size million"
+    time_report "$size"
 done
 echo "== summary, $(date +%F), load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 cat "$work/summary.md"
+echo
+cat "$work/reports.md"

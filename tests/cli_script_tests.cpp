@@ -148,6 +148,135 @@ TEST_F(ScriptUse, DepthGivesSubtreeTotalsAndAFilesMomentIsItsTime) {
         EXPECT_EQ(Run({"diff", a, b, "--depth", wrong}).status, cli::kUsage) << wrong;
 }
 
+// A row of the JSON document, the folder as it is written there, escapes included; drive q is
+// not present, so no folder has a path on disk.
+std::string JsonRow(const std::string& folder, std::int64_t change) {
+    return "    {\"folder\":\"" + folder + "\",\"path\":null,\"change\":" + std::to_string(change) +
+           ",\"unreadable\":false}";
+}
+
+// The JSON document of the diff below, around its rows.
+std::string DiffJson(const std::vector<std::string>& rows, int hiddenFolders, int hiddenChange) {
+    std::string joined;
+    for (const std::string& row : rows)
+        joined += (joined.empty() ? "" : ",\n") + row;
+    return "{\n  \"baseline_time\": \"then\",\n  \"current_time\": \"now\",\n"
+           "  \"baseline_at\": null,\n  \"current_at\": null,\n  \"rows\": [\n" +
+           joined + "\n  ],\n  \"hidden_folders\": " + std::to_string(hiddenFolders) +
+           ",\n  \"hidden_change\": " + std::to_string(hiddenChange) +
+           ",\n  \"total\": 1997735014,\n  \"folders_read\": 9,\n  \"folders_unreadable\": 0\n}\n";
+}
+
+// Every form of a diff, word for word: the rows in the order of the comparison, letter case
+// pairing folders, subtree totals, small changes told, escapes, a name that is no UTF-8, and
+// the total. Drive q is not present, so no folder has a path on disk.
+TEST_F(ScriptUse, EveryFormOfADiffWordForWord) {
+    WriteFile(scratch_.path() / "a.vnh", "Time=then\r\n"
+                                         "q:\\docs\\old=5000\r\n"
+                                         "q:\\docs=120000\r\n"
+                                         "q:\\Temp\\x=3500000\r\n"
+                                         "q:\\Temp=10\r\n"
+                                         "q:\\games=0\r\n"
+                                         "q:\\tab\there=7\r\n"
+                                         "q:\\\xc3\xa9t\xc3\xa9=100\r\n"
+                                         "q:\\\xff=2\r\n"
+                                         "q:=40000\r\n");
+    WriteFile(scratch_.path() / "b.vnh", "Time=now\r\n"
+                                         "q:\\docs\\old=5000\r\n"
+                                         "q:\\docs\\new=2048\r\n"
+                                         "q:\\docs=118500\r\n"
+                                         "q:\\temp=15\r\n"
+                                         "q:\\music\\a=1234567\r\n"
+                                         "q:\\music=0\r\n"
+                                         "q:\\\xc3\xa9t\xc3\xa9=2000000000\r\n"
+                                         "q:\\\xff=3\r\n"
+                                         "q:=40000\r\n");
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{},
+         "------    Changes since then    ------\n"
+         "q:\\docs\t-1,500\n"
+         "q:\\Temp\\x\t-3,500,000\n"
+         "q:\\Temp\t+5\n"
+         "q:\\tab?here\t-7\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1,999,999,900\n"
+         "q:\\\xff\t+1\n"
+         "q:\\docs\\new\t+2,048\n"
+         "q:\\music\\a\t+1,234,567\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1,997,735,014\n"},
+        {{"--bytes", "--min-change", "1K"},
+         "------    Changes since then    ------\n"
+         "q:\\docs\t-1500\n"
+         "q:\\Temp\\x\t-3500000\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1999999900\n"
+         "q:\\docs\\new\t+2048\n"
+         "q:\\music\\a\t+1234567\n"
+         "(3 folders with smaller changes: -1)\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1997735014\n"},
+        {{"--human", "--host-paths"},
+         "------    Changes since then    ------\n"
+         "q:\\docs\t-1.5 KiB\n"
+         "q:\\Temp\\x\t-3.3 MiB\n"
+         "q:\\Temp\t+5 B\n"
+         "q:\\tab?here\t-7 B\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1.9 GiB\n"
+         "q:\\\xff\t+1 B\n"
+         "q:\\docs\\new\t+2.0 KiB\n"
+         "q:\\music\\a\t+1.2 MiB\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1.9 GiB\n"},
+        {{"--depth", "1"},
+         "------    Changes since then    ------\n"
+         "q:\t+1,997,735,014\n"
+         "q:\\Temp\t-3,499,995\n"
+         "q:\\docs\t+548\n"
+         "q:\\music\t+1,234,567\n"
+         "q:\\tab?here\t-7\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1,999,999,900\n"
+         "q:\\\xff\t+1\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1,997,735,014\n"},
+        {{"--depth", "2", "--min-change", "2K", "--human"},
+         "------    Changes since then    ------\n"
+         "q:\t+1.9 GiB\n"
+         "q:\\Temp\t-3.3 MiB\n"
+         "q:\\Temp\\x\t-3.3 MiB\n"
+         "q:\\docs\\new\t+2.0 KiB\n"
+         "q:\\music\t+1.2 MiB\n"
+         "q:\\music\\a\t+1.2 MiB\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1.9 GiB\n"
+         "(3 folders with smaller changes: +542 B)\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1.9 GiB\n"},
+        {{"--json"},
+         DiffJson({JsonRow("q:\\\\docs", -1500), JsonRow("q:\\\\Temp\\\\x", -3500000),
+                   JsonRow("q:\\\\Temp", 5), JsonRow("q:\\\\tab\\there", -7),
+                   JsonRow("q:\\\\\xc3\xa9t\xc3\xa9", 1999999900), JsonRow("q:\\\\\xef\xbf\xbd", 1),
+                   JsonRow("q:\\\\docs\\\\new", 2048), JsonRow("q:\\\\music\\\\a", 1234567)},
+                  0, 0)},
+        {{"--json", "--min-change", "1K"},
+         DiffJson({JsonRow("q:\\\\docs", -1500), JsonRow("q:\\\\Temp\\\\x", -3500000),
+                   JsonRow("q:\\\\\xc3\xa9t\xc3\xa9", 1999999900),
+                   JsonRow("q:\\\\docs\\\\new", 2048), JsonRow("q:\\\\music\\\\a", 1234567)},
+                  3, -1)},
+        {{"--json", "--depth", "1", "--min-change", "3000"},
+         DiffJson({JsonRow("q:", 1997735014), JsonRow("q:\\\\Temp", -3499995),
+                   JsonRow("q:\\\\music", 1234567), JsonRow("q:\\\\\xc3\xa9t\xc3\xa9", 1999999900)},
+                  3, 542)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"diff", scratch_ / "a.vnh", scratch_ / "b.vnh"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out) << testing::PrintToString(c.options);
+    }
+}
+
 TEST_F(ScriptUse, FailIfGrownExitsWithFourOnlyWhenTheTotalGrewByMore) {
     const struct {
         const char* limit;

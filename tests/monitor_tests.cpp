@@ -383,6 +383,34 @@ cli::DriveReading ReadingWithFolder(char drive, const std::string& folder) {
     return reading;
 }
 
+// Host paths of stored folders, asked one after another as a report asks them: a folder on the
+// disk in its real letter case, a gone one as its stored names; a folder beside a gone one whose
+// name begins with the gone one's is still found.
+TEST(HostPaths, FoundInRealCaseOrJoinedAsStored) {
+    const TempFolder root;
+    fs::create_directories(root.path() / "docs/a");
+    fs::create_directories(root.path() / "docs/gone2/x");
+    const std::string real = fs::canonical(root.path()).string();
+    cli::HostPaths paths(root.path().string());
+    const struct {
+        const char* stored;
+        std::string path;
+    } cases[] = {
+        {"t:\\docs\\gone\\deeper\\x", real + "/docs/gone/deeper/x"},
+        {"t:\\docs\\gone\\deeper", real + "/docs/gone/deeper"},
+        {"t:\\docs\\gone2\\X", real + "/docs/gone2/x"},
+        {"t:\\docs\\GONE2", real + "/docs/gone2"},
+        {"t:\\docs\\gone", real + "/docs/gone"},
+        {"t:\\Docs\\A", real + "/docs/a"},
+        {"t:\\docs", real + "/docs"},
+        {"t:", real},
+        {"t:\\gone\\a", real + "/gone/a"},
+        {"t:\\docs\\a", real + "/docs/a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(paths.Of(c.stored), c.path) << c.stored;
+}
+
 TEST(PrometheusText, LabelValuesAreEscapedAndReadBackWhenMerging) {
     // A backslash, a quote, a line end and a byte that is no UTF-8.
     const std::string odd = "/srv/a\\b\"c\nd\xff";

@@ -129,6 +129,66 @@ TEST_F(Rows, JsonParsesBackWithEveryFigure) {
     EXPECT_EQ(empty["total"], 0);
 }
 
+// Each JSON row is written as the JSON library writes the same object, whatever bytes the names
+// hold: escapes, control bytes, UTF-8, and bytes that are no UTF-8 (replaced by U+FFFD).
+TEST(ReportOutput, JsonRowsAreWhatTheJsonLibraryWrites) {
+    const std::string names[] = {
+        "t:\\plain name",
+        "t:\\\"quoted\"",
+        "t:\\tab\there",
+        "t:\\\x01\x1f\x7f",
+        "t:\\\xC3\xA9t\xC3\xA9",
+        "t:\\\xF0\x9F\x98\x80",
+        "t:\\\xFF\xFE",
+        "t:\\cut\xC3",
+        "t:\\\xC3(",
+        "t:\\a/b",
+        "t:\\\\\\",
+        // Long names, with the byte to escape or check in the middle or at the end of eight.
+        "t:\\0123456789\"abcdefghij",
+        "t:\\0123456789abcd\x7f",
+        "t:\\01234567\x1f"
+        "89abcdefgh",
+        "t:\\0123456789abcdefghijklm\x80",
+        "t:\\0123456789 !#$%&'()*+,-./:;<=>?@[]^_`{|}~ plain",
+        "t:",
+    };
+    std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
+    for (const std::string& name : names) {
+        paths.push_back(name);
+        sizes.push_back(static_cast<std::int64_t>(paths.size()));
+    }
+    const auto baseline = TDataBase::CreateFrom("then", paths, sizes);
+    const auto current = TDataBase::CreateFrom("now", {}, {});
+    cli::ReportOptions options;
+    options.json = true;
+    const auto onDisk = [](std::string_view folder) -> std::optional<std::string> {
+        if (folder.size() % 2 == 0)
+            return "/srv" + std::string(folder.substr(2));
+        return std::nullopt;
+    };
+    const auto unreadable = [](std::string_view folder) {
+        return folder.size() % 3 == 0;
+    };
+    const std::string document =
+        cli::ReportJson(*baseline, *current, report::CompareBases(*baseline, *current), options, 0,
+                        unreadable, onDisk);
+    std::string expected;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        nlohmann::ordered_json row;
+        row["folder"] = paths[i];
+        const std::optional<std::string> path = onDisk(paths[i]);
+        row["path"] = path ? nlohmann::ordered_json(*path) : nullptr;
+        row["change"] = -sizes[i];
+        row["unreadable"] = unreadable(paths[i]);
+        expected += (i == 0 ? "\n    " : ",\n    ") +
+                    row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+    const std::size_t begin = document.find("\"rows\": [") + 9;
+    EXPECT_EQ(document.substr(begin, document.find("\n  ]") - begin), expected);
+}
+
 // A large report goes out in several pieces as its rows are made, in text and JSON alike, and
 // the pieces make the whole document.
 TEST(ReportOutput, LargeReportsGoOutInPieces) {

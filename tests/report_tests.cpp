@@ -155,6 +155,47 @@ TEST(Report, SameRowsAsTheLinearSearchOnRandomBases) {
     std::setlocale(LC_CTYPE, saved.c_str());
 }
 
+// The changes kept in a few bytes each give back the rows, their order and their total, and
+// name each folder where its base stores it.
+TEST(Report, KeptChangesGiveBackTheSameRows) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::vector<std::string> names = {"c:", "a", "A", "b", "", "\xC3\xA9", "\xC3\x89"};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> name(0, names.size() - 1), depth(1, 4);
+    std::uniform_int_distribution<int> size(0, 3);
+    const auto randomBase = [&](int count) {
+        Folders folders;
+        for (int i = 0; i < count; ++i) {
+            std::string path = "c:";
+            for (std::size_t level = depth(random); --level > 0;)
+                path += "\\" + names[name(random)];
+            folders.emplace_back(path, size(random) * 1000);
+        }
+        return folders;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const auto baseline = Base(randomBase(round % 30)), current = Base(randomBase(round % 35));
+        const std::vector<Row> rows = report::CompareBases(*baseline, *current);
+        const report::KeptChanges kept = report::KeepChanges(*baseline, *current);
+        std::vector<Row> replayed;
+        const std::optional<std::int64_t> total =
+            report::VisitKept(kept, *baseline, *current, [&](const report::ChangedFolder& folder) {
+                const TDataBase& base = folder.ref.inCurrent ? *current : *baseline;
+                EXPECT_EQ(base.Folders()[folder.ref.entry], folder.path) << round;
+                replayed.push_back({std::string(folder.path), folder.change});
+            });
+        if (rows.empty()) {
+            EXPECT_EQ(total, std::nullopt) << round << ": an empty baseline has no report";
+            EXPECT_TRUE(replayed.empty()) << round;
+            continue;
+        }
+        EXPECT_EQ(replayed, std::vector<Row>(rows.begin() + 1, rows.end() - 2)) << round;
+        EXPECT_EQ(total, rows.back().change) << round;
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
 TEST(Report, ChangeTexts) {
     const struct {
         std::int64_t n;

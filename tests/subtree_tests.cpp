@@ -77,6 +77,18 @@ TEST(Subtrees, EachFolderNearTheRootCarriesItsWholeSubtree) {
             << c.what;
         EXPECT_EQ(subtrees.back(), rows.back()) << c.what << ": the total stays";
         EXPECT_EQ(subtrees[subtrees.size() - 2], rows[rows.size() - 2]) << c.what;
+        // Folders added one at a time, in any order, add up to the same rows in the same order
+        // (a folder named in two letter cases then takes the case met first).
+        report::SubtreeTotals backwards(c.depth);
+        for (std::size_t i = rows.size() - 2; i-- > 1;)
+            backwards.Add(rows[i].caption, rows[i].change.value_or(0));
+        const std::vector<Row> added = backwards.Rows();
+        ASSERT_EQ(added.size(), c.folderRows.size()) << c.what;
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            EXPECT_TRUE(report::FoldedEqual{}(added[i].caption, c.folderRows[i].caption))
+                << c.what << ": " << added[i].caption;
+            EXPECT_EQ(added[i].change, c.folderRows[i].change) << c.what;
+        }
     }
     EXPECT_TRUE(report::SubtreeRows({}, 1).empty()) << "an empty baseline still gives no rows";
 }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -394,11 +396,13 @@ private:
     }
 
     // check for a monitoring system: the plugin's lines, the metrics file, or both.
-    void Monitor(char letter, const TDataBase& current, const std::vector<report::Row>& rows,
-                 const MonitorOptions& monitor, const Report& report) {
+    void Monitor(char letter, const TDataBase& baseline, const TDataBase& current,
+                 const report::KeptChanges& kept, const MonitorOptions& monitor,
+                 const Report& report) {
         DriveReading reading = Reading(letter, current);
-        reading.comparison = ComparisonOf(rows, context_.drives->Root(letter).value_or(""),
-                                          context_.places.BaselinePath(letter), monitor.top);
+        reading.comparison =
+            ComparisonOf(kept, baseline, current, context_.drives->Root(letter).value_or(""),
+                         context_.places.BaselinePath(letter), monitor.top);
         if (monitor.prometheusFile)
             WritePrometheusFile(*monitor.prometheusFile, reading);
         if (!monitor.nagios)
@@ -436,14 +440,23 @@ private:
             baseline = LoadBaselineOrFail(letter);
             current = ScanDrive(letter, baseline->size());
         }
-        const std::vector<report::Row> rows = report::CompareBases(*baseline, *current);
-        if (monitor.Any())
-            Monitor(DriveLetter(args[1]), *current, rows, monitor, report);
-        if (!monitor.nagios)
-            WriteReport(*baseline, *current,
-                        report.depth ? report::SubtreeRows(rows, *report.depth) : rows,
-                        report.options);
-        grown_ = report.failIfGrown && ReportTotal(rows) > *report.failIfGrown;
+        std::optional<std::int64_t> total;
+        if (monitor.Any()) {
+            // The monitoring figures go out before the report, so the changes are kept for both.
+            const report::KeptChanges kept = report::KeepChanges(*baseline, *current);
+            Monitor(DriveLetter(args[1]), *baseline, *current, kept, monitor, report);
+            total = kept.total;
+            if (!monitor.nagios)
+                WriteReport(*baseline, *current, report, [&](const report::ChangeVisitor& visit) {
+                    return report::VisitKept(kept, *baseline, *current, visit);
+                });
+        } else {
+            total =
+                WriteReport(*baseline, *current, report, [&](const report::ChangeVisitor& visit) {
+                    return report::VisitChanges(*baseline, *current, visit);
+                });
+        }
+        grown_ = report.failIfGrown && total.value_or(0) > *report.failIfGrown;
     }
 
     // Refused before the walk, which may take long: without a baseline there is nothing to
@@ -476,33 +489,68 @@ private:
                          Printable(args[1]).c_str(), *from, Printable(args[2]).c_str(), *to);
     }
 
-    void WriteReport(const TDataBase& baseline, const TDataBase& current,
-                     const std::vector<report::Row>& rows, const ReportOptions& options) {
+    // Where a report's changed folders come from: handed to a visitor, the total returned.
+    using ChangeSource = std::function<std::optional<std::int64_t>(const report::ChangeVisitor&)>;
+
+    // Writes each changed folder as `changes` hands it on, or with --depth, the subtrees they
+    // add up to; returns the total.
+    std::optional<std::int64_t> WriteReport(const TDataBase& baseline, const TDataBase& current,
+                                            const Report& report, const ChangeSource& changes) {
+        const std::unique_ptr<ReportWriter> writer = MakeWriter(baseline, current, report.options);
+        // The heading goes first; only an empty baseline has none, and no rows either.
+        if (baseline.size() != 0)
+            writer->Heading(report::HeadingCaption(baseline.TimeText()));
+        std::optional<std::int64_t> total;
+        if (report.depth) {
+            report::SubtreeTotals subtrees(*report.depth);
+            total = changes([&subtrees](const report::ChangedFolder& folder) {
+                subtrees.Add(folder.path, folder.change);
+            });
+            for (const report::Row& row : subtrees.Rows())
+                writer->Folder(row.caption, row.change.value_or(0));
+        } else {
+            total = changes([&writer](const report::ChangedFolder& folder) {
+                writer->Folder(folder.path, folder.change);
+            });
+        }
+        writer->End(total.value_or(0));
+        return total;
+    }
+
+    std::unique_ptr<ReportWriter> MakeWriter(const TDataBase& baseline, const TDataBase& current,
+                                             const ReportOptions& options) {
+        const Sink sink = [this](std::string_view text) {
+            out_.Write(text);
+        };
         if (!options.json)
-            return WriteReportText(
-                rows, options, [this](std::string_view text) { out_.Write(text); }, PathOnDisk());
-        const database::UnreadableIndex unreadable(current.Unreadable());
-        WriteReportJson(
-            baseline, current, rows, options, current.Unreadable().size(),
-            [&](std::string_view folder) { return unreadable.Covers(folder); }, PathOnDisk(),
-            [this](std::string_view text) { out_.Write(text); });
+            return TextWriter(options, sink, PathOnDisk());
+        auto unreadable = std::make_shared<database::UnreadableIndex>(current.Unreadable());
+        return JsonWriter(
+            baseline, current, options, current.Unreadable().size(),
+            [unreadable](std::string_view folder) { return unreadable->Covers(folder); },
+            PathOnDisk(), sink);
     }
 
     // A stored folder's path on this machine, found as the window's Copy path finds it; a
     // folder that is gone is its stored names joined to its drive's root.
     [[nodiscard]] PathOnDiskFn PathOnDisk() const {
-        // One finder per drive, so that the rows of one folder share its listing.
-        auto finders = std::make_shared<std::map<char, platform::FolderFinder>>();
-        return [this, finders](std::string_view folder) -> std::optional<std::string> {
+        // Each drive is looked up once a report, and the rows of one folder share its listing.
+        auto drives = std::make_shared<std::map<char, std::optional<HostPaths>>>();
+        return [this, drives](std::string_view folder) -> std::optional<std::string> {
             const std::optional<char> letter = TCFile::DriveLetterOf(folder.substr(0, 2));
-            const std::optional<std::string> root =
-                letter ? context_.drives->Root(*letter) : std::nullopt;
-            if (!root)
+            if (!letter)
                 return std::nullopt;
-            auto finder = finders->find(*letter);
-            if (finder == finders->end())
-                finder = finders->emplace(*letter, platform::FolderFinder(*root)).first;
-            return HostPathOf(*root, std::string(folder), finder->second);
+            auto drive = drives->find(*letter);
+            if (drive == drives->end()) {
+                const std::optional<std::string> root = context_.drives->Root(*letter);
+                drive = drives
+                            ->emplace(*letter, root ? std::optional<HostPaths>(std::in_place, *root)
+                                                    : std::nullopt)
+                            .first;
+            }
+            if (!drive->second)
+                return std::nullopt;
+            return drive->second->Of(folder);
         };
     }
 

@@ -40,14 +40,6 @@ std::uint64_t Magnitude(std::int64_t n) {
     return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
 }
 
-// The folder rows lie between the heading and the separator with the total.
-std::vector<std::int64_t> FolderChanges(const std::vector<report::Row>& rows) {
-    std::vector<std::int64_t> changes;
-    for (std::size_t i = 1; i + 2 < rows.size(); ++i)
-        changes.push_back(rows[i].change.value_or(0));
-    return changes;
-}
-
 // The positions of the `top` largest changes, largest first; of equal ones, the earlier row.
 std::vector<std::size_t> Largest(const std::vector<std::int64_t>& changes, std::size_t top) {
     std::vector<std::size_t> order(changes.size());
@@ -105,33 +97,64 @@ DriveReading ReadDrive(char drive, const std::string& root, const TDataBase& wal
     return reading;
 }
 
-Comparison ComparisonOf(const std::vector<report::Row>& rows, const std::string& root,
+Comparison ComparisonOf(const report::KeptChanges& kept, const TDataBase& baseline,
+                        const TDataBase& current, const std::string& root,
                         const std::string& baselineFile, std::size_t top) {
     Comparison comparison;
     comparison.baselineSaved = platform::Probe(baselineFile).modified;
-    comparison.total = ReportTotal(rows);
-    comparison.changes = FolderChanges(rows);
-    platform::FolderFinder finder(root);
+    comparison.total = kept.total.value_or(0);
+    comparison.changes = kept.changes;
+    HostPaths paths(root);
     for (const std::size_t i : Largest(comparison.changes, top))
         comparison.largest.push_back(
-            {HostPathOf(root, rows[i + 1].caption, finder), comparison.changes[i]});
+            {paths.Of(report::PathOf(baseline, current, kept.folders[i])), comparison.changes[i]});
     return comparison;
 }
 
-std::string HostPathOf(const std::string& root, const std::string& stored,
-                       platform::FolderFinder& finder) {
-    const std::string_view below =
-        std::string_view(stored).substr(std::min<std::size_t>(2, stored.size()));
-    if (const std::optional<std::string> found = finder.Find(below))
-        return *found;
-    std::error_code error;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(root, error);
-    std::string path = error ? root : real.string();
-    for (const char c : below) {
-        const bool separator = c == '\\';
-        if (separator && !path.empty() && platform::IsPathSeparator(path.back()))
-            continue;
-        path += separator ? platform::kPathSeparator : c;
+HostPaths::HostPaths(std::string root) : root_(std::move(root)), finder_(root_) {}
+
+// A folder below one that is not on the disk is not there either: its lookup would descend the
+// same names and fail on the same one.
+bool HostPaths::InMissingFolder(std::string_view below) const {
+    return !missing_.empty() && below.size() > missing_.size() && below.starts_with(missing_) &&
+           below[missing_.size()] == '\\';
+}
+
+// Called for a folder not found: the highest folder of its path that is not on the disk is
+// noted, so that the other rows of that gone subtree, which a report lists together, need no
+// lookup.
+void HostPaths::NoteMissingFolder(std::string_view below) {
+    for (std::size_t end = below.find('\\', 1); end != std::string_view::npos;
+         end = below.find('\\', end + 1)) {
+        if (!finder_.Find(below.substr(0, end))) {
+            missing_ = below.substr(0, end);
+            return;
+        }
+    }
+    missing_ = below;
+}
+
+std::string HostPaths::Of(std::string_view stored) {
+    std::string_view below = stored.substr(std::min<std::size_t>(2, stored.size()));
+    if (!InMissingFolder(below)) {
+        if (const std::optional<std::string> found = finder_.Find(below))
+            return *found;
+        NoteMissingFolder(below);
+    }
+    if (!realRoot_) {
+        std::error_code error;
+        const std::filesystem::path real = std::filesystem::weakly_canonical(root_, error);
+        realRoot_ = error ? root_ : real.string();
+    }
+    // The stored names joined by this system's separator, a separator after another left out.
+    std::string path = *realRoot_;
+    std::size_t at = path.size();
+    path += below;
+    while ((at = path.find('\\', at)) != std::string::npos) {
+        if (at > 0 && platform::IsPathSeparator(path[at - 1]))
+            path.erase(at, 1);
+        else
+            path[at++] = platform::kPathSeparator;
     }
     return path;
 }

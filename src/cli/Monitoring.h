@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/SizeRange.h"
@@ -62,15 +63,30 @@ struct DriveReading {
 [[nodiscard]] DriveReading ReadDrive(char drive, const std::string& root, const TDataBase& walked,
                                      std::time_t walkEnded, double walkSeconds);
 
-// The comparison of a check: the `top` largest changes of `rows`, each folder named by its
-// path under the drive's host folder `root`, and the time `baselineFile` was saved.
-[[nodiscard]] Comparison ComparisonOf(const std::vector<report::Row>& rows, const std::string& root,
+// The comparison of a check: the `top` largest of the changes kept from comparing `current`
+// with `baseline`, each folder named by its path under the drive's host folder `root`, and the
+// time `baselineFile` was saved.
+[[nodiscard]] Comparison ComparisonOf(const report::KeptChanges& kept, const TDataBase& baseline,
+                                      const TDataBase& current, const std::string& root,
                                       const std::string& baselineFile, std::size_t top);
 
-// The host path of the stored folder `stored` ("c:\home\anna") under `root`: the folder found on
-// the disk, or for one that is gone, the stored names joined to the root as they are. `finder`,
-// made for `root`, keeps the listings of earlier lookups for the next ones.
-[[nodiscard]] std::string HostPathOf(const std::string& root, const std::string& stored,
-                                     platform::FolderFinder& finder);
+// The host paths of stored folders of one drive under its host folder `root`: the folder found
+// on the disk, or for one that is gone, the stored names joined to the root as they are. The
+// listings of earlier lookups and the root's real path are kept for the next ones.
+class HostPaths {
+public:
+    explicit HostPaths(std::string root);
+    // The host path of the stored folder `stored` ("c:\home\anna").
+    [[nodiscard]] std::string Of(std::string_view stored);
+
+private:
+    [[nodiscard]] bool InMissingFolder(std::string_view below) const;
+    void NoteMissingFolder(std::string_view below);
+
+    std::string root_;
+    platform::FolderFinder finder_;
+    std::optional<std::string> realRoot_;
+    std::string missing_; // below the drive's root: the last folder found not to be on the disk
+};
 
 } // namespace cli

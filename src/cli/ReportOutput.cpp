@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -19,15 +20,6 @@ bool IsFolderRow(const std::vector<report::Row>& rows, std::size_t i) {
     return i >= 1 && i + 2 < rows.size();
 }
 
-bool Shown(const std::vector<report::Row>& rows, std::size_t i, const ReportOptions& options) {
-    if (!IsFolderRow(rows, i) || options.minChange <= 0)
-        return true;
-    const std::int64_t change = rows[i].change.value_or(0);
-    // The magnitude of the most negative change does not fit; it is larger than any limit.
-    return change == std::numeric_limits<std::int64_t>::min() ||
-           (change < 0 ? -change : change) >= options.minChange;
-}
-
 std::string PlainChange(std::int64_t n) {
     return n > 0 ? "+" + std::to_string(n) : std::to_string(n);
 }
@@ -40,22 +32,28 @@ std::string ChangeIn(const ReportOptions& options, std::int64_t n) {
 
 // The folder rows --min-change leaves out: how many, and their changes summed (wrapping, as the
 // total does).
-struct Hidden {
+class Hidden {
+public:
+    explicit Hidden(std::int64_t minChange) : minChange_(minChange) {}
+
+    // Whether a folder row of `rowChange` is left out; counts it if so.
+    bool Hide(std::int64_t rowChange) {
+        // The magnitude of the most negative change does not fit; it is larger than any limit.
+        if (minChange_ <= 0 || rowChange == std::numeric_limits<std::int64_t>::min() ||
+            (rowChange < 0 ? -rowChange : rowChange) >= minChange_)
+            return false;
+        ++folders;
+        change = static_cast<std::int64_t>(static_cast<std::uint64_t>(change) +
+                                           static_cast<std::uint64_t>(rowChange));
+        return true;
+    }
+
     std::uint64_t folders = 0;
     std::int64_t change = 0;
-};
 
-Hidden HiddenRows(const std::vector<report::Row>& rows, const ReportOptions& options) {
-    Hidden hidden;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (Shown(rows, i, options))
-            continue;
-        ++hidden.folders;
-        hidden.change = static_cast<std::int64_t>(static_cast<std::uint64_t>(hidden.change) +
-                                                  static_cast<std::uint64_t>(*rows[i].change));
-    }
-    return hidden;
-}
+private:
+    std::int64_t minChange_;
+};
 
 // "(3 folders with smaller changes: +1,024)", so that a reader knows the rows are not all.
 std::string HiddenLine(const Hidden& hidden, const ReportOptions& options) {
@@ -65,18 +63,193 @@ std::string HiddenLine(const Hidden& hidden, const ReportOptions& options) {
            ChangeIn(options, hidden.change) + ")\n";
 }
 
-std::string Caption(const std::vector<report::Row>& rows, std::size_t i,
-                    const ReportOptions& options, const PathOnDiskFn& pathOnDisk) {
-    if (options.hostPaths && pathOnDisk && IsFolderRow(rows, i)) {
-        if (std::optional<std::string> path = pathOnDisk(rows[i].caption))
-            return Printable(*path);
+// `text` with each control byte as '?': see Printable.
+void AppendPrintable(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    out += text;
+    for (std::size_t i = start; i < out.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(out[i]);
+        if (byte < 32 || byte == 127)
+            out[i] = '?';
     }
-    return Printable(rows[i].caption);
 }
+
+// Pieces of about this size go to the sink: few calls, and little held at once.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+class TextReport final : public ReportWriter {
+public:
+    TextReport(const ReportOptions& options, Sink sink, PathOnDiskFn pathOnDisk)
+        : options_(options), sink_(std::move(sink)), pathOnDisk_(std::move(pathOnDisk)),
+          hidden_(options.minChange) {}
+
+    void Heading(std::string_view caption) override {
+        started_ = true;
+        Line(caption);
+    }
+
+    void Folder(std::string_view folder, std::int64_t change) override {
+        if (hidden_.Hide(change))
+            return;
+        std::optional<std::string> path;
+        if (options_.hostPaths && pathOnDisk_)
+            path = pathOnDisk_(folder);
+        Line(path ? std::string_view(*path) : folder, change);
+    }
+
+    void End(std::int64_t total) override {
+        if (started_) {
+            if (hidden_.folders > 0)
+                text_ += HiddenLine(hidden_, options_);
+            Line(report::kSeparator);
+            Line(report::kTotalCaption, total);
+        }
+        sink_(text_);
+        text_.clear();
+    }
+
+private:
+    void Line(std::string_view caption, std::optional<std::int64_t> change = std::nullopt) {
+        AppendPrintable(text_, caption);
+        if (change) {
+            text_ += '\t';
+            text_ += ChangeIn(options_, *change);
+        }
+        text_ += '\n';
+        if (text_.size() >= kChunk) {
+            sink_(text_);
+            text_.clear();
+        }
+    }
+
+    ReportOptions options_;
+    Sink sink_;
+    PathOnDiskFn pathOnDisk_;
+    Hidden hidden_;
+    bool started_ = false;
+    std::string text_;
+};
 
 nlohmann::ordered_json IsoOrNull(const std::optional<std::int64_t>& moment) {
     return moment ? nlohmann::ordered_json(history::IsoMoment(*moment)) : nullptr;
 }
+
+std::string Dump(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// `text` as a JSON string, as nlohmann's dump writes it. Folder names are bytes; JSON text is
+// UTF-8, so a byte that does not decode becomes U+FFFD. Most paths are printable ASCII without
+// quotes and need no more than their backslashes escaped: those are written here, without
+// building a JSON value, and only the others by the library.
+// Whether `text` holds a byte that JSON text escapes or that must be checked as UTF-8: a control
+// byte, '"', DEL, or any byte beyond ASCII. Eight bytes are tested at a time: a byte below 32
+// borrows into its high bit when 32 is taken from it, DEL and the bytes beyond ASCII carry or
+// have it already, and '"' leaves a zero byte when the word is xor'ed with quotes.
+bool NeedsLibrary(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t quotes = word ^ (kOnes * '"');
+        const std::uint64_t control = (word - kOnes * 32) & ~word;
+        const std::uint64_t quote = (quotes - kOnes) & ~quotes;
+        if ((control | quote | word | (word + kOnes)) & kHigh)
+            return true;
+    }
+    for (; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 32 || byte >= 127 || byte == '"')
+            return true;
+    }
+    return false;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    if (NeedsLibrary(text)) {
+        out += Dump(text);
+        return;
+    }
+    out += '"';
+    for (std::size_t at = 0;;) {
+        const std::size_t backslash = text.find('\\', at);
+        if (backslash == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, backslash + 1 - at));
+        out += '\\';
+        at = backslash + 1;
+    }
+    out += '"';
+}
+
+std::string Field(const char* name, const nlohmann::ordered_json& value) {
+    return "  " + Dump(name) + ": " + Dump(value);
+}
+
+class JsonReport final : public ReportWriter {
+public:
+    JsonReport(const TDataBase& baseline, const TDataBase& current, const ReportOptions& options,
+               std::uint64_t unreadableCount, UnreadableFn unreadable, PathOnDiskFn pathOnDisk,
+               Sink sink)
+        : current_(current), unreadableCount_(unreadableCount), unreadable_(std::move(unreadable)),
+          pathOnDisk_(std::move(pathOnDisk)), sink_(std::move(sink)), hidden_(options.minChange) {
+        text_ = "{\n" + Field("baseline_time", baseline.TimeText()) + ",\n" +
+                Field("current_time", current.TimeText()) + ",\n" +
+                Field("baseline_at", IsoOrNull(baseline.Moment())) + ",\n" +
+                Field("current_at", IsoOrNull(current.Moment())) + ",\n  \"rows\": [";
+    }
+
+    // The times are in the document's head already.
+    void Heading(std::string_view /*caption*/) override {}
+
+    void Folder(std::string_view folder, std::int64_t change) override {
+        if (hidden_.Hide(change))
+            return;
+        text_ += anyRow_ ? ",\n    " : "\n    ";
+        anyRow_ = true;
+        text_ += "{\"folder\":";
+        AppendJsonString(text_, folder);
+        text_ += ",\"path\":";
+        if (const std::optional<std::string> path =
+                pathOnDisk_ ? pathOnDisk_(folder) : std::nullopt)
+            AppendJsonString(text_, *path);
+        else
+            text_ += "null";
+        text_ += ",\"change\":";
+        text_ += std::to_string(change);
+        text_ +=
+            unreadable_ && unreadable_(folder) ? ",\"unreadable\":true}" : ",\"unreadable\":false}";
+        if (text_.size() >= kChunk) {
+            sink_(text_);
+            text_.clear();
+        }
+    }
+
+    void End(std::int64_t total) override {
+        const std::uint64_t read =
+            current_.size() - std::min<std::uint64_t>(unreadableCount_, current_.size());
+        text_ += std::string(anyRow_ ? "\n  ]" : "]") + ",\n" +
+                 Field("hidden_folders", hidden_.folders) + ",\n" +
+                 Field("hidden_change", hidden_.change) + ",\n" + Field("total", total) + ",\n" +
+                 Field("folders_read", read) + ",\n" +
+                 Field("folders_unreadable", unreadableCount_) + "\n}\n";
+        sink_(text_);
+        text_.clear();
+    }
+
+private:
+    const TDataBase& current_;
+    std::uint64_t unreadableCount_;
+    UnreadableFn unreadable_;
+    PathOnDiskFn pathOnDisk_;
+    Sink sink_;
+    Hidden hidden_;
+    bool anyRow_ = false;
+    std::string text_;
+};
 
 std::optional<int> UnitPower(std::string_view unit) {
     std::string lowered;
@@ -132,29 +305,33 @@ std::string Printable(std::string_view text) {
     return printable;
 }
 
-void WriteReportText(const std::vector<report::Row>& rows, const ReportOptions& options,
-                     const std::function<void(std::string_view)>& sink,
-                     const PathOnDiskFn& pathOnDisk) {
-    constexpr std::size_t kChunk = 1 << 20;
-    const Hidden hidden = HiddenRows(rows, options);
-    std::string text;
+std::unique_ptr<ReportWriter> TextWriter(const ReportOptions& options, Sink sink,
+                                         PathOnDiskFn pathOnDisk) {
+    return std::make_unique<TextReport>(options, std::move(sink), std::move(pathOnDisk));
+}
+
+std::unique_ptr<ReportWriter> JsonWriter(const TDataBase& baseline, const TDataBase& current,
+                                         const ReportOptions& options,
+                                         std::uint64_t unreadableCount, UnreadableFn unreadable,
+                                         PathOnDiskFn pathOnDisk, Sink sink) {
+    return std::make_unique<JsonReport>(baseline, current, options, unreadableCount,
+                                        std::move(unreadable), std::move(pathOnDisk),
+                                        std::move(sink));
+}
+
+void WriteRows(const std::vector<report::Row>& rows, ReportWriter& writer) {
+    if (!rows.empty())
+        writer.Heading(rows.front().caption);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!Shown(rows, i, options))
-            continue;
-        if (hidden.folders > 0 && i + 2 == rows.size())
-            text += HiddenLine(hidden, options);
-        text += Caption(rows, i, options, pathOnDisk);
-        if (rows[i].change) {
-            text += '\t';
-            text += ChangeIn(options, *rows[i].change);
-        }
-        text += '\n';
-        if (text.size() >= kChunk) {
-            sink(text);
-            text.clear();
-        }
+        if (IsFolderRow(rows, i))
+            writer.Folder(rows[i].caption, rows[i].change.value_or(0));
     }
-    sink(text);
+    writer.End(ReportTotal(rows));
+}
+
+void WriteReportText(const std::vector<report::Row>& rows, const ReportOptions& options,
+                     const Sink& sink, const PathOnDiskFn& pathOnDisk) {
+    WriteRows(rows, *TextWriter(options, sink, pathOnDisk));
 }
 
 std::string ReportText(const std::vector<report::Row>& rows, const ReportOptions& options,
@@ -169,51 +346,12 @@ std::int64_t ReportTotal(const std::vector<report::Row>& rows) {
     return rows.empty() ? 0 : rows.back().change.value_or(0);
 }
 
-// Folder names are bytes; JSON text is UTF-8, so a byte that does not decode becomes U+FFFD.
 void WriteReportJson(const TDataBase& baseline, const TDataBase& current,
                      const std::vector<report::Row>& rows, const ReportOptions& options,
                      std::uint64_t unreadableCount, const UnreadableFn& unreadable,
-                     const PathOnDiskFn& pathOnDisk,
-                     const std::function<void(std::string_view)>& sink) {
-    // The document is written as it is made, a row a line, so that a report of millions of
-    // rows never stands whole in memory twice.
-    const auto dump = [](const nlohmann::ordered_json& value) {
-        return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    };
-    const auto field = [&dump](const char* name, const nlohmann::ordered_json& value) {
-        return "  " + dump(name) + ": " + dump(value);
-    };
-    std::string text = "{\n" + field("baseline_time", baseline.TimeText()) + ",\n" +
-                       field("current_time", current.TimeText()) + ",\n" +
-                       field("baseline_at", IsoOrNull(baseline.Moment())) + ",\n" +
-                       field("current_at", IsoOrNull(current.Moment())) + ",\n  \"rows\": [";
-    constexpr std::size_t kChunk = 1 << 20;
-    bool anyRow = false;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!IsFolderRow(rows, i) || !Shown(rows, i, options))
-            continue;
-        nlohmann::ordered_json row;
-        row["folder"] = rows[i].caption;
-        const std::optional<std::string> path =
-            pathOnDisk ? pathOnDisk(rows[i].caption) : std::nullopt;
-        row["path"] = path ? nlohmann::ordered_json(*path) : nullptr;
-        row["change"] = rows[i].change.value_or(0);
-        row["unreadable"] = unreadable && unreadable(rows[i].caption);
-        text += (anyRow ? ",\n    " : "\n    ") + dump(row);
-        anyRow = true;
-        if (text.size() >= kChunk) {
-            sink(text);
-            text.clear();
-        }
-    }
-    const Hidden hidden = HiddenRows(rows, options);
-    const std::uint64_t read =
-        current.size() - std::min<std::uint64_t>(unreadableCount, current.size());
-    text += std::string(anyRow ? "\n  ]" : "]") + ",\n" + field("hidden_folders", hidden.folders) +
-            ",\n" + field("hidden_change", hidden.change) + ",\n" +
-            field("total", ReportTotal(rows)) + ",\n" + field("folders_read", read) + ",\n" +
-            field("folders_unreadable", unreadableCount) + "\n}\n";
-    sink(text);
+                     const PathOnDiskFn& pathOnDisk, const Sink& sink) {
+    WriteRows(rows, *JsonWriter(baseline, current, options, unreadableCount, unreadable, pathOnDisk,
+                                sink));
 }
 
 std::string ReportJson(const TDataBase& baseline, const TDataBase& current,

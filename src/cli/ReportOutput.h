@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,40 +41,57 @@ struct ReportOptions {
 // The path on disk of a stored folder ("c:\usr\share"); none when its drive is not present.
 using PathOnDiskFn = std::function<std::optional<std::string>(std::string_view folder)>;
 
+using Sink = std::function<void(std::string_view)>;
+
+// Writes a change report as its rows come, in pieces handed to a sink, so that a report of
+// millions of rows never stands whole in memory: the heading (when there is a report at all),
+// the changed folders in order, then the end with the total of every folder. Folders left out
+// by --min-change are counted and told at the end.
+class ReportWriter {
+public:
+    virtual ~ReportWriter() = default;
+    virtual void Heading(std::string_view caption) = 0;
+    virtual void Folder(std::string_view folder, std::int64_t change) = 0;
+    virtual void End(std::int64_t total) = 0;
+};
+
 // The report rows one a line: the caption, and for rows with a change a tab and the change.
 // Folders left out by --min-change are told in one line before the separator. With
-// `hostPaths`, folders are named by `pathOnDisk` (as stored where it has none). Handed to
-// `sink` in chunks, so that a report of millions of rows is not held twice.
+// `hostPaths`, folders are named by `pathOnDisk` (as stored where it has none).
+[[nodiscard]] std::unique_ptr<ReportWriter> TextWriter(const ReportOptions& options, Sink sink,
+                                                       PathOnDiskFn pathOnDisk = {});
+
+// Whether a folder of the current base could not be read by its walk.
+using UnreadableFn = std::function<bool(std::string_view folder)>;
+// One JSON document, a row a line: both time texts and, where known, both moments in ISO 8601;
+// the changed folders (folder, path on disk or null, change, unreadable); the count and sum of
+// the folders left out by --min-change; the total, and the count of folders read and of those
+// that could not be read.
+[[nodiscard]] std::unique_ptr<ReportWriter>
+JsonWriter(const TDataBase& baseline, const TDataBase& current, const ReportOptions& options,
+           std::uint64_t unreadableCount, UnreadableFn unreadable, PathOnDiskFn pathOnDisk,
+           Sink sink);
+
+// Hands the report `rows` (heading, folder rows, separator, total; or none) to `writer`.
+void WriteRows(const std::vector<report::Row>& rows, ReportWriter& writer);
+
+// The text of the report `rows`, as TextWriter writes it.
 void WriteReportText(const std::vector<report::Row>& rows, const ReportOptions& options,
-                     const std::function<void(std::string_view)>& sink,
-                     const PathOnDiskFn& pathOnDisk = {});
+                     const Sink& sink, const PathOnDiskFn& pathOnDisk = {});
 [[nodiscard]] std::string ReportText(const std::vector<report::Row>& rows,
                                      const ReportOptions& options,
                                      const PathOnDiskFn& pathOnDisk = {});
 
-// Whether a folder of the current base could not be read by its walk.
-using UnreadableFn = std::function<bool(std::string_view folder)>;
-// One JSON document: both time texts and, where known, both moments in ISO 8601; the changed
-// folders (folder, path on disk or null, change, unreadable); the count and sum of the folders
-// left out by --min-change; the total, and the count of folders read and of those that could not
-// be read.
+// The JSON document of the report `rows`, as JsonWriter writes it.
 [[nodiscard]] std::string ReportJson(const TDataBase& baseline, const TDataBase& current,
                                      const std::vector<report::Row>& rows,
                                      const ReportOptions& options, std::uint64_t unreadableCount,
                                      const UnreadableFn& unreadable,
                                      const PathOnDiskFn& pathOnDisk = {});
-// The same document handed to `sink` in chunks as its rows are made, a row a line.
 void WriteReportJson(const TDataBase& baseline, const TDataBase& current,
                      const std::vector<report::Row>& rows, const ReportOptions& options,
                      std::uint64_t unreadableCount, const UnreadableFn& unreadable,
-                     const PathOnDiskFn& pathOnDisk,
-                     const std::function<void(std::string_view)>& sink);
-// The same document handed to `sink` in chunks as its rows are made, a row a line.
-void WriteReportJson(const TDataBase& baseline, const TDataBase& current,
-                     const std::vector<report::Row>& rows, const ReportOptions& options,
-                     std::uint64_t unreadableCount, const UnreadableFn& unreadable,
-                     const PathOnDiskFn& pathOnDisk,
-                     const std::function<void(std::string_view)>& sink);
+                     const PathOnDiskFn& pathOnDisk, const Sink& sink);
 
 // The report's total: the change of its last row; 0 for a report without rows.
 [[nodiscard]] std::int64_t ReportTotal(const std::vector<report::Row>& rows);

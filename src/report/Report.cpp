@@ -229,34 +229,68 @@ std::optional<char> DriveOf(const TDataBase& base) {
     return TCFile::DriveLetterOf(std::string_view(path).substr(0, 1));
 }
 
-std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current) {
-    std::vector<Row> rows;
+std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataBase& current,
+                                         const ChangeVisitor& visit) {
     if (baseline.size() == 0)
-        return rows;
-    rows.push_back({HeadingCaption(baseline.TimeText()), std::nullopt});
-
+        return std::nullopt;
     FolderKeys keys(baseline.Folders(), current.Folders());
     PairingIndex index(keys, current.Folders());
     Breather breather;
     std::int64_t total = 0;
-    const auto addChange = [&](const TFolderList& folders, std::size_t entry, std::int64_t change) {
+    // Consecutive rows mostly share all but their last names, which the writers reuse.
+    TFolderList::PathWriter baselinePaths(baseline.Folders()), currentPaths(current.Folders());
+    const auto addChange = [&](TFolderList::PathWriter& paths, FolderRef ref, std::int64_t change) {
         total = Difference(total, Difference(0, change));
         if (change != 0)
-            rows.push_back({folders[entry], change});
+            visit({paths.Path(ref.entry), change, ref});
     };
     for (std::size_t i = 0; i < baseline.size(); ++i) {
         breather.Step();
         const std::size_t k = index.Take(keys.Of(kBaseline, baseline.Folders().NodeOf(i)));
         const std::int64_t now = k == kNone ? 0 : current.Sizes()[k];
-        addChange(baseline.Folders(), i, Difference(now, baseline.Sizes()[i]));
+        addChange(baselinePaths, {false, i}, Difference(now, baseline.Sizes()[i]));
     }
     for (std::size_t k = 0; k < current.size(); ++k) {
         breather.Step();
         if (!index.Paired(k))
-            addChange(current.Folders(), k, current.Sizes()[k]);
+            addChange(currentPaths, {true, k}, current.Sizes()[k]);
     }
+    return total;
+}
+
+std::string PathOf(const TDataBase& baseline, const TDataBase& current, const FolderRef& ref) {
+    return (ref.inCurrent ? current : baseline).Folders()[ref.entry];
+}
+
+KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current) {
+    KeptChanges kept;
+    kept.total = VisitChanges(baseline, current, [&kept](const ChangedFolder& folder) {
+        kept.changes.push_back(folder.change);
+        kept.folders.push_back(folder.ref);
+    });
+    return kept;
+}
+
+std::optional<std::int64_t> VisitKept(const KeptChanges& kept, const TDataBase& baseline,
+                                      const TDataBase& current, const ChangeVisitor& visit) {
+    for (std::size_t i = 0; i < kept.changes.size(); ++i) {
+        const std::string path = PathOf(baseline, current, kept.folders[i]);
+        visit({path, kept.changes[i], kept.folders[i]});
+    }
+    return kept.total;
+}
+
+std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current) {
+    std::vector<Row> rows;
+    if (baseline.size() == 0)
+        return rows;
+    rows.push_back({HeadingCaption(baseline.TimeText()), std::nullopt});
+    const std::optional<std::int64_t> total =
+        VisitChanges(baseline, current, [&rows](const ChangedFolder& folder) {
+            rows.push_back({std::string(folder.path), folder.change});
+        });
     rows.push_back({kSeparator, std::nullopt});
-    rows.push_back({kTotalCaption, total});
+    rows.push_back({kTotalCaption, total.value_or(0)});
     return rows;
 }
 

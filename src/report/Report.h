@@ -3,8 +3,10 @@
 // the baseline, by how much each and in all. A pure function of the two bases.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TDataBase;
@@ -23,9 +25,47 @@ inline constexpr const char* kSeparator =
 inline constexpr const char* kTotalCaption = "Total:";
 [[nodiscard]] std::string HeadingCaption(const std::string& baselineTime);
 
-// The rows comparing `current` with `baseline`: the heading, the changed folders of the baseline
-// in its order, the folders found only in the current base in its order, the separator and the
-// total. An empty baseline gives no rows at all.
+// Where a changed folder is stored: an entry of the baseline, or of the current base for a
+// folder found only there. A few bytes, where its path would take a hundred or more.
+struct FolderRef {
+    bool inCurrent = false;
+    std::size_t entry = 0;
+};
+
+// A changed folder as the comparison meets it; `path` is valid only while it is being handed on.
+struct ChangedFolder {
+    std::string_view path;
+    std::int64_t change = 0;
+    FolderRef ref;
+};
+using ChangeVisitor = std::function<void(const ChangedFolder&)>;
+
+// Compares `current` with `baseline` and hands each changed folder to `visit` as it is found, in
+// the order of the report's rows: the changed folders of the baseline in its order, then the
+// folders found only in the current base in its order. Returns the total of all changes; none
+// for an empty baseline, which gives no report at all. Nothing is kept of the rows, so a report
+// of millions of folders can be written without ever standing whole in memory.
+std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataBase& current,
+                                         const ChangeVisitor& visit);
+
+// The stored path of the folder `ref` names.
+[[nodiscard]] std::string PathOf(const TDataBase& baseline, const TDataBase& current,
+                                 const FolderRef& ref);
+
+// A comparison's changed folders kept small, for readers that need them more than once: each
+// one's change and where its path is stored, in the order VisitChanges found them.
+struct KeptChanges {
+    std::optional<std::int64_t> total; // none for an empty baseline
+    std::vector<std::int64_t> changes;
+    std::vector<FolderRef> folders;
+};
+[[nodiscard]] KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current);
+// Hands the kept changes to `visit` as VisitChanges did; returns their total.
+std::optional<std::int64_t> VisitKept(const KeptChanges& kept, const TDataBase& baseline,
+                                      const TDataBase& current, const ChangeVisitor& visit);
+
+// The rows comparing `current` with `baseline`: the heading, the changed folders in the order
+// VisitChanges finds them, the separator and the total. An empty baseline gives no rows at all.
 [[nodiscard]] std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current);
 
 // The drive a base records, taken from the path of its last folder (a walk ends with the drive's

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 #include "report/FoldedKey.h"
 
@@ -49,32 +48,40 @@ bool IsFolderRow(const std::vector<Row>& rows, std::size_t i) {
 
 } // namespace
 
+void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
+    for (const std::size_t length : AncestorLengths(path, depth_)) {
+        const std::string_view folder = path.substr(0, length);
+        auto at = changes_.find(folder);
+        if (at == changes_.end())
+            at = changes_.emplace(std::string(folder), 0).first;
+        // Wrapping arithmetic, as the total's: a sum that overflows in between still ends right
+        // when the true sum fits.
+        at->second = static_cast<std::int64_t>(static_cast<std::uint64_t>(at->second) +
+                                               static_cast<std::uint64_t>(change));
+    }
+}
+
+std::vector<Row> SubtreeTotals::Rows() const {
+    std::vector<Row> rows;
+    for (const auto& [folder, change] : changes_) {
+        if (change != 0)
+            rows.push_back({folder, change});
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return BeforeInTree(a.caption, b.caption); });
+    return rows;
+}
+
 std::vector<Row> SubtreeRows(const std::vector<Row>& rows, int depth) {
     if (rows.size() < 3)
         return rows;
-    std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual> indexOf;
-    std::vector<Row> subtrees;
+    SubtreeTotals totals(depth);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!IsFolderRow(rows, i))
-            continue;
-        const std::string& path = rows[i].caption;
-        for (const std::size_t length : AncestorLengths(path, depth)) {
-            const std::string_view folder = std::string_view(path).substr(0, length);
-            const auto [at, added] = indexOf.try_emplace(folder, subtrees.size());
-            if (added)
-                subtrees.push_back({std::string(folder), 0});
-            // Wrapping arithmetic, as the total's: a sum that overflows in between still ends
-            // right when the true sum fits.
-            *subtrees[at->second].change =
-                static_cast<std::int64_t>(static_cast<std::uint64_t>(*subtrees[at->second].change) +
-                                          static_cast<std::uint64_t>(rows[i].change.value_or(0)));
-        }
+        if (IsFolderRow(rows, i))
+            totals.Add(rows[i].caption, rows[i].change.value_or(0));
     }
-    // The map's keys view the rows' captions, which stay; the sort moves only the copies.
-    std::erase_if(subtrees, [](const Row& row) { return row.change == 0; });
-    std::sort(subtrees.begin(), subtrees.end(),
-              [](const Row& a, const Row& b) { return BeforeInTree(a.caption, b.caption); });
     std::vector<Row> result{rows.front()};
+    const std::vector<Row> subtrees = totals.Rows();
     result.insert(result.end(), subtrees.begin(), subtrees.end());
     result.insert(result.end(), rows.end() - 2, rows.end());
     return result;
