@@ -298,7 +298,12 @@ TEST_F(History, ARecordingTrustsTheNewestCopyOnlyWhenItIsOfTheLastSnapshot) {
     const Contents second = Changed(random, first, "second");
     const TempFolder other;
     history::Store elsewhere(other / "c/");
-    elsewhere.Record(*BaseOf(RandomContents(random, 100, "elsewhere")), kMay1, std::nullopt);
+    // The same moment, folders and bytes as the first snapshot, but other paths: only the name
+    // of the snapshot it copies tells this copy apart.
+    Contents lookalike = first;
+    for (Entry& entry : lookalike.entries)
+        entry.path += "\\other";
+    elsewhere.Record(*BaseOf(lookalike), kMay1, std::nullopt);
     const struct {
         const char* what;
         std::function<void(const std::string& copy)> apply;
