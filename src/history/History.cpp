@@ -249,9 +249,9 @@ void Store::WriteNewestCopy(const std::string& name, SnapshotHeader header,
     text.push_back(static_cast<char>(name.size() & 0xff));
     text.push_back(static_cast<char>(name.size() >> 8));
     text += name;
-    text += EncodeSnapshot(header, rawFull, Packing::Stored);
     platform::AtomicFileWriter writer(PathOf(std::string(kNewestCopy)), faults_);
     writer.Write(text);
+    writer.Write(EncodeSnapshot(header, rawFull, Packing::Stored));
     writer.Commit();
 }
 

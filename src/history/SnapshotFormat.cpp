@@ -20,6 +20,7 @@ constexpr std::string_view kMagic("VNHSNAP\n", 8);
 // damaged header, and must not make the reader ask for gigabytes.
 constexpr std::uint64_t kMostExpansion = 1040;
 constexpr std::uint64_t kMostExpansionSlack = 1 << 16;
+constexpr std::size_t kFullBytesPerFolder = 24;
 
 // ---- Writing ---------------------------------------------------------------------------------
 
@@ -410,6 +411,9 @@ std::int64_t SumOfBytes(const TDataBase& base) {
 
 std::string EncodeFull(const TDataBase& base) {
     ByteWriter out;
+    // About what a walk's folders take (a name or two new per path and its bytes): growing the
+    // text step by step would copy it again and again.
+    out.text().reserve(base.size() * kFullBytesPerFolder);
     out.Varint(base.size());
     TFolderList::PathWriter paths(base.Folders());
     std::string previous;
