@@ -119,9 +119,12 @@ public:
         states_.resize(rows);
         listed_.resize(rows, 0);
         // Each row's own bytes, then handed to the row above, the last made first (a row's
-        // parent is made before it). Unsigned, so that a damaged file's sums wrap.
-        std::vector<std::uint64_t> sums(rows, 0);
-        std::vector<std::uint8_t> listedNow(rows, 0);
+        // parent is made before it). Unsigned, so that a damaged file's sums wrap. The vectors
+        // of the column before are reused: fresh pages for each column cost more than the sums.
+        std::vector<std::uint64_t>& sums = sums_;
+        std::vector<std::uint8_t>& listedNow = listedNow_;
+        sums.assign(rows, 0);
+        listedNow.assign(rows, 0);
         for (std::size_t p = 0; p < columns.Rows().size(); ++p) {
             sums[columns.Rows()[p]] += static_cast<std::uint64_t>(columns.Own()[p]);
             listedNow[columns.Rows()[p]] = 1;
@@ -176,9 +179,11 @@ public:
 private:
     history::ColumnFit fit_;
     std::size_t depth_;
-    std::vector<std::size_t> depths_;
+    std::vector<std::uint32_t> depths_;
     std::vector<history::ColumnFit::State> states_;
     std::vector<std::uint8_t> listed_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint8_t> listedNow_;
 };
 
 struct DriveOutlook {

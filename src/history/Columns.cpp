@@ -72,7 +72,8 @@ void FolderColumns::Grow(std::size_t size) {
     for (const Slot& slot : old) {
         if (slot.row == kNoRow)
             continue;
-        std::size_t at = static_cast<std::size_t>(hashes_[slot.row] >> 24) & mask;
+        const Row row = slot.row;
+        std::size_t at = static_cast<std::size_t>(HashOf(parents_[row], Name(row)) >> 24) & mask;
         while (slots_[at].row != kNoRow)
             at = (at + 1) & mask;
         slots_[at] = slot;
@@ -89,7 +90,6 @@ FolderColumns::Row FolderColumns::Child(Row parent, std::string_view name) {
         throw std::length_error("more than 2^32 - 1 folder names in a history");
     const auto row = static_cast<Row>(parents_.size());
     parents_.push_back(parent);
-    hashes_.push_back(hash);
     names_.append(name);
     starts_.push_back(names_.size());
     slots_[slot] = Slot{row, static_cast<std::uint32_t>(hash)};
@@ -197,10 +197,11 @@ void FolderColumns::ReadFull(std::string_view raw) {
 }
 
 void FolderColumns::MakeRoom(std::size_t rows) {
-    if (2 * rows <= slots_.size())
+    // At most two slots in three taken: probes stay short, and 10M rows take 128 MiB of slots.
+    if (3 * rows <= 2 * slots_.size())
         return;
     std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
-    while (size < 2 * rows)
+    while (2 * size < 3 * rows)
         size *= 2;
     Grow(size);
 }

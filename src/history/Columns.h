@@ -62,7 +62,6 @@ private:
     void Grow(std::size_t size);
 
     std::vector<Row> parents_;
-    std::vector<std::uint64_t> hashes_;
     std::vector<std::uint64_t> starts_{0}; // where each row's name starts in names_, and the end
     std::string names_;
     std::vector<Slot> slots_;                        // rows by parent and name, open-addressed

@@ -111,6 +111,9 @@ std::string Compress(std::string_view raw, Packing packing) {
         throw std::bad_alloc();
     std::string packed;
     try {
+        // Room for the most deflate can give, taken at once: a body stored as it is would
+        // otherwise be copied again at every doubling, and pages never written cost nothing.
+        packed.reserve(::deflateBound(&stream, static_cast<uLong>(raw.size())));
         RunStream(stream, raw, packed, [](z_stream& s, bool last) {
             return ::deflate(&s, last ? Z_FINISH : Z_NO_FLUSH);
         });
