@@ -286,6 +286,13 @@ public:
         }
     }
 
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    // The first folder whose path has `hash` (kNone for none) and the one after `folder` of the
+    // same hash, as long as Find has not moved the chain's head.
+    [[nodiscard]] std::uint32_t First(std::uint64_t hash) const { return slots_[SlotOf(hash)]; }
+    [[nodiscard]] std::uint32_t Next(std::uint32_t folder) const { return next_[folder]; }
+
     // The first folder at or after `cursor` whose path has `hash`. The cursor never goes back,
     // so a chain's head moves past the folders before it for good (the last one stays as the
     // slot's mark, so that other hashes still find their slots).
@@ -299,14 +306,13 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-    std::uint32_t& Slot(std::uint64_t hash) {
+    [[nodiscard]] std::size_t SlotOf(std::uint64_t hash) const {
         std::size_t at = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
         while (slots_[at] != kNone && hashes_[slots_[at]] != hash)
             at = (at + 1) & mask_;
-        return slots_[at];
+        return at;
     }
+    std::uint32_t& Slot(std::uint64_t hash) { return slots_[SlotOf(hash)]; }
 
     const std::vector<std::uint64_t>& hashes_;
     std::vector<std::uint32_t> next_;
@@ -315,13 +321,43 @@ private:
 };
 
 // For every folder of `from`, how many folders before it have a path that `to` holds too (by
-// hash: a rare false count only makes a delta less compact, never wrong).
+// hash: a rare false count only makes a delta less compact, never wrong). `to` is followed
+// through `from` in order, so that only a folder out of that order is looked up in `index`,
+// whose chains it leaves as they were.
 std::vector<std::uint32_t> StayingBefore(const std::vector<std::uint64_t>& from,
-                                         const std::vector<std::uint64_t>& to) {
-    HashChains inTo(to);
+                                         const std::vector<std::uint64_t>& to,
+                                         const HashChains& index) {
+    // A folder whose path `from` holds once is marked alone; one held more often marks every
+    // folder of its path, once for all.
+    std::vector<std::uint8_t> shared(from.size(), 0);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (index.Next(static_cast<std::uint32_t>(i)) != HashChains::kNone)
+            shared[i] = shared[index.Next(static_cast<std::uint32_t>(i))] = 1;
+    }
+    std::vector<std::uint8_t> inTo(from.size(), 0);
+    const auto markAll = [&](std::uint32_t first) {
+        for (std::uint32_t at = first; at != HashChains::kNone && inTo[at] == 0;
+             at = index.Next(at))
+            inTo[at] = 1;
+    };
+    std::size_t cursor = 0;
+    for (const std::uint64_t hash : to) {
+        if (cursor < from.size() && from[cursor] == hash) {
+            if (shared[cursor] == 0)
+                inTo[cursor] = 1;
+            else
+                markAll(index.First(hash));
+            ++cursor;
+            continue;
+        }
+        const std::uint32_t first = index.First(hash);
+        markAll(first);
+        if (first != HashChains::kNone && first >= cursor)
+            cursor = first + std::size_t{1};
+    }
     std::vector<std::uint32_t> staying(from.size() + 1, 0);
     for (std::size_t i = 0; i < from.size(); ++i)
-        staying[i + 1] = staying[i] + (inTo.Find(from[i], 0) ? 1 : 0);
+        staying[i + 1] = staying[i] + inTo[i];
     return staying;
 }
 } // namespace
@@ -441,8 +477,8 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
     // A folder that moved in the order must not make the delta leave out the folders it passed:
     // past a few that stay, it is inserted instead.
     constexpr std::uint32_t kMostPassed = 8;
-    const std::vector<std::uint32_t> staying = StayingBefore(fromHashes, toHashes);
     HashChains index(fromHashes);
+    const std::vector<std::uint32_t> staying = StayingBefore(fromHashes, toHashes, index);
     FullBodyReader from(fromFull);
     FullBodyReader to(toFull);
     std::size_t cursor = 0; // the first folder of `from` not yet kept or left out, read last
