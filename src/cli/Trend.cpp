@@ -13,6 +13,7 @@
 #include "history/History.h"
 #include "history/Moment.h"
 #include "history/Trend.h"
+#include "platform/LargeMemory.h"
 #include "platform/Platform.h"
 #include "util/TCFile.h"
 
@@ -111,6 +112,13 @@ public:
 
     void Add(const history::FolderColumns& columns, std::size_t column) {
         const std::size_t rows = columns.RowCount();
+        // Room for the rows of later snapshots too: each new folder must not make these
+        // vectors of every row move whole, holding two copies at once.
+        WithRoom(depths_, rows);
+        WithRoom(states_, rows);
+        WithRoom(listed_, rows);
+        WithRoom(sums_, rows);
+        WithRoom(listedNow_, rows);
         for (std::size_t row = depths_.size(); row < rows; ++row) {
             const history::FolderColumns::Row parent =
                 columns.Parent(static_cast<history::FolderColumns::Row>(row));
@@ -121,8 +129,8 @@ public:
         // Each row's own bytes, then handed to the row above, the last made first (a row's
         // parent is made before it). Unsigned, so that a damaged file's sums wrap. The vectors
         // of the column before are reused: fresh pages for each column cost more than the sums.
-        std::vector<std::uint64_t>& sums = sums_;
-        std::vector<std::uint8_t>& listedNow = listedNow_;
+        platform::LargeVector<std::uint64_t>& sums = sums_;
+        platform::LargeVector<std::uint8_t>& listedNow = listedNow_;
         sums.assign(rows, 0);
         listedNow.assign(rows, 0);
         for (std::size_t p = 0; p < columns.Rows().size(); ++p) {
@@ -177,13 +185,18 @@ public:
     }
 
 private:
+    template <class T> static void WithRoom(platform::LargeVector<T>& vector, std::size_t size) {
+        if (vector.capacity() < size)
+            vector.reserve(size + size / 8);
+    }
+
     history::ColumnFit fit_;
     std::size_t depth_;
-    std::vector<std::uint32_t> depths_;
-    std::vector<history::ColumnFit::State> states_;
-    std::vector<std::uint8_t> listed_;
-    std::vector<std::uint64_t> sums_;
-    std::vector<std::uint8_t> listedNow_;
+    platform::LargeVector<std::uint32_t> depths_;
+    platform::LargeVector<history::ColumnFit::State> states_;
+    platform::LargeVector<std::uint8_t> listed_;
+    platform::LargeVector<std::uint64_t> sums_;
+    platform::LargeVector<std::uint8_t> listedNow_;
 };
 
 struct DriveOutlook {

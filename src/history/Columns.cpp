@@ -37,7 +37,8 @@ std::size_t Reserved(std::uint64_t count, std::size_t bodyBytes) {
 
 // The vector of the column before last, emptied for the next one: reusing its memory spares the
 // faults of fresh pages at every column.
-template <class T> std::vector<T>& Spare(std::vector<T>& spare, std::size_t room) {
+template <class T>
+platform::LargeVector<T>& Spare(platform::LargeVector<T>& spare, std::size_t room) {
     spare.clear();
     spare.reserve(room);
     return spare;
@@ -66,7 +67,7 @@ std::size_t FolderColumns::SlotOf(Row parent, std::string_view name, std::uint64
 }
 
 void FolderColumns::Grow(std::size_t size) {
-    std::vector<Slot> old = std::move(slots_);
+    platform::LargeVector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
     const std::size_t mask = size - 1;
     for (const Slot& slot : old) {
@@ -170,13 +171,18 @@ std::optional<FolderColumns::Row> FolderColumns::Find(std::string_view path) con
 void FolderColumns::ReadFull(std::string_view raw) {
     ByteReader in(raw);
     const std::uint64_t count = in.Varint();
-    std::vector<Row>& rows = Spare(nextRows_, Reserved(count, raw.size()));
-    std::vector<std::int64_t>& own = Spare(nextOwn_, rows.capacity());
+    platform::LargeVector<Row>& rows = Spare(nextRows_, Reserved(count, raw.size()));
+    platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows.capacity());
     MakeRoom(rows.capacity());
+    if (parents_.empty()) { // the first column: its names are most of the series'
+        parents_.reserve(rows.capacity() + rows.capacity() / 8);
+        starts_.reserve(parents_.capacity() + 1);
+        names_.reserve(raw.size());
+    }
     // A full snapshot in a series lists mostly the folders of the column before, in its order:
     // each folder is first taken for the one after the folder before it there, which spares
     // looking its name up.
-    std::vector<std::uint32_t> placeBefore(RowCount(), kNoRow);
+    platform::LargeVector<std::uint32_t> placeBefore(RowCount(), kNoRow);
     for (std::size_t p = 0; p < rows_.size(); ++p)
         placeBefore[rows_[p]] = static_cast<std::uint32_t>(p);
     std::size_t next = 0; // in rows_
@@ -208,8 +214,8 @@ void FolderColumns::MakeRoom(std::size_t rows) {
 
 void FolderColumns::ReadDelta(std::string_view raw) {
     ByteReader in(raw);
-    std::vector<Row>& rows = Spare(nextRows_, rows_.size());
-    std::vector<std::int64_t>& own = Spare(nextOwn_, rows_.size());
+    platform::LargeVector<Row>& rows = Spare(nextRows_, rows_.size());
+    platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows_.size());
     // Inserted paths are front-coded against the folder before them, which may be one kept
     // from the column before: its path is written out only then.
     path_.clear();

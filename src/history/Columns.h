@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/LargeMemory.h"
+
 namespace history {
 
 class Store;
@@ -30,8 +32,8 @@ public:
     void ReadDelta(std::string_view raw);
 
     // The column: each folder's row, in the snapshot's order, and its own bytes.
-    [[nodiscard]] const std::vector<Row>& Rows() const { return rows_; }
-    [[nodiscard]] const std::vector<std::int64_t>& Own() const { return own_; }
+    [[nodiscard]] const platform::LargeVector<Row>& Rows() const { return rows_; }
+    [[nodiscard]] const platform::LargeVector<std::int64_t>& Own() const { return own_; }
 
     // The tree: every name of every column so far. A row's parent comes before it.
     [[nodiscard]] std::size_t RowCount() const { return parents_.size(); }
@@ -61,16 +63,17 @@ private:
     [[nodiscard]] std::size_t SlotOf(Row parent, std::string_view name, std::uint64_t hash) const;
     void Grow(std::size_t size);
 
-    std::vector<Row> parents_;
-    std::vector<std::uint64_t> starts_{0}; // where each row's name starts in names_, and the end
+    platform::LargeVector<Row> parents_;
+    platform::LargeVector<std::uint64_t> starts_{
+        0}; // where each row's name starts in names_, and the end
     std::string names_;
-    std::vector<Slot> slots_;                        // rows by parent and name, open-addressed
+    platform::LargeVector<Slot> slots_;              // rows by parent and name, open-addressed
     std::string path_;                               // the path resolved last
     std::vector<std::pair<Row, std::size_t>> chain_; // its rows, each with where its name ends
-    std::vector<Row> rows_;
-    std::vector<std::int64_t> own_;
-    std::vector<Row> nextRows_; // the memory of the column before, for the next one
-    std::vector<std::int64_t> nextOwn_;
+    platform::LargeVector<Row> rows_;
+    platform::LargeVector<std::int64_t> own_;
+    platform::LargeVector<Row> nextRows_; // the memory of the column before, for the next one
+    platform::LargeVector<std::int64_t> nextOwn_;
 };
 
 // Reads `snapshots` from `from` to the end, in order, into `columns`, calling `visit` with each

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "history/ByteReader.h"
+#include "platform/LargeMemory.h"
 
 namespace history {
 
@@ -259,9 +260,9 @@ private:
     std::int64_t size_ = 0;
 };
 
-std::vector<std::uint64_t> PathHashes(std::string_view full) {
+platform::LargeVector<std::uint64_t> PathHashes(std::string_view full) {
     FullBodyReader reader(full);
-    std::vector<std::uint64_t> hashes;
+    platform::LargeVector<std::uint64_t> hashes;
     hashes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reader.Count(), full.size())));
     while (reader.Next())
         hashes.push_back(std::hash<std::string_view>{}(reader.Path()));
@@ -272,7 +273,7 @@ std::vector<std::uint64_t> PathHashes(std::string_view full) {
 // rising order. An open-addressed table of 32-bit numbers keeps it small for 10M folders.
 class HashChains {
 public:
-    explicit HashChains(const std::vector<std::uint64_t>& hashes)
+    explicit HashChains(const platform::LargeVector<std::uint64_t>& hashes)
         : hashes_(hashes), next_(hashes.size(), kNone) {
         std::size_t slots = 16;
         while (slots < 2 * hashes.size())
@@ -314,9 +315,9 @@ private:
     }
     std::uint32_t& Slot(std::uint64_t hash) { return slots_[SlotOf(hash)]; }
 
-    const std::vector<std::uint64_t>& hashes_;
-    std::vector<std::uint32_t> next_;
-    std::vector<std::uint32_t> slots_;
+    const platform::LargeVector<std::uint64_t>& hashes_;
+    platform::LargeVector<std::uint32_t> next_;
+    platform::LargeVector<std::uint32_t> slots_;
     std::size_t mask_ = 0;
 };
 
@@ -324,17 +325,17 @@ private:
 // hash: a rare false count only makes a delta less compact, never wrong). `to` is followed
 // through `from` in order, so that only a folder out of that order is looked up in `index`,
 // whose chains it leaves as they were.
-std::vector<std::uint32_t> StayingBefore(const std::vector<std::uint64_t>& from,
-                                         const std::vector<std::uint64_t>& to,
-                                         const HashChains& index) {
+platform::LargeVector<std::uint32_t> StayingBefore(const platform::LargeVector<std::uint64_t>& from,
+                                                   const platform::LargeVector<std::uint64_t>& to,
+                                                   const HashChains& index) {
     // A folder whose path `from` holds once is marked alone; one held more often marks every
     // folder of its path, once for all.
-    std::vector<std::uint8_t> shared(from.size(), 0);
+    platform::LargeVector<std::uint8_t> shared(from.size(), 0);
     for (std::size_t i = 0; i < from.size(); ++i) {
         if (index.Next(static_cast<std::uint32_t>(i)) != HashChains::kNone)
             shared[i] = shared[index.Next(static_cast<std::uint32_t>(i))] = 1;
     }
-    std::vector<std::uint8_t> inTo(from.size(), 0);
+    platform::LargeVector<std::uint8_t> inTo(from.size(), 0);
     const auto markAll = [&](std::uint32_t first) {
         for (std::uint32_t at = first; at != HashChains::kNone && inTo[at] == 0;
              at = index.Next(at))
@@ -355,7 +356,7 @@ std::vector<std::uint32_t> StayingBefore(const std::vector<std::uint64_t>& from,
         if (first != HashChains::kNone && first >= cursor)
             cursor = first + std::size_t{1};
     }
-    std::vector<std::uint32_t> staying(from.size() + 1, 0);
+    platform::LargeVector<std::uint32_t> staying(from.size() + 1, 0);
     for (std::size_t i = 0; i < from.size(); ++i)
         staying[i + 1] = staying[i] + inTo[i];
     return staying;
@@ -472,13 +473,13 @@ std::string EncodeDelta(const TDataBase& from, const TDataBase& to, std::uint64_
 
 std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
                         std::uint64_t& changes) {
-    const std::vector<std::uint64_t> fromHashes = PathHashes(fromFull);
-    const std::vector<std::uint64_t> toHashes = PathHashes(toFull);
+    const platform::LargeVector<std::uint64_t> fromHashes = PathHashes(fromFull);
+    const platform::LargeVector<std::uint64_t> toHashes = PathHashes(toFull);
     // A folder that moved in the order must not make the delta leave out the folders it passed:
     // past a few that stay, it is inserted instead.
     constexpr std::uint32_t kMostPassed = 8;
     HashChains index(fromHashes);
-    const std::vector<std::uint32_t> staying = StayingBefore(fromHashes, toHashes, index);
+    const platform::LargeVector<std::uint32_t> staying = StayingBefore(fromHashes, toHashes, index);
     FullBodyReader from(fromFull);
     FullBodyReader to(toFull);
     std::size_t cursor = 0; // the first folder of `from` not yet kept or left out, read last
