@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -112,12 +113,14 @@ std::unique_ptr<TDataBase> NextDay(const TDataBase& before, std::size_t day,
 
 struct Totals {
     double seconds = 0;
+    double cpuSeconds = 0;
     std::uint64_t bytes = 0;
     std::uint64_t folders = 0;
     std::size_t count = 0;
 
-    void Add(double s, std::uint64_t b, std::uint64_t f) {
+    void Add(double s, double cpu, std::uint64_t b, std::uint64_t f) {
         seconds += s;
+        cpuSeconds += cpu;
         bytes += b;
         folders += f;
         ++count;
@@ -125,9 +128,10 @@ struct Totals {
     void Print(const char* what) const {
         if (count == 0)
             return;
-        std::printf("%-28s %3zu snapshots, %.2f bytes per folder, %.2f s to record on average\n",
+        std::printf("%-28s %3zu snapshots, %.2f bytes per folder, %.2f s (CPU %.2f s) to record "
+                    "on average\n",
                     what, count, static_cast<double>(bytes) / static_cast<double>(folders),
-                    seconds / static_cast<double>(count));
+                    seconds / static_cast<double>(count), cpuSeconds / static_cast<double>(count));
     }
 };
 
@@ -152,16 +156,20 @@ int main(int argc, char** argv) {
         const std::uint64_t used = static_cast<std::uint64_t>(history::SumOfBytes(*base));
         const platform::DriveSpace space{driveSize, used < driveSize ? driveSize - used : 0};
         const auto started = std::chrono::steady_clock::now();
+        const std::clock_t cpuStarted = std::clock();
         const history::Outcome outcome =
             store.Record(*base, kFirstMoment + static_cast<std::int64_t>(day) * kDay, space);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double cpuSeconds =
+            static_cast<double>(std::clock() - cpuStarted) / static_cast<double>(CLOCKS_PER_SEC);
         const std::uint64_t bytes = std::filesystem::file_size(folder + outcome.name);
         const bool isFull = history::Store(folder).List().snapshots.back().header.kind ==
                             history::SnapshotKind::Full;
-        (isFull ? full : cleanup ? cleanups : delta).Add(seconds, bytes, base->size());
-        std::printf("day %zu: %zu folders, %s, %llu bytes, %.2f s\n", day, base->size(),
-                    isFull ? "full" : "delta", static_cast<unsigned long long>(bytes), seconds);
+        (isFull ? full : cleanup ? cleanups : delta).Add(seconds, cpuSeconds, bytes, base->size());
+        std::printf("day %zu: %zu folders, %s, %llu bytes, %.2f s (CPU %.2f s)\n", day,
+                    base->size(), isFull ? "full" : "delta", static_cast<unsigned long long>(bytes),
+                    seconds, cpuSeconds);
         std::fflush(stdout);
     }
     full.Print("full snapshots:");

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "TestSupport.h"
 #include "database/TDataBase.h"
+#include "history/Columns.h"
 #include "history/History.h"
 #include "history/KeepRule.h"
 #include "history/Moment.h"
@@ -182,6 +184,72 @@ TEST_F(History, EdgeBasesComeBackExactly) {
 }
 
 // Each way a file can be damaged, done to the middle snapshot of three deltas on a full one.
+// A chain of recorded walks with awkward names, moved stretches and paths listed twice.
+std::vector<Contents> RecordChain(history::Store& store, unsigned seed, int count) {
+    std::mt19937 random(seed);
+    std::vector<Contents> recorded{RandomContents(random, 200, "first")};
+    for (int i = 1; i < count; ++i)
+        recorded.push_back(Changed(random, recorded.back(), std::to_string(i)));
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        store.Record(*BaseOf(recorded[i]), kMay1 + static_cast<std::int64_t>(i) * kDay,
+                     std::nullopt);
+    return recorded;
+}
+
+TEST_F(History, ColumnsHoldEachSnapshotsFoldersInOrder) {
+    history::Store store(Folder());
+    const std::vector<Contents> recorded = RecordChain(store, 21, 24);
+    const std::vector<history::Snapshot> snapshots = store.List().snapshots;
+    ASSERT_EQ(snapshots.size(), recorded.size());
+    // From the first, and from a delta in the middle of a chain.
+    for (const std::size_t from : {std::size_t{0}, std::size_t{5}}) {
+        SCOPED_TRACE(from);
+        ASSERT_EQ(snapshots[from].header.kind,
+                  from == 0 ? history::SnapshotKind::Full : history::SnapshotKind::Delta);
+        history::FolderColumns columns;
+        std::size_t read = 0;
+        history::ReadColumns(store, snapshots, from, columns, [&](std::size_t i) {
+            SCOPED_TRACE(i);
+            ++read;
+            const std::vector<Entry>& entries = recorded[i].entries;
+            ASSERT_EQ(columns.Rows().size(), entries.size());
+            for (std::size_t p = 0; p < entries.size(); ++p) {
+                ASSERT_EQ(columns.PathOf(columns.Rows()[p]), entries[p].path) << "folder " << p;
+                ASSERT_EQ(columns.Own()[p], entries[p].size) << "folder " << p;
+                ASSERT_EQ(columns.Find(entries[p].path), columns.Rows()[p]) << "folder " << p;
+            }
+        });
+        EXPECT_EQ(read, snapshots.size() - from);
+    }
+}
+
+TEST_F(History, AFoldersSeriesHoldsItsOwnBytesAndAllBelowIt) {
+    history::Store store(Folder());
+    const std::vector<Contents> recorded = RecordChain(store, 23, 12);
+    const std::vector<history::Snapshot> snapshots = store.List().snapshots;
+    const std::vector<std::string> folders = {
+        "c:", "c:\\a", "c:\\docs", "c:\\", "c:\\nowhere", "c:\\\\", recorded[6].entries[17].path};
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::vector<history::SeriesPoint> series =
+            history::FolderSeries(store, snapshots, folder);
+        ASSERT_EQ(series.size(), recorded.size());
+        for (std::size_t i = 0; i < recorded.size(); ++i) {
+            std::optional<std::int64_t> own;
+            std::int64_t subtree = 0;
+            for (const Entry& entry : recorded[i].entries) {
+                if (entry.path == folder)
+                    own = own.value_or(0) + entry.size;
+                if (entry.path == folder || entry.path.starts_with(folder + "\\"))
+                    subtree += entry.size;
+            }
+            EXPECT_EQ(series[i].moment, snapshots[i].header.moment);
+            EXPECT_EQ(series[i].own, own) << "snapshot " << i;
+            EXPECT_EQ(series[i].subtree, subtree) << "snapshot " << i;
+        }
+    }
+}
+
 struct Damage {
     const char* name;
     void (*apply)(const std::string& file);
@@ -223,6 +291,53 @@ const Damage kDamages[] = {
          fs::remove(f);
      }},
 };
+
+TEST_F(History, ARecordingTrustsTheNewestCopyOnlyWhenItIsOfTheLastSnapshot) {
+    std::mt19937 random(31);
+    const Contents first = RandomContents(random, 100, "first");
+    const Contents second = Changed(random, first, "second");
+    const TempFolder other;
+    history::Store elsewhere(other / "c/");
+    // The same moment, folders and bytes as the first snapshot, but other paths: only the name
+    // of the snapshot it copies tells this copy apart.
+    Contents lookalike = first;
+    for (Entry& entry : lookalike.entries)
+        entry.path += "\\other";
+    elsewhere.Record(*BaseOf(lookalike), kMay1, std::nullopt);
+    const struct {
+        const char* what;
+        std::function<void(const std::string& copy)> apply;
+    } kCopies[] = {
+        {"as recorded",
+         [](const std::string&) {
+         }},
+        {"of another history",
+         [&](const std::string& copy) {
+             testsupport::WriteFile(copy, testsupport::ReadFile(elsewhere.Folder() +
+                                                                std::string(history::kNewestCopy)));
+         }},
+        {"damaged",
+         [](const std::string& copy) {
+             FlipByte(copy, fs::file_size(copy) - 3);
+         }},
+        {"removed",
+         [](const std::string& copy) {
+             fs::remove(copy);
+         }},
+    };
+    for (const auto& copy : kCopies) {
+        SCOPED_TRACE(copy.what);
+        const TempFolder scratch;
+        history::Store store(scratch / "c/");
+        store.Record(*BaseOf(first), kMay1, std::nullopt);
+        copy.apply(store.Folder() + std::string(history::kNewestCopy));
+        store.Record(*BaseOf(second), kMay1 + 1, std::nullopt);
+        const std::vector<history::Snapshot> snapshots = store.List().snapshots;
+        ASSERT_EQ(snapshots.size(), 2u);
+        EXPECT_EQ(snapshots[1].header.kind, history::SnapshotKind::Delta);
+        ExpectSame(second, *store.Load(snapshots[1].name));
+    }
+}
 
 TEST_F(History, ADamagedSnapshotIsNamedAndSkippedWithWhatDependsOnIt) {
     for (const Damage& damage : kDamages) {
@@ -517,16 +632,18 @@ std::vector<history::Point> DailySeries(const std::vector<std::pair<int, std::in
     return series;
 }
 
-TEST(Trend, FitsTheLineAfterTheLastCleanup) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<int, std::int64_t>> days;
-        std::optional<double> bytesPerDay;
-        std::int64_t change;
-        std::size_t fitted;
-        std::optional<history::Cleanup> cleanup;
-    };
-    const std::vector<Case> cases = {
+struct FitCase {
+    const char* what;
+    std::vector<std::pair<int, std::int64_t>> days;
+    std::optional<double> bytesPerDay;
+    std::int64_t change;
+    std::size_t fitted;
+    std::optional<history::Cleanup> cleanup;
+};
+
+// Series of known lines, with and without clean-ups.
+const std::vector<FitCase>& FitCases() {
+    static const std::vector<FitCase> cases = {
         {"steady", {{0, 1000}, {1, 1250}, {2, 1500}, {3, 1750}, {4, 2000}}, 250, 1000, 5, {}},
         {"uneven days", {{0, 0}, {1, 100}, {3, 300}, {7, 700}}, 100, 700, 4, {}},
         {"scattered", {{0, 0}, {1, 30}, {2, 20}, {3, 30}}, 8, 30, 4, {}},
@@ -552,18 +669,48 @@ TEST(Trend, FitsTheLineAfterTheLastCleanup) {
         {"one point", {{0, 1000}}, {}, 0, 1, {}},
         {"no points", {}, {}, 0, 0, {}},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+// The growth's change, points fitted and clean-up as the case gives them.
+void ExpectSameBesidesTheSpeed(const history::Growth& growth, const FitCase& c) {
+    EXPECT_EQ(growth.change, c.change);
+    EXPECT_EQ(growth.fitted, c.fitted);
+    ASSERT_EQ(growth.cleanup.has_value(), c.cleanup.has_value());
+    if (c.cleanup) {
+        EXPECT_EQ(growth.cleanup->moment, c.cleanup->moment);
+        EXPECT_EQ(growth.cleanup->before, c.cleanup->before);
+        EXPECT_EQ(growth.cleanup->after, c.cleanup->after);
+    }
+}
+
+TEST(Trend, FitsTheLineAfterTheLastCleanup) {
+    for (const FitCase& c : FitCases()) {
         SCOPED_TRACE(c.what);
         const history::Growth growth = history::FitGrowth(DailySeries(c.days));
         EXPECT_EQ(growth.bytesPerDay, c.bytesPerDay);
-        EXPECT_EQ(growth.change, c.change);
-        EXPECT_EQ(growth.fitted, c.fitted);
-        ASSERT_EQ(growth.cleanup.has_value(), c.cleanup.has_value());
-        if (c.cleanup) {
-            EXPECT_EQ(growth.cleanup->moment, c.cleanup->moment);
-            EXPECT_EQ(growth.cleanup->before, c.cleanup->before);
-            EXPECT_EQ(growth.cleanup->after, c.cleanup->after);
+        ExpectSameBesidesTheSpeed(growth, c);
+    }
+}
+
+TEST(Trend, ColumnsFitAsTheirPointsWould) {
+    for (const FitCase& c : FitCases()) {
+        if (c.days.empty())
+            continue; // a column fit has a column at least
+        SCOPED_TRACE(c.what);
+        std::vector<std::int64_t> moments;
+        for (const history::Point& point : DailySeries(c.days))
+            moments.push_back(point.moment);
+        const history::ColumnFit fit(moments);
+        history::ColumnFit::State state;
+        for (std::size_t i = 0; i < c.days.size(); ++i)
+            fit.Add(state, i, c.days[i].second);
+        const history::Growth growth = fit.Result(state);
+        ASSERT_EQ(growth.bytesPerDay.has_value(), c.bytesPerDay.has_value());
+        if (c.bytesPerDay) {
+            EXPECT_NEAR(*growth.bytesPerDay, *c.bytesPerDay, 1e-9);
         }
+        ExpectSameBesidesTheSpeed(growth, c);
     }
 }
 

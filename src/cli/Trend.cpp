@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
 
 #include "cli/ReportOutput.h"
 #include "database/TDataBase.h"
 #include "database/Walk.h"
+#include "history/Columns.h"
 #include "history/History.h"
 #include "history/Moment.h"
-#include "history/Series.h"
 #include "history/Trend.h"
+#include "platform/LargeMemory.h"
 #include "platform/Platform.h"
 #include "util/TCFile.h"
 
@@ -69,8 +70,6 @@ TrendArgs ParseTrendArgs(const std::vector<std::string>& args) {
     return parsed;
 }
 
-using history::ForEachBase;
-
 std::string BytesPerDay(double value) {
     const long long rounded = std::llround(value);
     return (rounded > 0 ? "+" : "") + std::to_string(rounded) + "/day";
@@ -104,94 +103,101 @@ struct FolderGrowth {
     history::Growth growth;
 };
 
-// Every folder down to `depth` with its subtree's bytes in each snapshot of the window; a
-// folder a snapshot does not list holds nothing then. Two snapshots in a row list nearly the
-// same folders in the same order, so each folder is first looked for where the snapshot before
-// had the next one, and only a folder out of that order is looked up by its path.
-class SeriesTable {
+// Every folder down to `depth` listed in a snapshot of the window, with the numbers of its line
+// through its subtree's bytes in each; a folder a snapshot does not list holds nothing then.
+class GrowthTable {
 public:
-    SeriesTable(std::size_t columns, std::size_t depth) : columns_(columns), depth_(depth) {}
+    GrowthTable(std::vector<std::int64_t> moments, std::size_t depth)
+        : fit_(std::move(moments)), depth_(depth) {}
 
-    void Add(const TDataBase& base, std::size_t column) {
-        const std::vector<std::int64_t> subtree = history::SubtreeBytes(base);
-        std::vector<std::size_t> rowsNow;
-        std::size_t next = 0; // in previous_
-        TFolderList::PathWriter writer(base.Folders());
-        for (std::size_t i = 0; i < base.size(); ++i) {
-            const std::string_view path = writer.Path(i);
-            if (depth_ != kAnyDepth && history::DepthOf(path) > depth_)
+    void Add(const history::FolderColumns& columns, std::size_t column) {
+        const std::size_t rows = columns.RowCount();
+        // Room for the rows of later snapshots too: each new folder must not make these
+        // vectors of every row move whole, holding two copies at once.
+        WithRoom(depths_, rows);
+        WithRoom(states_, rows);
+        WithRoom(listed_, rows);
+        WithRoom(sums_, rows);
+        WithRoom(listedNow_, rows);
+        for (std::size_t row = depths_.size(); row < rows; ++row) {
+            const history::FolderColumns::Row parent =
+                columns.Parent(static_cast<history::FolderColumns::Row>(row));
+            depths_.push_back(parent == history::FolderColumns::kNoRow ? 0 : depths_[parent] + 1);
+        }
+        states_.resize(rows);
+        listed_.resize(rows, 0);
+        // Each row's own bytes, then handed to the row above, the last made first (a row's
+        // parent is made before it). Unsigned, so that a damaged file's sums wrap. The vectors
+        // of the column before are reused: fresh pages for each column cost more than the sums.
+        platform::LargeVector<std::uint64_t>& sums = sums_;
+        platform::LargeVector<std::uint8_t>& listedNow = listedNow_;
+        sums.assign(rows, 0);
+        listedNow.assign(rows, 0);
+        for (std::size_t p = 0; p < columns.Rows().size(); ++p) {
+            sums[columns.Rows()[p]] += static_cast<std::uint64_t>(columns.Own()[p]);
+            listedNow[columns.Rows()[p]] = 1;
+        }
+        for (std::size_t row = rows; row-- > 0;) {
+            const history::FolderColumns::Row parent =
+                columns.Parent(static_cast<history::FolderColumns::Row>(row));
+            if (parent != history::FolderColumns::kNoRow)
+                sums[parent] += sums[row];
+        }
+        for (std::size_t row = 0; row < rows; ++row) {
+            if (depth_ != kAnyDepth && depths_[row] > depth_)
                 continue;
-            std::size_t row;
-            if (next < previous_.size() && *folders_[previous_[next]] == path) {
-                row = previous_[next++];
-            } else {
-                row = RowOf(path);
-                if (column > 0 && listedIn_[row] == column) // in the snapshot before
-                    next = placeBefore_[row] + 1;
-            }
-            values_[row * columns_ + column] += subtree[i]; // a folder listed twice: both parts
-            rowsNow.push_back(row);
+            listed_[row] |= listedNow[row];
+            fit_.Add(states_[row], column,
+                     listedNow[row] != 0 ? static_cast<std::int64_t>(sums[row]) : 0);
         }
-        for (std::size_t place = 0; place < rowsNow.size(); ++place) {
-            placeBefore_[rowsNow[place]] = place;
-            listedIn_[rowsNow[place]] = column + 1;
-        }
-        previous_ = std::move(rowsNow);
     }
 
-    [[nodiscard]] std::size_t Rows() const { return folders_.size(); }
-    [[nodiscard]] const std::string& Folder(std::size_t row) const { return *folders_[row]; }
-    [[nodiscard]] std::int64_t Value(std::size_t row, std::size_t column) const {
-        return values_[row * columns_ + column];
+    // The `top` folders that grew fastest, the fastest first, those of one speed by path.
+    [[nodiscard]] std::vector<FolderGrowth> Fastest(const history::FolderColumns& columns,
+                                                    std::size_t top) const {
+        std::vector<std::pair<double, history::FolderColumns::Row>> growing;
+        for (std::size_t row = 0; row < states_.size(); ++row) {
+            if (listed_[row] == 0)
+                continue;
+            const std::optional<double> speed = fit_.Result(states_[row]).bytesPerDay;
+            if (speed && *speed > 0)
+                growing.emplace_back(*speed, static_cast<history::FolderColumns::Row>(row));
+        }
+        // Only the rows as fast as the last one kept need their paths to be ordered.
+        if (growing.size() > top) {
+            std::nth_element(growing.begin(),
+                             growing.begin() + static_cast<std::ptrdiff_t>(top - 1), growing.end(),
+                             std::greater<>());
+            const double slowestKept = growing[top - 1].first;
+            std::erase_if(growing, [&](const auto& row) { return row.first < slowestKept; });
+        }
+        std::vector<FolderGrowth> fastest;
+        for (const auto& [speed, row] : growing)
+            fastest.push_back({columns.PathOf(row), fit_.Result(states_[row])});
+        const auto faster = [](const FolderGrowth& a, const FolderGrowth& b) {
+            return *a.growth.bytesPerDay != *b.growth.bytesPerDay
+                       ? *a.growth.bytesPerDay > *b.growth.bytesPerDay
+                       : a.folder < b.folder;
+        };
+        std::sort(fastest.begin(), fastest.end(), faster);
+        fastest.resize(std::min(top, fastest.size()));
+        return fastest;
     }
 
 private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    std::size_t RowOf(std::string_view path) {
-        const auto [found, added] = index_.try_emplace(std::string(path), folders_.size());
-        if (added) {
-            folders_.push_back(&found->first);
-            values_.resize(folders_.size() * columns_, 0);
-            placeBefore_.push_back(kNone);
-            listedIn_.push_back(0);
-        }
-        return found->second;
+    template <class T> static void WithRoom(platform::LargeVector<T>& vector, std::size_t size) {
+        if (vector.capacity() < size)
+            vector.reserve(size + size / 8);
     }
 
-    std::size_t columns_;
+    history::ColumnFit fit_;
     std::size_t depth_;
-    std::unordered_map<std::string, std::size_t> index_;
-    std::vector<const std::string*> folders_; // the keys of index_, which never move
-    std::vector<std::int64_t> values_;        // row by row
-    std::vector<std::size_t> previous_;       // the rows of the last snapshot added, in its order
-    std::vector<std::size_t> placeBefore_;    // each row's place in previous_
-    std::vector<std::size_t> listedIn_;       // the last column that listed each row, plus 1
+    platform::LargeVector<std::uint32_t> depths_;
+    platform::LargeVector<history::ColumnFit::State> states_;
+    platform::LargeVector<std::uint8_t> listed_;
+    platform::LargeVector<std::uint64_t> sums_;
+    platform::LargeVector<std::uint8_t> listedNow_;
 };
-
-std::vector<FolderGrowth> FastestGrowing(const SeriesTable& table,
-                                         const std::vector<std::int64_t>& moments,
-                                         std::size_t top) {
-    std::vector<FolderGrowth> growing;
-    std::vector<history::Point> points(moments.size());
-    for (std::size_t row = 0; row < table.Rows(); ++row) {
-        for (std::size_t i = 0; i < moments.size(); ++i)
-            points[i] = {moments[i], table.Value(row, i)};
-        history::Growth growth = history::FitGrowth(points);
-        if (growth.bytesPerDay && *growth.bytesPerDay > 0)
-            growing.push_back({table.Folder(row), growth});
-    }
-    const auto faster = [](const FolderGrowth& a, const FolderGrowth& b) {
-        return *a.growth.bytesPerDay != *b.growth.bytesPerDay
-                   ? *a.growth.bytesPerDay > *b.growth.bytesPerDay
-                   : a.folder < b.folder;
-    };
-    const std::size_t kept = std::min(top, growing.size());
-    std::partial_sort(growing.begin(), growing.begin() + static_cast<std::ptrdiff_t>(kept),
-                      growing.end(), faster);
-    growing.resize(kept);
-    return growing;
-}
 
 struct DriveOutlook {
     std::optional<std::int64_t> free; // of the newest snapshot that recorded it
@@ -281,13 +287,14 @@ void DriveTrend(const history::Store& store, const std::vector<history::Snapshot
         --from;
     const std::vector<history::Snapshot> window(
         snapshots.begin() + static_cast<std::ptrdiff_t>(from), snapshots.end());
-    SeriesTable table(window.size(), args.depth);
     std::vector<std::int64_t> moments;
     for (const history::Snapshot& snapshot : window)
         moments.push_back(snapshot.header.moment);
-    ForEachBase(store, snapshots, from,
-                [&](std::size_t i, const TDataBase& base) { table.Add(base, i - from); });
-    const std::vector<FolderGrowth> growing = FastestGrowing(table, moments, args.top);
+    GrowthTable table(std::move(moments), args.depth);
+    history::FolderColumns columns;
+    history::ReadColumns(store, snapshots, from, columns,
+                         [&](std::size_t i) { table.Add(columns, i - from); });
+    const std::vector<FolderGrowth> growing = table.Fastest(columns, args.top);
     const DriveOutlook outlook = OutlookOf(window);
     if (args.json)
         WriteGrowthJson(args.letter, window, outlook, growing, out);

@@ -19,6 +19,7 @@ namespace {
 constexpr std::string_view kExtension = ".vnhs";
 // A chain longer than any a recording makes is a loop of damaged files.
 constexpr unsigned kMostChainRead = 4 * Store::kLongestChain;
+constexpr std::string_view kNewestCopyMagic("VNHCOPY\n", 8);
 
 // Snapshot files are named "20240501T134500Z-000042-9f3a0c1e.vnhs": the moment, the number of
 // the recording (one more than any before it in the folder), and a random part, so that two
@@ -157,14 +158,19 @@ std::unique_ptr<TDataBase> Store::LoadNext(const std::string& name, const std::s
     return LoadChain(name, 0, &start);
 }
 
-std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned depth,
-                                            const Known* known) const {
+std::string Store::ReadSnapshotFile(const std::string& name, unsigned depth) const {
     const std::string path = PathOf(name);
     if (!IsSnapshotName(name))
         Damaged(path, "not a snapshot's name");
     if (depth > kMostChainRead)
         Damaged(path, "its chain of deltas does not end");
-    const std::string file = platform::ReadFileStart(path, std::numeric_limits<std::size_t>::max());
+    return platform::ReadFileStart(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned depth,
+                                            const Known* known) const {
+    const std::string path = PathOf(name);
+    const std::string file = ReadSnapshotFile(name, depth);
     std::unique_ptr<TDataBase> base;
     SnapshotHeader header;
     try {
@@ -192,6 +198,18 @@ std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned de
     return base;
 }
 
+std::string Store::RawBody(const std::string& name) const {
+    const std::string path = PathOf(name);
+    const std::string file = ReadSnapshotFile(name, 0);
+    try {
+        std::size_t length = 0;
+        const SnapshotHeader header = DecodeHeader(file, length);
+        return DecodeBody(file, header, length);
+    } catch (const FormatError& error) {
+        Damaged(path, error.what());
+    }
+}
+
 std::string Store::NewName(std::int64_t moment, const Listing& listing) const {
     std::uint64_t sequence = 0;
     for (const Snapshot& snapshot : listing.snapshots)
@@ -212,11 +230,80 @@ void Store::Write(const std::string& name, const SnapshotHeader& header,
     writer.Commit();
 }
 
-void Store::WriteFull(const std::string& name, SnapshotHeader header, const TDataBase& base) const {
+void Store::WriteFull(const std::string& name, SnapshotHeader header,
+                      const std::string& rawFull) const {
     header.kind = SnapshotKind::Full;
     header.depth = 0;
     header.base.clear();
-    Write(name, header, EncodeFull(base));
+    Write(name, header, rawFull);
+}
+
+// The newest copy: magic, the recorded snapshot's name (u16 length and bytes), then that
+// snapshot as a full snapshot file, its body stored uncompressed.
+void Store::WriteNewestCopy(const std::string& name, SnapshotHeader header,
+                            const std::string& rawFull) const {
+    header.kind = SnapshotKind::Full;
+    header.depth = 0;
+    header.base.clear();
+    std::string text(kNewestCopyMagic);
+    text.push_back(static_cast<char>(name.size() & 0xff));
+    text.push_back(static_cast<char>(name.size() >> 8));
+    text += name;
+    platform::AtomicFileWriter writer(PathOf(std::string(kNewestCopy)), faults_);
+    writer.Write(text);
+    writer.Write(EncodeSnapshot(header, rawFull, Packing::Stored));
+    writer.Commit();
+}
+
+std::optional<std::string> Store::ReadNewestCopy(const Snapshot& snapshot) const {
+    try {
+        const std::string text = platform::ReadFileStart(PathOf(std::string(kNewestCopy)),
+                                                         std::numeric_limits<std::size_t>::max());
+        const std::size_t nameAt = kNewestCopyMagic.size() + 2;
+        if (text.size() < nameAt || !text.starts_with(kNewestCopyMagic))
+            return std::nullopt;
+        const std::size_t nameLength =
+            static_cast<unsigned char>(text[nameAt - 2]) |
+            static_cast<std::size_t>(static_cast<unsigned char>(text[nameAt - 1])) << 8;
+        if (std::string_view(text).substr(nameAt, nameLength) != snapshot.name)
+            return std::nullopt; // a copy of another snapshot
+        const std::string_view file = std::string_view(text).substr(nameAt + nameLength);
+        std::size_t length = 0;
+        const SnapshotHeader header = DecodeHeader(file, length);
+        if (header.moment != snapshot.header.moment || header.folders != snapshot.header.folders ||
+            header.bytes != snapshot.header.bytes)
+            return std::nullopt;
+        return DecodeBody(file, header, length);
+    } catch (const FormatError&) {
+        return std::nullopt;
+    } catch (const platform::FileError&) {
+        return std::nullopt;
+    }
+}
+
+void Store::CheckChain(const std::string& name, unsigned depth) const {
+    const std::string path = PathOf(name);
+    const std::string file = ReadSnapshotFile(name, depth);
+    SnapshotHeader header;
+    try {
+        std::size_t length = 0;
+        header = DecodeHeader(file, length);
+        CheckBody(file, header, length);
+    } catch (const FormatError& error) {
+        Damaged(path, error.what());
+    }
+    if (header.kind == SnapshotKind::Delta)
+        CheckChain(header.base, depth + 1);
+}
+
+std::string Store::RawFullOf(const Snapshot& snapshot) const {
+    // A delta on the copy must be as readable as the chain it continues: the chain's files are
+    // checked, which costs far less than reading them.
+    if (std::optional<std::string> copy = ReadNewestCopy(snapshot)) {
+        CheckChain(snapshot.name, 0);
+        return std::move(*copy);
+    }
+    return EncodeFull(*Load(snapshot.name));
 }
 
 Outcome Store::Record(const TDataBase& base, std::int64_t moment,
@@ -231,31 +318,39 @@ Outcome Store::Record(const TDataBase& base, std::int64_t moment,
                                 IsoMoment(listing.snapshots.back().header.moment) +
                                 "): this one is ordered by its own moment, " + IsoMoment(moment));
     outcome.name = NewName(moment, listing);
-    SnapshotHeader header = HeaderOf(base, moment, space);
-    const Snapshot* last = LastRecorded(listing);
-    if (last != nullptr && last->header.depth + 1 < kLongestChain) {
-        try {
-            const std::unique_ptr<TDataBase> from = Load(last->name);
-            std::uint64_t changes = 0;
-            const std::string delta = EncodeDelta(*from, base, changes);
-            // A delta that changes most folders saves little and lengthens the chain.
-            if (changes <= base.size() / 2) {
-                header.kind = SnapshotKind::Delta;
-                header.depth = last->header.depth + 1;
-                header.base = last->name;
-                Write(outcome.name, header, delta);
-                // A pruning that removed the base meanwhile cannot have rewritten this one.
-                if (platform::Probe(PathOf(last->name)).kind != platform::EntryKind::File)
-                    WriteFull(outcome.name, header, base);
-                return outcome;
-            }
-        } catch (const platform::FileError& error) {
-            outcome.notes.push_back(std::string(error.what()) +
-                                    "; this snapshot is written in full");
-        }
+    const SnapshotHeader header = HeaderOf(base, moment, space);
+    const std::string full = EncodeFull(base);
+    if (!WriteDelta(outcome, header, full, LastRecorded(listing)))
+        WriteFull(outcome.name, header, full);
+    try {
+        WriteNewestCopy(outcome.name, header, full);
+    } catch (const platform::FileError& error) {
+        outcome.notes.push_back(std::string(error.what()) +
+                                "; the next recording reads the history instead");
     }
-    WriteFull(outcome.name, header, base);
     return outcome;
+}
+
+bool Store::WriteDelta(Outcome& outcome, SnapshotHeader header, const std::string& full,
+                       const Snapshot* last) const {
+    if (last == nullptr || last->header.depth + 1 >= kLongestChain)
+        return false;
+    try {
+        std::uint64_t changes = 0;
+        const std::string delta = EncodeDelta(RawFullOf(*last), full, changes);
+        // A delta that changes most folders saves little and lengthens the chain.
+        if (changes > header.folders / 2)
+            return false;
+        header.kind = SnapshotKind::Delta;
+        header.depth = last->header.depth + 1;
+        header.base = last->name;
+        Write(outcome.name, header, delta);
+        // A pruning that removed the base meanwhile cannot have rewritten this one.
+        return platform::Probe(PathOf(last->name)).kind == platform::EntryKind::File;
+    } catch (const platform::FileError& error) {
+        outcome.notes.push_back(std::string(error.what()) + "; this snapshot is written in full");
+        return false;
+    }
 }
 
 Outcome Store::Prune(std::int64_t now, const KeepRule& rule) {
@@ -277,7 +372,7 @@ Outcome Store::Prune(std::int64_t now, const KeepRule& rule) {
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const Snapshot& snapshot = listing.snapshots[i];
         if (kept[i] && going.contains(snapshot.header.base)) {
-            WriteFull(snapshot.name, snapshot.header, *Load(snapshot.name));
+            WriteFull(snapshot.name, snapshot.header, EncodeFull(*Load(snapshot.name)));
             outcome.rewritten.push_back(snapshot.name);
         }
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/KeepRule.h"
@@ -22,6 +23,10 @@ class WriteFaults;
 }
 
 namespace history {
+
+// Beside the snapshots, a copy of the one recorded last, so that the next recording reads one
+// file instead of a chain of deltas. Its name is no snapshot's: listings pass it over.
+inline constexpr std::string_view kNewestCopy = "newest.copy";
 
 struct Snapshot {
     std::string name; // the file's name in the history folder
@@ -67,6 +72,10 @@ public:
     [[nodiscard]] std::unique_ptr<TDataBase>
     LoadNext(const std::string& name, const std::string& knownName, const TDataBase& known) const;
 
+    // The raw body of the snapshot `name` alone (a delta's changes, not the base they apply
+    // to). Throws platform::FileError naming the file and the reason when it is damaged.
+    [[nodiscard]] std::string RawBody(const std::string& name) const;
+
     // Adds `base`, walked at `moment` (seconds since 1970 UTC) on a drive with `space`. Throws
     // platform::FileError when the snapshot cannot be written; earlier snapshots are untouched.
     Outcome Record(const TDataBase& base, std::int64_t moment,
@@ -81,6 +90,9 @@ public:
 
 private:
     [[nodiscard]] std::string PathOf(const std::string& name) const { return folder_ + name; }
+    // The whole file of the snapshot `name`, `depth` deltas down a chain. Throws
+    // platform::FileError.
+    [[nodiscard]] std::string ReadSnapshotFile(const std::string& name, unsigned depth) const;
     [[nodiscard]] std::string NewName(std::int64_t moment, const Listing& listing) const;
     struct Known {
         const std::string& name;
@@ -90,7 +102,19 @@ private:
                                                        const Known* known = nullptr) const;
     void Write(const std::string& name, const SnapshotHeader& header,
                const std::string& rawBody) const;
-    void WriteFull(const std::string& name, SnapshotHeader header, const TDataBase& base) const;
+    void WriteFull(const std::string& name, SnapshotHeader header,
+                   const std::string& rawFull) const;
+    // Writes `header` with a delta from `last` when it is worth it; false when it was not
+    // written, or when its base went meanwhile (the caller writes it in full then).
+    bool WriteDelta(Outcome& outcome, SnapshotHeader header, const std::string& full,
+                    const Snapshot* last) const;
+    void WriteNewestCopy(const std::string& name, SnapshotHeader header,
+                         const std::string& rawFull) const;
+    // The raw full body of `snapshot` from the newest copy, when it is the one copied and whole.
+    [[nodiscard]] std::optional<std::string> ReadNewestCopy(const Snapshot& snapshot) const;
+    [[nodiscard]] std::string RawFullOf(const Snapshot& snapshot) const;
+    // Throws platform::FileError when a file of the chain of `name` is damaged.
+    void CheckChain(const std::string& name, unsigned depth) const;
 
     std::string folder_;
     const platform::WriteFaults* faults_;

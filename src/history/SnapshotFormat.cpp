@@ -7,9 +7,11 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "history/ByteReader.h"
+#include "platform/LargeMemory.h"
 
 namespace history {
 
@@ -19,6 +21,7 @@ constexpr std::string_view kMagic("VNHSNAP\n", 8);
 // damaged header, and must not make the reader ask for gigabytes.
 constexpr std::uint64_t kMostExpansion = 1040;
 constexpr std::uint64_t kMostExpansionSlack = 1 << 16;
+constexpr std::size_t kFullBytesPerFolder = 24;
 
 // ---- Writing ---------------------------------------------------------------------------------
 
@@ -65,57 +68,6 @@ private:
     std::string text_;
 };
 
-// ---- Reading ---------------------------------------------------------------------------------
-
-class ByteReader {
-public:
-    explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
-    template <class T> T Fixed() {
-        const std::string_view raw = Take(sizeof(T));
-        std::make_unsigned_t<T> bits = 0;
-        for (std::size_t i = sizeof(T); i-- > 0;)
-            bits = static_cast<decltype(bits)>((bits << 8) | static_cast<unsigned char>(raw[i]));
-        return static_cast<T>(bits);
-    }
-    std::uint64_t Varint() {
-        std::uint64_t value = 0;
-        for (unsigned shift = 0; shift < 64; shift += 7) {
-            const auto byte = static_cast<unsigned char>(Take(1)[0]);
-            value |= std::uint64_t{byte & 0x7fu} << shift;
-            if ((byte & 0x80) == 0)
-                return value;
-        }
-        throw FormatError("a number is too long");
-    }
-    std::int64_t Signed() {
-        const std::uint64_t coded = Varint();
-        return static_cast<std::int64_t>((coded >> 1) ^ (~(coded & 1) + 1));
-    }
-    std::string_view Take(std::uint64_t count) {
-        if (count > bytes_.size() - at_)
-            throw FormatError("it is cut short");
-        const std::string_view part = bytes_.substr(at_, static_cast<std::size_t>(count));
-        at_ += static_cast<std::size_t>(count);
-        return part;
-    }
-    std::string_view Text() { return Take(Varint()); }
-    std::string_view ShortText() { return Take(Fixed<std::uint16_t>()); }
-    // A path front-coded against `previous`, which receives it.
-    void FrontCoded(std::string& previous) {
-        const std::uint64_t shared = Varint();
-        if (shared > previous.size())
-            throw FormatError("a folder path refers to more than the path before it");
-        previous.resize(static_cast<std::size_t>(shared));
-        previous.append(Text());
-    }
-    [[nodiscard]] std::size_t at() const { return at_; }
-    [[nodiscard]] bool AtEnd() const { return at_ == bytes_.size(); }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
-
 std::uint32_t Checksum(std::string_view bytes) {
     uLong crc = ::crc32(0L, Z_NULL, 0);
     while (!bytes.empty()) {
@@ -153,12 +105,16 @@ void RunStream(z_stream& stream, std::string_view input, std::string& output, St
     }
 }
 
-std::string Compress(std::string_view raw) {
+std::string Compress(std::string_view raw, Packing packing) {
     z_stream stream{};
-    if (::deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (::deflateInit(&stream,
+                      packing == Packing::Small ? Z_DEFAULT_COMPRESSION : Z_NO_COMPRESSION) != Z_OK)
         throw std::bad_alloc();
     std::string packed;
     try {
+        // Room for the most deflate can give, taken at once: a body stored as it is would
+        // otherwise be copied again at every doubling, and pages never written cost nothing.
+        packed.reserve(::deflateBound(&stream, static_cast<uLong>(raw.size())));
         RunStream(stream, raw, packed, [](z_stream& s, bool last) {
             return ::deflate(&s, last ? Z_FINISH : Z_NO_FLUSH);
         });
@@ -222,22 +178,23 @@ std::int64_t Plus(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
 
-enum Operation : std::uint64_t { kKeep = 0, kResize = 1, kLeaveOut = 2, kInsert = 3 };
-
 // The operations of a delta, run-length merged as they are added.
 class DeltaWriter {
 public:
-    void Add(Operation op, std::string_view path = {}, std::int64_t value = 0) {
+    // `value` is the new bytes of an insertion, the difference of a resize; an inserted path is
+    // written as the `shared` bytes it has in common with the path before it, then the rest.
+    void Add(DeltaOperation op, std::int64_t value = 0, std::string_view path = {},
+             std::size_t shared = 0) {
         if (op != op_ || count_ == 0)
             Close();
         op_ = op;
         ++count_;
-        if (op == kResize)
-            payload_.Signed(value);
         if (op == kInsert) {
-            payload_.FrontCoded(path, previous_);
-            payload_.Signed(value);
+            payload_.Varint(shared);
+            payload_.Text(path.substr(shared));
         }
+        if (op == kResize || op == kInsert)
+            payload_.Signed(value);
     }
     void Skip(std::uint64_t count) {
         Close();
@@ -245,14 +202,13 @@ public:
         count_ = count;
         Close();
     }
-    // The path that the next inserted path is front-coded against: the last one of `to`.
-    void Previous(std::string_view path) { previous_.assign(path); }
-    std::string Finish(const TDataBase& to) {
+    // The body, ending with `unreadable`: the bytes that list the new unreadable folders.
+    std::string Finish(std::string_view unreadable) {
         Close();
         ByteWriter out;
         out.Varint(operations_);
         out.Bytes(ops_.text());
-        WriteUnreadable(out, to);
+        out.Bytes(unreadable);
         return std::move(out.text());
     }
 
@@ -268,82 +224,153 @@ private:
     }
     ByteWriter ops_;
     ByteWriter payload_;
-    Operation op_ = kKeep;
+    DeltaOperation op_ = kKeep;
     std::uint64_t count_ = 0;
     std::uint64_t operations_ = 0;
-    std::string previous_;
 };
 
-// Finds the folders of a base by their paths, in the base's order: each path once, also when
-// the base holds it more than once (every occurrence pairs with one of the other base).
-class PathIndex {
+// Reads a raw full body folder by folder.
+class FullBodyReader {
 public:
-    explicit PathIndex(const TDataBase& base) : base_(base), next_(base.size(), kNone) {
-        chains_.reserve(base.size());
-        TFolderList::PathWriter paths(base.Folders());
-        for (std::size_t i = 0; i < base.size(); ++i) {
-            const auto index = static_cast<std::uint32_t>(i);
-            const auto [chain, made] = chains_.try_emplace(Hash(paths.Path(i)), index, index);
-            if (!made) {
-                next_[chain->second.second] = index;
-                chain->second.second = index;
-            }
+    explicit FullBodyReader(std::string_view raw) : in_(raw), count_(in_.Varint()) {}
+
+    [[nodiscard]] std::uint64_t Count() const { return count_; }
+    // Steps to the next folder; false past the last one.
+    bool Next() {
+        if (read_ == count_)
+            return false;
+        shared_ = in_.FrontCoded(path_);
+        size_ = in_.Signed();
+        ++read_;
+        return true;
+    }
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    // How many bytes the path shares with the one before it.
+    [[nodiscard]] std::size_t Shared() const { return shared_; }
+    [[nodiscard]] std::int64_t Size() const { return size_; }
+    // The bytes after the last folder (the unreadable folders), once every folder was read.
+    [[nodiscard]] std::string_view Rest() const { return in_.Left(); }
+
+private:
+    ByteReader in_;
+    std::uint64_t count_;
+    std::uint64_t read_ = 0;
+    std::string path_;
+    std::size_t shared_ = 0;
+    std::int64_t size_ = 0;
+};
+
+platform::LargeVector<std::uint64_t> PathHashes(std::string_view full) {
+    FullBodyReader reader(full);
+    platform::LargeVector<std::uint64_t> hashes;
+    hashes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reader.Count(), full.size())));
+    while (reader.Next())
+        hashes.push_back(std::hash<std::string_view>{}(reader.Path()));
+    return hashes;
+}
+
+// The folders of a body by the hashes of their paths: per hash, a chain of its folders in
+// rising order. An open-addressed table of 32-bit numbers keeps it small for 10M folders.
+class HashChains {
+public:
+    explicit HashChains(const platform::LargeVector<std::uint64_t>& hashes)
+        : hashes_(hashes), next_(hashes.size(), kNone) {
+        std::size_t slots = 16;
+        while (slots < 2 * hashes.size())
+            slots *= 2;
+        slots_.assign(slots, kNone);
+        mask_ = slots - 1;
+        for (std::size_t i = hashes.size(); i-- > 0;) {
+            std::uint32_t& head = Slot(hashes[i]);
+            next_[i] = head;
+            head = static_cast<std::uint32_t>(i);
         }
     }
 
-    // The first folder at or after `cursor` whose path is `path`; none when there is none.
-    // The cursor never goes back, so the folders before it are dropped from the chains for good.
-    std::optional<std::size_t> Find(std::string_view path, std::size_t cursor) {
-        const auto chain = chains_.find(Hash(path));
-        if (chain == chains_.end())
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    // The first folder whose path has `hash` (kNone for none) and the one after `folder` of the
+    // same hash, as long as Find has not moved the chain's head.
+    [[nodiscard]] std::uint32_t First(std::uint64_t hash) const { return slots_[SlotOf(hash)]; }
+    [[nodiscard]] std::uint32_t Next(std::uint32_t folder) const { return next_[folder]; }
+
+    // The first folder at or after `cursor` whose path has `hash`. The cursor never goes back,
+    // so a chain's head moves past the folders before it for good (the last one stays as the
+    // slot's mark, so that other hashes still find their slots).
+    [[nodiscard]] std::optional<std::size_t> Find(std::uint64_t hash, std::size_t cursor) {
+        std::uint32_t& head = Slot(hash);
+        while (head != kNone && head < cursor && next_[head] != kNone)
+            head = next_[head];
+        if (head == kNone || head < cursor)
             return std::nullopt;
-        std::uint32_t& first = chain->second.first;
-        while (first != kNone && first < cursor)
-            first = next_[first];
-        for (std::uint32_t at = first; at != kNone; at = next_[at]) {
-            if (base_.Folders()[at] == path) // another path of the same hash is passed over
-                return at;
-        }
-        return std::nullopt;
+        return head;
     }
 
 private:
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-    static std::size_t Hash(std::string_view path) { return std::hash<std::string_view>{}(path); }
-
-    const TDataBase& base_;
-    // Per hash, the first and the last folder of its chain.
-    std::unordered_map<std::size_t, std::pair<std::uint32_t, std::uint32_t>> chains_;
-    std::vector<std::uint32_t> next_; // the next folder of the same hash
-};
-// For every folder of `from`, how many folders before it have a path that `to` holds too (by
-// hash: a rare false count only makes a delta less compact, never wrong).
-std::vector<std::uint32_t> StayingBefore(const TDataBase& from, const TDataBase& to) {
-    std::vector<std::size_t> hashes;
-    hashes.reserve(to.size());
-    TFolderList::PathWriter toPaths(to.Folders());
-    for (std::size_t i = 0; i < to.size(); ++i)
-        hashes.push_back(std::hash<std::string_view>{}(toPaths.Path(i)));
-    std::sort(hashes.begin(), hashes.end());
-    std::vector<std::uint32_t> staying(from.size() + 1, 0);
-    TFolderList::PathWriter fromPaths(from.Folders());
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        const std::size_t hash = std::hash<std::string_view>{}(fromPaths.Path(i));
-        staying[i + 1] =
-            staying[i] + (std::binary_search(hashes.begin(), hashes.end(), hash) ? 1 : 0);
+    [[nodiscard]] std::size_t SlotOf(std::uint64_t hash) const {
+        std::size_t at = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+        while (slots_[at] != kNone && hashes_[slots_[at]] != hash)
+            at = (at + 1) & mask_;
+        return at;
     }
+    std::uint32_t& Slot(std::uint64_t hash) { return slots_[SlotOf(hash)]; }
+
+    const platform::LargeVector<std::uint64_t>& hashes_;
+    platform::LargeVector<std::uint32_t> next_;
+    platform::LargeVector<std::uint32_t> slots_;
+    std::size_t mask_ = 0;
+};
+
+// For every folder of `from`, how many folders before it have a path that `to` holds too (by
+// hash: a rare false count only makes a delta less compact, never wrong). `to` is followed
+// through `from` in order, so that only a folder out of that order is looked up in `index`,
+// whose chains it leaves as they were.
+platform::LargeVector<std::uint32_t> StayingBefore(const platform::LargeVector<std::uint64_t>& from,
+                                                   const platform::LargeVector<std::uint64_t>& to,
+                                                   const HashChains& index) {
+    // A folder whose path `from` holds once is marked alone; one held more often marks every
+    // folder of its path, once for all.
+    platform::LargeVector<std::uint8_t> shared(from.size(), 0);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (index.Next(static_cast<std::uint32_t>(i)) != HashChains::kNone)
+            shared[i] = shared[index.Next(static_cast<std::uint32_t>(i))] = 1;
+    }
+    platform::LargeVector<std::uint8_t> inTo(from.size(), 0);
+    const auto markAll = [&](std::uint32_t first) {
+        for (std::uint32_t at = first; at != HashChains::kNone && inTo[at] == 0;
+             at = index.Next(at))
+            inTo[at] = 1;
+    };
+    std::size_t cursor = 0;
+    for (const std::uint64_t hash : to) {
+        if (cursor < from.size() && from[cursor] == hash) {
+            if (shared[cursor] == 0)
+                inTo[cursor] = 1;
+            else
+                markAll(index.First(hash));
+            ++cursor;
+            continue;
+        }
+        const std::uint32_t first = index.First(hash);
+        markAll(first);
+        if (first != HashChains::kNone && first >= cursor)
+            cursor = first + std::size_t{1};
+    }
+    platform::LargeVector<std::uint32_t> staying(from.size() + 1, 0);
+    for (std::size_t i = 0; i < from.size(); ++i)
+        staying[i + 1] = staying[i] + inTo[i];
     return staying;
 }
 } // namespace
 
 // ---- Header ----------------------------------------------------------------------------------
 
-std::string EncodeSnapshot(SnapshotHeader header, std::string_view rawBody) {
+std::string EncodeSnapshot(SnapshotHeader header, std::string_view rawBody, Packing packing) {
     if (header.base.size() > kLongestHeaderText)
         throw std::length_error("snapshot base name too long");
     if (header.timeText.size() > kLongestHeaderText)
         header.timeText.resize(kLongestHeaderText);
-    const std::string body = Compress(rawBody);
+    const std::string body = Compress(rawBody, packing);
     ByteWriter out;
     out.Bytes(kMagic);
     out.Fixed(kFormatVersion);
@@ -397,8 +424,7 @@ SnapshotHeader DecodeHeader(std::string_view file, std::size_t& length) {
     return header;
 }
 
-std::string DecodeBody(std::string_view file, const SnapshotHeader& header,
-                       std::size_t headerLength) {
+void CheckBody(std::string_view file, const SnapshotHeader& header, std::size_t headerLength) {
     const std::string_view body = file.substr(headerLength);
     if (body.size() < header.bodyLength)
         throw FormatError("it is cut short");
@@ -406,7 +432,12 @@ std::string DecodeBody(std::string_view file, const SnapshotHeader& header,
         throw FormatError("it goes on past its body");
     if (Checksum(body) != header.bodyCrc)
         throw FormatError("its body's checksum does not match");
-    return Decompress(body, header.rawLength);
+}
+
+std::string DecodeBody(std::string_view file, const SnapshotHeader& header,
+                       std::size_t headerLength) {
+    CheckBody(file, header, headerLength);
+    return Decompress(file.substr(headerLength), header.rawLength);
 }
 
 // ---- Bodies ----------------------------------------------------------------------------------
@@ -420,6 +451,9 @@ std::int64_t SumOfBytes(const TDataBase& base) {
 
 std::string EncodeFull(const TDataBase& base) {
     ByteWriter out;
+    // About what a walk's folders take (a name or two new per path and its bytes): growing the
+    // text step by step would copy it again and again.
+    out.text().reserve(base.size() * kFullBytesPerFolder);
     out.Varint(base.size());
     TFolderList::PathWriter paths(base.Folders());
     std::string previous;
@@ -434,38 +468,50 @@ std::string EncodeFull(const TDataBase& base) {
 }
 
 std::string EncodeDelta(const TDataBase& from, const TDataBase& to, std::uint64_t& changes) {
-    PathIndex index(from);
+    return EncodeDelta(EncodeFull(from), EncodeFull(to), changes);
+}
+
+std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
+                        std::uint64_t& changes) {
+    const platform::LargeVector<std::uint64_t> fromHashes = PathHashes(fromFull);
+    const platform::LargeVector<std::uint64_t> toHashes = PathHashes(toFull);
     // A folder that moved in the order must not make the delta leave out the folders it passed:
     // past a few that stay, it is inserted instead.
     constexpr std::uint32_t kMostPassed = 8;
-    const std::vector<std::uint32_t> staying = StayingBefore(from, to);
+    HashChains index(fromHashes);
+    const platform::LargeVector<std::uint32_t> staying = StayingBefore(fromHashes, toHashes, index);
+    FullBodyReader from(fromFull);
+    FullBodyReader to(toFull);
+    std::size_t cursor = 0; // the first folder of `from` not yet kept or left out, read last
+    from.Next();
     DeltaWriter delta;
-    TFolderList::PathWriter paths(to.Folders());
-    std::size_t cursor = 0; // the first folder of `from` not yet kept or left out
     changes = 0;
-    for (std::size_t i = 0; i < to.size(); ++i) {
-        const std::string_view path = paths.Path(i);
-        const std::int64_t size = to.Sizes()[i];
-        const std::optional<std::size_t> found = index.Find(path, cursor);
+    for (std::size_t i = 0; to.Next(); ++i) {
+        const bool inOrder = cursor < fromHashes.size() && fromHashes[cursor] == toHashes[i];
+        const std::optional<std::size_t> found =
+            inOrder ? std::optional<std::size_t>(cursor) : index.Find(toHashes[i], cursor);
         if (found && staying[*found] - staying[cursor] <= kMostPassed) {
-            const std::size_t at = *found;
-            if (at > cursor)
-                delta.Skip(at - cursor);
-            changes += at - cursor;
-            const std::int64_t difference = Plus(size, -from.Sizes()[at]);
-            delta.Add(difference == 0 ? kKeep : kResize, {}, difference);
-            changes += difference == 0 ? 0 : 1;
-            cursor = at + 1;
-        } else {
-            delta.Add(kInsert, path, size);
-            ++changes;
+            if (*found > cursor)
+                delta.Skip(*found - cursor);
+            changes += *found - cursor;
+            for (; cursor < *found; ++cursor)
+                from.Next();
+            if (from.Path() == to.Path()) { // another path of the same hash is inserted
+                const std::int64_t difference = Plus(to.Size(), -from.Size());
+                delta.Add(difference == 0 ? kKeep : kResize, difference);
+                changes += difference == 0 ? 0 : 1;
+                ++cursor;
+                from.Next();
+                continue;
+            }
         }
-        delta.Previous(path);
+        delta.Add(kInsert, to.Size(), to.Path(), to.Shared());
+        ++changes;
     }
-    if (cursor < from.size())
-        delta.Skip(from.size() - cursor);
-    changes += from.size() - cursor;
-    return delta.Finish(to);
+    changes += fromHashes.size() - cursor;
+    if (cursor < fromHashes.size())
+        delta.Skip(fromHashes.size() - cursor);
+    return delta.Finish(to.Rest());
 }
 
 std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText) {
@@ -492,7 +538,7 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
     for (std::uint64_t o = 0; o < operations; ++o) {
         const std::uint64_t coded = in.Varint();
         const std::uint64_t count = coded >> 2;
-        const auto op = static_cast<Operation>(coded & 3);
+        const auto op = static_cast<DeltaOperation>(coded & 3);
         if (op != kInsert && count > from.size() - cursor)
             throw FormatError("it refers to more folders than its base has");
         for (std::uint64_t n = 0; n < count; ++n) {

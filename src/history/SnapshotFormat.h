@@ -63,11 +63,20 @@ inline constexpr std::uint16_t kFormatVersion = 1;
 inline constexpr std::size_t kLongestHeader = 256 + 2 * 1024;
 inline constexpr std::size_t kLongestHeaderText = 1024;
 
+// How a body is compressed: small for the history's files; stored as it is (still in deflate's
+// format) for a copy that is replaced at every recording and read at the next, where compressing
+// would cost more than the whole rest of a recording.
+enum class Packing { Small, Stored };
+
 // The file for `header` and its raw body: fills in the lengths and checksums.
-[[nodiscard]] std::string EncodeSnapshot(SnapshotHeader header, std::string_view rawBody);
+[[nodiscard]] std::string EncodeSnapshot(SnapshotHeader header, std::string_view rawBody,
+                                         Packing packing = Packing::Small);
 // The header at the start of `file` (which may hold only its beginning); `length` receives the
 // header's length. Throws FormatError.
 [[nodiscard]] SnapshotHeader DecodeHeader(std::string_view file, std::size_t& length);
+// Checks the body of the whole file `file` against its header's length and checksum, without
+// decompressing it. Throws FormatError.
+void CheckBody(std::string_view file, const SnapshotHeader& header, std::size_t headerLength);
 // The raw body of the whole file `file`, checked against its header. Throws FormatError.
 [[nodiscard]] std::string DecodeBody(std::string_view file, const SnapshotHeader& header,
                                      std::size_t headerLength);
@@ -77,6 +86,9 @@ inline constexpr std::size_t kLongestHeaderText = 1024;
 // The raw delta body turning `from` into `to`; `changes` receives how many folders it inserts,
 // leaves out or gives new bytes.
 [[nodiscard]] std::string EncodeDelta(const TDataBase& from, const TDataBase& to,
+                                      std::uint64_t& changes);
+// The same from the raw full bodies of the two, read once each in order.
+[[nodiscard]] std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
                                       std::uint64_t& changes);
 // The base a raw body describes (`from` for a delta). Throws FormatError.
 [[nodiscard]] std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText);

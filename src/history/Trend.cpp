@@ -61,6 +61,33 @@ Growth FitGrowth(const std::vector<Point>& series) {
     return growth;
 }
 
+ColumnFit::ColumnFit(std::vector<std::int64_t> moments) : moments_(std::move(moments)) {
+    for (const std::int64_t moment : moments_)
+        days_.push_back(static_cast<double>(moment - moments_.front()) / kSecondsPerDay);
+    for (std::size_t from = 0; from < days_.size(); ++from) {
+        double mean = 0;
+        for (std::size_t i = from; i < days_.size(); ++i)
+            mean += days_[i];
+        mean /= static_cast<double>(days_.size() - from);
+        double variance = 0;
+        for (std::size_t i = from; i < days_.size(); ++i)
+            variance += (days_[i] - mean) * (days_[i] - mean);
+        meanDays_.push_back(mean);
+        variance_.push_back(variance);
+    }
+}
+
+Growth ColumnFit::Result(const State& state) const {
+    Growth growth;
+    growth.change = state.last - state.first;
+    growth.fitted = moments_.size() - state.lineFrom;
+    if (state.lineFrom > 0)
+        growth.cleanup = Cleanup{moments_[state.lineFrom], state.before, state.start};
+    if (growth.fitted >= 2 && variance_[state.lineFrom] != 0)
+        growth.bytesPerDay = state.covariance / variance_[state.lineFrom];
+    return growth;
+}
+
 Forecast ForecastFull(const std::vector<Point>& use, std::int64_t freeNow) {
     Forecast forecast;
     forecast.use = FitGrowth(use);

@@ -41,6 +41,43 @@ struct Growth {
 // `series` in the order of its moments.
 [[nodiscard]] Growth FitGrowth(const std::vector<Point>& series);
 
+// FitGrowth for many series of the same moments given one column at a time: each series keeps
+// a few numbers instead of its points, so that a drive's every folder can be fitted at once.
+class ColumnFit {
+public:
+    struct State {
+        std::int64_t first = 0;  // the first point's bytes
+        std::int64_t last = 0;   // the last point's bytes so far
+        std::int64_t start = 0;  // the bytes of the first point of the line
+        std::int64_t before = 0; // the bytes before the last clean-up
+        double covariance = 0;   // of the days and the bytes since the line's start
+        std::uint32_t lineFrom = 0;
+    };
+
+    // `moments` of every column, rising.
+    explicit ColumnFit(std::vector<std::int64_t> moments);
+
+    // Adds the bytes of `column` to a series that was given every column before it.
+    void Add(State& state, std::size_t column, std::int64_t bytes) const {
+        if (column == 0)
+            state = State{bytes, bytes, bytes, 0, 0, 0};
+        else if (IsCleanup(state.last, bytes))
+            state =
+                State{state.first, bytes, bytes, state.last, 0, static_cast<std::uint32_t>(column)};
+        state.covariance +=
+            (days_[column] - meanDays_[state.lineFrom]) * static_cast<double>(bytes - state.start);
+        state.last = bytes;
+    }
+    // What FitGrowth gives for the series once every column was added.
+    [[nodiscard]] Growth Result(const State& state) const;
+
+private:
+    std::vector<std::int64_t> moments_;
+    std::vector<double> days_;     // each column's days since the first
+    std::vector<double> meanDays_; // per first column of a line, the mean of the days from it
+    std::vector<double> variance_; // and the sum of their squared distances to that mean
+};
+
 // When a drive fills, from the bytes in use (size less free) at each moment and its free
 // bytes now: the line through the use after the last clean-up, extended until it takes the
 // free bytes.

@@ -11,7 +11,7 @@
 #include "history/History.h"
 #include "history/Moment.h"
 #include "history/Recording.h"
-#include "history/Series.h"
+#include "history/Columns.h"
 #include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
 #include "report/Report.h"

@@ -1,0 +1,351 @@
+#include "history/Columns.h"
+
+#include <algorithm>
+
+#include "database/TDataBase.h"
+#include "history/ByteReader.h"
+#include "history/History.h"
+#include "platform/Platform.h"
+
+namespace history {
+
+namespace {
+
+constexpr char kSeparator = '\\';
+
+// Passes over the unreadable folders at the end of a body: a column counts folders only, but a
+// body that does not end where they do is damaged.
+void SkipUnreadable(ByteReader& in) {
+    const std::uint64_t count = in.Varint();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        (void)in.Text();
+        (void)in.Text();
+        (void)in.Signed();
+    }
+    if (!in.AtEnd())
+        throw FormatError("its body goes on past its end");
+}
+
+// a + b, wrapping around as the writer's subtraction did (a damaged file must not overflow).
+std::int64_t Plus(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+std::size_t Reserved(std::uint64_t count, std::size_t bodyBytes) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, bodyBytes));
+}
+
+// The vector of the column before last, emptied for the next one: reusing its memory spares the
+// faults of fresh pages at every column.
+template <class T>
+platform::LargeVector<T>& Spare(platform::LargeVector<T>& spare, std::size_t room) {
+    spare.clear();
+    spare.reserve(room);
+    return spare;
+}
+
+} // namespace
+
+// ---- The tree of names -----------------------------------------------------------------------
+
+std::uint64_t FolderColumns::HashOf(Row parent, std::string_view name) {
+    return (std::hash<std::string_view>{}(name) + std::uint64_t{parent} * 0x9E3779B97F4A7C15ull) *
+           0xC2B2AE3D27D4EB4Full;
+}
+
+std::size_t FolderColumns::SlotOf(Row parent, std::string_view name, std::uint64_t hash) const {
+    // Each slot keeps a part of its row's hash beside it, so that a probe of another row rarely
+    // reads that row's name.
+    const auto tag = static_cast<std::uint32_t>(hash);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash >> 24) & mask;
+    while (slots_[at].row != kNoRow &&
+           (slots_[at].tag != tag || parents_[slots_[at].row] != parent ||
+            Name(slots_[at].row) != name))
+        at = (at + 1) & mask;
+    return at;
+}
+
+void FolderColumns::Grow(std::size_t size) {
+    platform::LargeVector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    const std::size_t mask = size - 1;
+    for (const Slot& slot : old) {
+        if (slot.row == kNoRow)
+            continue;
+        const Row row = slot.row;
+        std::size_t at = static_cast<std::size_t>(HashOf(parents_[row], Name(row)) >> 24) & mask;
+        while (slots_[at].row != kNoRow)
+            at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+}
+
+FolderColumns::Row FolderColumns::Child(Row parent, std::string_view name) {
+    MakeRoom(parents_.size() + 1);
+    const std::uint64_t hash = HashOf(parent, name);
+    const std::size_t slot = SlotOf(parent, name, hash);
+    if (slots_[slot].row != kNoRow)
+        return slots_[slot].row;
+    if (parents_.size() >= kNoRow)
+        throw std::length_error("more than 2^32 - 1 folder names in a history");
+    const auto row = static_cast<Row>(parents_.size());
+    parents_.push_back(parent);
+    names_.append(name);
+    starts_.push_back(names_.size());
+    slots_[slot] = Slot{row, static_cast<std::uint32_t>(hash)};
+    return row;
+}
+
+void FolderColumns::StartFrom(Row row) {
+    std::vector<Row> up;
+    for (Row at = row; at != kNoRow; at = parents_[at])
+        up.push_back(at);
+    path_.clear();
+    chain_.clear();
+    for (std::size_t i = up.size(); i-- > 0;) {
+        path_.append(Name(up[i]));
+        chain_.emplace_back(up[i], path_.size());
+        if (i > 0)
+            path_.push_back(kSeparator);
+    }
+}
+
+FolderColumns::Row FolderColumns::Resolve(std::size_t shared, Row guess) {
+    // The names of the path before that this one keeps whole: those ending before the bytes it
+    // shares, and one ending right there when this path has a separator there too.
+    while (!chain_.empty() && chain_.back().second > shared)
+        chain_.pop_back();
+    if (!chain_.empty() && chain_.back().second == shared && shared < path_.size() &&
+        path_[shared] != kSeparator)
+        chain_.pop_back();
+    if (!chain_.empty() && chain_.back().second == path_.size())
+        return chain_.back().first;
+    std::size_t start = chain_.empty() ? 0 : chain_.back().second + 1;
+    for (;;) {
+        const std::size_t found = path_.find(kSeparator, start);
+        const std::size_t end = found == std::string::npos ? path_.size() : found;
+        const Row parent = chain_.empty() ? kNoRow : chain_.back().first;
+        const std::string_view name = std::string_view(path_).substr(start, end - start);
+        const bool guessed = guess != kNoRow && parents_[guess] == parent && Name(guess) == name;
+        chain_.emplace_back(guessed ? guess : Child(parent, name), end);
+        if (end == path_.size())
+            return chain_.back().first;
+        start = end + 1;
+    }
+}
+
+std::string FolderColumns::PathOf(Row row) const {
+    std::vector<Row> up;
+    for (Row at = row; at != kNoRow; at = parents_[at])
+        up.push_back(at);
+    std::string path;
+    for (std::size_t i = up.size(); i-- > 0;) {
+        path.append(Name(up[i]));
+        if (i > 0)
+            path.push_back(kSeparator);
+    }
+    return path;
+}
+
+std::optional<FolderColumns::Row> FolderColumns::Find(std::string_view path) const {
+    if (slots_.empty())
+        return std::nullopt;
+    Row row = kNoRow;
+    for (std::size_t start = 0;;) {
+        const std::size_t found = path.find(kSeparator, start);
+        const std::size_t end = found == std::string_view::npos ? path.size() : found;
+        const std::string_view name = path.substr(start, end - start);
+        const std::size_t slot = SlotOf(row, name, HashOf(row, name));
+        if (slots_[slot].row == kNoRow)
+            return std::nullopt;
+        row = slots_[slot].row;
+        if (end == path.size())
+            return row;
+        start = end + 1;
+    }
+}
+
+// ---- Columns ---------------------------------------------------------------------------------
+
+void FolderColumns::ReadFull(std::string_view raw) {
+    ByteReader in(raw);
+    const std::uint64_t count = in.Varint();
+    platform::LargeVector<Row>& rows = Spare(nextRows_, Reserved(count, raw.size()));
+    platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows.capacity());
+    MakeRoom(rows.capacity());
+    if (parents_.empty()) { // the first column: its names are most of the series'
+        parents_.reserve(rows.capacity() + rows.capacity() / 8);
+        starts_.reserve(parents_.capacity() + 1);
+        names_.reserve(raw.size());
+    }
+    // A full snapshot in a series lists mostly the folders of the column before, in its order:
+    // each folder is first taken for the one after the folder before it there, which spares
+    // looking its name up.
+    platform::LargeVector<std::uint32_t> placeBefore(RowCount(), kNoRow);
+    for (std::size_t p = 0; p < rows_.size(); ++p)
+        placeBefore[rows_[p]] = static_cast<std::uint32_t>(p);
+    std::size_t next = 0; // in rows_
+    path_.clear();
+    chain_.clear();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::size_t shared = in.FrontCoded(path_);
+        const Row row = Resolve(shared, next < rows_.size() ? rows_[next] : kNoRow);
+        rows.push_back(row);
+        own.push_back(in.Signed());
+        const std::uint32_t place = row < placeBefore.size() ? placeBefore[row] : kNoRow;
+        if (place != kNoRow)
+            next = place + std::size_t{1};
+    }
+    SkipUnreadable(in);
+    rows_.swap(rows);
+    own_.swap(own);
+}
+
+void FolderColumns::MakeRoom(std::size_t rows) {
+    // At most two slots in three taken: probes stay short, and 10M rows take 128 MiB of slots.
+    if (3 * rows <= 2 * slots_.size())
+        return;
+    std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
+    while (2 * size < 3 * rows)
+        size *= 2;
+    Grow(size);
+}
+
+void FolderColumns::ReadDelta(std::string_view raw) {
+    ByteReader in(raw);
+    platform::LargeVector<Row>& rows = Spare(nextRows_, rows_.size());
+    platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows_.size());
+    // Inserted paths are front-coded against the folder before them, which may be one kept
+    // from the column before: its path is written out only then.
+    path_.clear();
+    chain_.clear();
+    Row lastKept = kNoRow;
+    std::size_t cursor = 0;
+    const std::uint64_t operations = in.Varint();
+    for (std::uint64_t o = 0; o < operations; ++o) {
+        const std::uint64_t coded = in.Varint();
+        const std::uint64_t count = coded >> 2;
+        const auto op = static_cast<DeltaOperation>(coded & 3);
+        if (op != kInsert && count > rows_.size() - cursor)
+            throw FormatError("it refers to more folders than its base has");
+        const auto n = static_cast<std::size_t>(op == kInsert ? 0 : count);
+        if (op == kKeep || op == kResize) {
+            rows.insert(rows.end(), rows_.begin() + static_cast<std::ptrdiff_t>(cursor),
+                        rows_.begin() + static_cast<std::ptrdiff_t>(cursor + n));
+            for (std::size_t i = cursor; i < cursor + n; ++i)
+                own.push_back(op == kKeep ? own_[i] : Plus(own_[i], in.Signed()));
+            if (n > 0)
+                lastKept = rows.back();
+        }
+        for (std::uint64_t i = 0; op == kInsert && i < count; ++i) {
+            if (lastKept != kNoRow) {
+                StartFrom(lastKept);
+                lastKept = kNoRow;
+            }
+            rows.push_back(Resolve(in.FrontCoded(path_), kNoRow));
+            own.push_back(in.Signed());
+        }
+        cursor += n;
+    }
+    if (cursor != rows_.size())
+        throw FormatError("it leaves folders of its base unaccounted for");
+    SkipUnreadable(in);
+    rows_.swap(rows);
+    own_.swap(own);
+}
+
+// ---- Reading a history -----------------------------------------------------------------------
+
+void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
+                 FolderColumns& columns, const std::function<void(std::size_t)>& visit) {
+    for (std::size_t i = from; i < snapshots.size(); ++i) {
+        const Snapshot& snapshot = snapshots[i];
+        const std::string path = store.Folder() + snapshot.name;
+        try {
+            if (snapshot.header.kind == SnapshotKind::Full)
+                columns.ReadFull(store.RawBody(snapshot.name));
+            else if (i > from && snapshot.header.base == snapshots[i - 1].name)
+                columns.ReadDelta(store.RawBody(snapshot.name));
+            else
+                columns.ReadFull(EncodeFull(*store.Load(snapshot.name)));
+        } catch (const FormatError& error) {
+            throw platform::FileError(platform::FileFailure(
+                "read", path, std::string("damaged snapshot: ") + error.what()));
+        }
+        std::int64_t sum = 0;
+        for (const std::int64_t own : columns.Own())
+            sum = Plus(sum, own);
+        if (columns.Rows().size() != snapshot.header.folders || sum != snapshot.header.bytes)
+            throw platform::FileError(platform::FileFailure(
+                "read", path, "damaged snapshot: its folders do not add up to its header"));
+        visit(i);
+    }
+}
+
+namespace {
+
+// Where each row of a tree lies from one folder's row: outside, below it, or the folder itself.
+// A row below the folder was made after it, from its parent; so no row before it is below it.
+class PlaceOfRows {
+public:
+    enum Place : std::uint8_t { kUnknown, kOutside, kBelow, kItself };
+
+    PlaceOfRows(const FolderColumns& columns, FolderColumns::Row folder)
+        : columns_(columns), folder_(folder) {}
+
+    Place Of(FolderColumns::Row row) {
+        if (places_.size() < columns_.RowCount())
+            places_.resize(columns_.RowCount(), kUnknown);
+        FolderColumns::Row at = row;
+        while (places_[at] == kUnknown) {
+            if (at == folder_) {
+                places_[at] = kItself;
+            } else if (at < folder_ || columns_.Parent(at) == FolderColumns::kNoRow) {
+                places_[at] = kOutside;
+            } else {
+                climbed_.push_back(at);
+                at = columns_.Parent(at);
+            }
+        }
+        const Place below = places_[at] == kOutside ? kOutside : kBelow;
+        for (const FolderColumns::Row climbed : climbed_)
+            places_[climbed] = below;
+        climbed_.clear();
+        return places_[row];
+    }
+
+private:
+    const FolderColumns& columns_;
+    FolderColumns::Row folder_;
+    std::vector<Place> places_;
+    std::vector<FolderColumns::Row> climbed_;
+};
+
+} // namespace
+
+std::vector<SeriesPoint> FolderSeries(const Store& store, const std::vector<Snapshot>& snapshots,
+                                      std::string_view folder) {
+    FolderColumns columns;
+    std::optional<PlaceOfRows> places;
+    std::vector<SeriesPoint> series;
+    ReadColumns(store, snapshots, 0, columns, [&](std::size_t i) {
+        SeriesPoint point{snapshots[i].header.moment, std::nullopt, 0};
+        // A folder the tree does not hold yet is in no column so far, nor is any below it.
+        if (!places) {
+            if (const std::optional<FolderColumns::Row> row = columns.Find(folder))
+                places.emplace(columns, *row);
+        }
+        for (std::size_t p = 0; places && p < columns.Rows().size(); ++p) {
+            const PlaceOfRows::Place place = places->Of(columns.Rows()[p]);
+            if (place == PlaceOfRows::kItself)
+                point.own = point.own.value_or(0) + columns.Own()[p];
+            if (place != PlaceOfRows::kOutside)
+                point.subtree += columns.Own()[p];
+        }
+        series.push_back(point);
+    });
+    return series;
+}
+
+} // namespace history

@@ -1,0 +1,96 @@
+#pragma once
+// A series of snapshots read as columns. The folders' names are kept once for the whole series,
+// in one tree whose rows keep their numbers from the first snapshot that lists them to the last,
+// and each snapshot is a column: its folders in order, each by its row, with its own bytes. A
+// delta is applied to the column before it, so reading a series neither builds a base nor
+// writes out a path, and a question about one folder looks at numbers only.
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/LargeMemory.h"
+
+namespace history {
+
+class Store;
+struct Snapshot;
+
+class FolderColumns {
+public:
+    using Row = std::uint32_t;
+    static constexpr Row kNoRow = std::numeric_limits<Row>::max();
+
+    // The next column from a raw full body, or from a raw delta body of the column now. Throws
+    // FormatError, leaving the column as it was.
+    void ReadFull(std::string_view raw);
+    void ReadDelta(std::string_view raw);
+
+    // The column: each folder's row, in the snapshot's order, and its own bytes.
+    [[nodiscard]] const platform::LargeVector<Row>& Rows() const { return rows_; }
+    [[nodiscard]] const platform::LargeVector<std::int64_t>& Own() const { return own_; }
+
+    // The tree: every name of every column so far. A row's parent comes before it.
+    [[nodiscard]] std::size_t RowCount() const { return parents_.size(); }
+    [[nodiscard]] Row Parent(Row row) const { return parents_[row]; }
+    [[nodiscard]] std::string PathOf(Row row) const;
+    // The row of the stored path `path`, none when no column so far holds it or a folder below.
+    [[nodiscard]] std::optional<Row> Find(std::string_view path) const;
+
+private:
+    [[nodiscard]] std::string_view Name(Row row) const {
+        return std::string_view(names_).substr(starts_[row], starts_[row + 1] - starts_[row]);
+    }
+    struct Slot {
+        Row row = kNoRow; // kNoRow: a free slot
+        std::uint32_t tag = 0;
+    };
+
+    // The row of path_, which kept `shared` bytes of the path that chain_ describes; `guess` is
+    // tried before any name is looked up.
+    Row Resolve(std::size_t shared, Row guess);
+    // Room in the table for `rows` rows, so that it grows once, not step by step.
+    void MakeRoom(std::size_t rows);
+    // Makes path_ and chain_ those of `row`.
+    void StartFrom(Row row);
+    Row Child(Row parent, std::string_view name);
+    [[nodiscard]] static std::uint64_t HashOf(Row parent, std::string_view name);
+    [[nodiscard]] std::size_t SlotOf(Row parent, std::string_view name, std::uint64_t hash) const;
+    void Grow(std::size_t size);
+
+    platform::LargeVector<Row> parents_;
+    platform::LargeVector<std::uint64_t> starts_{
+        0}; // where each row's name starts in names_, and the end
+    std::string names_;
+    platform::LargeVector<Slot> slots_;              // rows by parent and name, open-addressed
+    std::string path_;                               // the path resolved last
+    std::vector<std::pair<Row, std::size_t>> chain_; // its rows, each with where its name ends
+    platform::LargeVector<Row> rows_;
+    platform::LargeVector<std::int64_t> own_;
+    platform::LargeVector<Row> nextRows_; // the memory of the column before, for the next one
+    platform::LargeVector<std::int64_t> nextOwn_;
+};
+
+// Reads `snapshots` from `from` to the end, in order, into `columns`, calling `visit` with each
+// one's index once its column is read. A delta continues the column before when its base is the
+// snapshot before; any other is read whole through its chain. Throws platform::FileError naming a
+// damaged snapshot.
+void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
+                 FolderColumns& columns, const std::function<void(std::size_t)>& visit);
+
+struct SeriesPoint {
+    std::int64_t moment = 0;
+    std::optional<std::int64_t> own; // none: the snapshot does not list the folder
+    std::int64_t subtree = 0;        // its own bytes and those of every folder below it
+};
+
+// The stored path `folder` in each of `snapshots`, in order.
+[[nodiscard]] std::vector<SeriesPoint>
+FolderSeries(const Store& store, const std::vector<Snapshot>& snapshots, std::string_view folder);
+
+} // namespace history
