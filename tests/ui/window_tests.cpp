@@ -107,12 +107,8 @@ TEST_F(WindowTest, ActionsCarryTheirTextsPicturesAndShortCutsOntoTheirButtons) {
         {w.Act_Load, "Load database", "Load database", 1, QKeySequence("Ctrl+O"), w.TlBt_Load},
         {w.Act_SaveAs, "Save database as...", "Save database as...", 2, QKeySequence("Ctrl+S"),
          w.TlBt_SaveAs},
-        {w.Act_SaveAsDefault,
-         "Save database as default",
-         "Save database as default",
-         3,
-         {},
-         w.TlBt_SaveAsDefault},
+        {w.Act_SaveAsDefault, "Save database as default", "Save database as default", 3,
+         QKeySequence("Ctrl+D"), w.TlBt_SaveAsDefault},
         {w.Act_Help, "Help", "Help", 4, QKeySequence(Qt::Key_F1), w.ToolButton5},
     };
     ASSERT_EQ(w.ActionList.size(), 5);

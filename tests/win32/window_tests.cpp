@@ -967,7 +967,7 @@ TEST_F(Win32WindowTest, TheEmptyListSaysHowToSaveABaselineForADriveWithoutOne) {
     EXPECT_EQ(withRow, ListPicture(w.ListView));
 }
 
-TEST_F(Win32WindowTest, ControlKeysLoadSaveAndClose) {
+TEST_F(Win32WindowTest, ControlKeysLoadSaveSaveAsDefaultAndClose) {
     TSpaceWindow& w = *window_;
     {
         TBoxAnswerer answer(IDCANCEL);
@@ -980,6 +980,14 @@ TEST_F(Win32WindowTest, ControlKeysLoadSaveAndClose) {
         PressControlKey(w.ListView, 'S'); // nothing checked yet
         ASSERT_EQ(answer.seen.size(), 1u);
         EXPECT_EQ(answer.seen[0].text, "There is nothing to save!");
+    }
+    // Ctrl+D saves the baseline from the keyboard, whichever part has the focus.
+    PressKey(w.ListView, VK_F9);
+    for (HWND part : {w.ListView, w.CBx_Drives}) {
+        TBoxAnswerer answer(IDCANCEL);
+        PressControlKey(part, 'D');
+        ASSERT_EQ(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].text, "The current database will be set as default!");
     }
     PressKey(w.ListView, 'Q'); // without Ctrl, nothing
     EXPECT_TRUE(IsWindow(w.frm_Space));

@@ -69,6 +69,8 @@ void TSpaceWindow::MakeActions() {
     // The short-cuts every desktop program has; they add to the function keys.
     Act_Load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Act_SaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    // The tool buttons take no focus, so without it the keyboard could not save a baseline.
+    Act_SaveAsDefault->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     Act_Close = new QAction(QStringLiteral("Close"), this);
     Act_Close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     Act_Close->setShortcutContext(Qt::WindowShortcut);

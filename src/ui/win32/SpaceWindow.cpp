@@ -252,6 +252,8 @@ void TSpaceWindow::MakeShortCuts() {
     }
     keys.push_back({FVIRTKEY | FCONTROL, 'O', IDC_ACT_LOAD});
     keys.push_back({FVIRTKEY | FCONTROL, 'S', IDC_ACT_SAVE_AS});
+    // The tool buttons take no focus, so without it the keyboard could not save a baseline.
+    keys.push_back({FVIRTKEY | FCONTROL, 'D', IDC_ACT_SAVE_AS_DEFAULT});
     keys.push_back({FVIRTKEY | FCONTROL, 'Q', IDC_ACT_CLOSE});
     keys.push_back({FVIRTKEY, VK_ESCAPE, IDC_ACT_CANCEL});
     shortCuts_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
