@@ -70,6 +70,23 @@ void Tfrm_Space::FormCreate() {
 void Tfrm_Space::CBx_DrivesChange() {
     RunCommand(&Tfrm_Space::ChangeDrive);
 }
+// Most drop-downs find the same drives and change nothing; the box is disabled only when the
+// chosen drive has gone and its drive change runs.
+void Tfrm_Space::CBx_DrivesDropDown() {
+    if (busy_)
+        return;
+    const std::optional<char> before = ChosenLetter();
+    bool chosenGone = false;
+    RunAnyTime([this, before, &chosenGone] {
+        const std::string letters = TCFile::GetDrives(*services_.drives);
+        if (letters == driveLetters_)
+            return;
+        FillDriveBox(letters, before);
+        chosenGone = ChosenLetter() != before;
+    });
+    if (chosenGone)
+        RunCommand(&Tfrm_Space::ChangeDrive);
+}
 void Tfrm_Space::Act_GoExecute() {
     if (checking_) // Check again while a Check walks: the user wants it stopped
         return Act_CancelExecute();
@@ -232,18 +249,23 @@ void Tfrm_Space::ShowDriveFolder(std::optional<char> letter) {
     parts_.SetDriveHint(form::DriveHintText(*letter, error ? *root : real.string()));
 }
 
-void Tfrm_Space::Create() {
-    const std::string letters = TCFile::GetDrives(*services_.drives);
+// Drive c when present, else the first present drive, so that a letter is always at hand
+// while there is any drive at all.
+void Tfrm_Space::FillDriveBox(const std::string& letters, std::optional<char> keep) {
     std::vector<std::string> items;
-    // Drive c when present, else the first present drive, so that a letter is always at hand
-    // while there is any drive at all.
-    int chosen = letters.empty() ? -1 : 0;
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        items.push_back({'-', letters[i], '-'});
-        if (letters[i] == 'c')
-            chosen = static_cast<int>(i);
-    }
-    parts_.SetDriveItems(items, chosen);
+    for (const char letter : letters)
+        items.push_back({'-', letter, '-'});
+    std::size_t chosen = keep ? letters.find(*keep) : std::string::npos;
+    if (chosen == std::string::npos)
+        chosen = letters.find('c');
+    if (chosen == std::string::npos && !letters.empty())
+        chosen = 0;
+    parts_.SetDriveItems(items, chosen == std::string::npos ? -1 : static_cast<int>(chosen));
+    driveLetters_ = letters;
+}
+
+void Tfrm_Space::Create() {
+    FillDriveBox(TCFile::GetDrives(*services_.drives), std::nullopt);
     ShowDriveFolder(ChosenLetter());
     if (const std::optional<char> letter = ChosenLetter())
         ReadBaseline(*letter);
@@ -259,9 +281,9 @@ void Tfrm_Space::ChangeDrive() {
     parts_.ClearRows();
     parts_.SetUnreadableNote({});
     const std::optional<char> letter = ChosenLetter();
+    ShowDriveFolder(letter);
     if (!letter)
         return;
-    ShowDriveFolder(letter);
     ReadBaseline(*letter);
 }
 

@@ -77,6 +77,10 @@ public:
     // shown in the error box, and the window goes on.
     void FormCreate();
     void CBx_DrivesChange();
+    // The drive box drops down: the machine's drives are read again, so that a drive added
+    // meanwhile shows. The chosen drive stays chosen; when it is gone, another is chosen and
+    // the drive change runs for it.
+    void CBx_DrivesDropDown();
     void Act_GoExecute();
     void Act_LoadExecute();
     void Act_SaveAsExecute();
@@ -133,6 +137,9 @@ private:
     void SetStatus(const char* text);
     void DisableGo();
     [[nodiscard]] std::optional<char> ChosenLetter() const;
+    // Fills the drive box with the drives `letters`, choosing `keep` when it is among them,
+    // else drive c, else the first.
+    void FillDriveBox(const std::string& letters, std::optional<char> keep);
     void ReadBaseline(char letter);
     // A walk of drive `letter` that shows its progress; none when the user stopped it.
     [[nodiscard]] std::unique_ptr<TDataBase> ScanWithProgress(char letter);
@@ -145,6 +152,8 @@ private:
 
     std::unique_ptr<TDataBase> DB_Current;
     std::unique_ptr<TDataBase> DB_Default;
+    // The drives the drive box lists.
+    std::string driveLetters_;
     // False while an empty base stands in for a baseline file that could not be read.
     bool baselineRead_ = true;
     std::string LastDir;

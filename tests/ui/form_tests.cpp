@@ -40,6 +40,7 @@ void PrintTo(const TListRow& row, std::ostream* out) {
 }
 using testsupport::ReadFile;
 using testsupport::TempFolder;
+using testsupport::TestDrives;
 using testsupport::WriteFile;
 
 namespace {
@@ -138,18 +139,6 @@ template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Cas
 const std::string kHeadingPrefix = "------    Changes since ";
 
 } // namespace
-
-// Drives whose roots a test sets; like the machine's, a letter whose folder is not there is
-// not present.
-struct TestDrives final : platform::Drives {
-    std::map<char, std::string> roots;
-    [[nodiscard]] std::optional<std::string> Root(char letter) const override {
-        const auto found = roots.find(letter);
-        if (found == roots.end() || !fs::is_directory(found->second))
-            return std::nullopt;
-        return found->second;
-    }
-};
 
 class FormTest : public ::testing::Test {
 protected:
@@ -330,6 +319,42 @@ TEST_F(FormTest, ChangingDriveReadsItsBaselineAnewAndForgetsTheCurrentBase) {
     WriteFile(BaselineFile('c'), DatabaseText("newer", {{"c:", 7}}));
     parts_.ChooseDrive(form, 0);
     EXPECT_EQ(Content(form.DefaultBase()), (BaseContent{"newer", {"c:"}, {7}}));
+}
+
+// A drive added while the window is open, as `varnhold-cli drives add` adds one, shows when the
+// box drops down; the chosen drive stays chosen, and one that is gone is left as a drive change
+// leaves it.
+TEST_F(FormTest, TheDriveBoxReadsTheDrivesAgainWhenItDropsDown) {
+    WriteUsualBaseline();
+    WriteFile(BaselineFile('a'), DatabaseText("a time", {{"a:", 3}}));
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    ASSERT_EQ(parts_.rows, UsualRows());
+
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::vector<std::string> items;
+        int chosen;
+        bool keepsTheCheck;
+    } steps[] = {
+        {"a drive after c", [&] { LinkDrive('d', tree_.path()); }, {"-c-", "-d-"}, 0, true},
+        {"a drive before c", [&] { LinkDrive('a', tree_.path()); }, {"-a-", "-c-", "-d-"}, 1, true},
+        {"nothing new", [] {}, {"-a-", "-c-", "-d-"}, 1, true},
+        {"c gone", [&] { MakeDriveCAbsent(); }, {"-a-", "-d-"}, 0, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.meanwhile();
+        form.CBx_DrivesDropDown();
+        EXPECT_EQ(parts_.driveItems, step.items);
+        EXPECT_EQ(parts_.chosen, step.chosen);
+        EXPECT_EQ(form.CurrentBase() != nullptr, step.keepsTheCheck);
+        EXPECT_EQ(parts_.rows, step.keepsTheCheck ? UsualRows() : std::vector<TListRow>{});
+        EXPECT_TRUE(parts_.drivesEnabled);
+    }
+    EXPECT_EQ(Content(form.DefaultBase()), (BaseContent{"a time", {"a:"}, {3}}));
+    EXPECT_NE(parts_.driveHint.find("-a- is"), std::string::npos) << parts_.driveHint;
 }
 
 // ---- The four commands and their states -----------------------------------------------------

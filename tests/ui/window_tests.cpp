@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
+using testsupport::TestDrives;
 using testsupport::WriteFile;
 
 namespace {
@@ -66,8 +68,8 @@ protected:
         WriteFile(program_.path() / "ReadMe.txt", "help");
         TFormServices services;
         services.places = platform::PortablePlaces(program_.path().string() + "/");
-        services.drives = std::make_shared<platform::FixedDrives>(std::map<char, std::string>{
-            {'c', tree_.path().string()}, {'d', tree_.path().string()}});
+        drives_->roots = {{'c', tree_.path().string()}, {'d', tree_.path().string()}};
+        services.drives = drives_;
         services.runFile = [this](const std::string& file, const std::string&, const std::string&,
                                   int show) {
             shell_.push_back(file + " " + std::to_string(show));
@@ -84,6 +86,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
+    std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
     std::vector<std::string> shell_;
     std::unique_ptr<TSpaceWindow> window_;
 };
@@ -306,6 +309,20 @@ TEST_F(WindowTest, DriveBoxDropsDownAtMostTenDrives) {
     EXPECT_LE(popup->viewport()->height(), 10 * rowHeight + 2);
     EXPECT_GE(popup->viewport()->height(), 9 * rowHeight);
     EXPECT_TRUE(popup->verticalScrollBar()->isVisible());
+    w.CBx_Drives->hidePopup();
+}
+
+// A drive added meanwhile (as `varnhold-cli drives add` adds one) shows when the box drops down.
+TEST_F(WindowTest, DriveBoxReadsTheDrivesAgainWhenItDropsDown) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    drives_->roots['e'] = tree_.path().string();
+    w.CBx_Drives->showPopup();
+    EXPECT_EQ(w.CBx_Drives->count(), 3);
+    EXPECT_EQ(w.CBx_Drives->itemText(2), "-e-");
+    EXPECT_EQ(w.CBx_Drives->currentText(), "-c-");
+    EXPECT_TRUE(w.CBx_Drives->view()->isVisible() ||
+                QTest::qWaitFor([&] { return w.CBx_Drives->view()->isVisible(); }));
     w.CBx_Drives->hidePopup();
 }
 

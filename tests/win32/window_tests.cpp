@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace fs = std::filesystem;
 using platform::win32::Narrow;
 using testsupport::TempFolder;
+using testsupport::TestDrives;
 using testsupport::WriteFile;
 using win32ui::TSpaceWindow;
 namespace layout = win32ui::layout;
@@ -271,8 +273,8 @@ protected:
         WriteFile(program_.path() / "ReadMe.txt", "help");
         TFormServices services;
         services.places = platform::PortablePlaces(program_.path().string() + "\\");
-        services.drives = std::make_shared<platform::FixedDrives>(std::map<char, std::string>{
-            {'c', tree_.path().string()}, {'d', tree_.path().string()}});
+        drives_->roots = {{'c', tree_.path().string()}, {'d', tree_.path().string()}};
+        services.drives = drives_;
         services.runFile = [this](const std::string& file, const std::string&, const std::string&,
                                   int show) {
             shell_.push_back(file + " " + std::to_string(show));
@@ -327,6 +329,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
+    std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
     std::vector<std::string> shell_;
     int closed_ = 0;
     std::unique_ptr<TSpaceWindow> window_;
@@ -610,6 +613,17 @@ TEST_F(Win32WindowTest, ShortCutsWorkWhileTheDriveBoxIsDroppedDown) {
     PressKey(w.CBx_Drives, VK_ESCAPE);
     EXPECT_FALSE(dropped());
     EXPECT_EQ(ListRows(w.ListView).size(), 4u);
+}
+
+// A drive added meanwhile (as `varnhold-cli drives add` adds one) shows when the box drops down.
+TEST_F(Win32WindowTest, TheDriveBoxReadsTheDrivesAgainWhenItDropsDown) {
+    TSpaceWindow& w = *window_;
+    ShowWithFocusOn(w.CBx_Drives);
+    drives_->roots['e'] = tree_.path().string();
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(w.Parts().DriveText(), "-c-");
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
 TEST_F(Win32WindowTest, TheKeyboardGoesFromTheListToTheDriveBox) {

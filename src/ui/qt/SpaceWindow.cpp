@@ -154,7 +154,7 @@ void TSpaceWindow::MakeToolBar(QWidget* strip) {
     ToolBar->setStyleSheet(
         QStringLiteral("QToolBar { border: none; padding: 0px; spacing: 0px; }"));
     ToolButton3 = ToolBar->addSeparator();
-    CBx_Drives = new QComboBox;
+    CBx_Drives = new TDriveBox;
     CBx_Drives->setEditable(false);
     CBx_Drives->setMaxVisibleItems(10);
     // Some styles drop a combo box down as a menu of every item, whatever the limit; as a list
@@ -171,6 +171,7 @@ void TSpaceWindow::MakeToolBar(QWidget* strip) {
     CBx_Drives->setCursor(Qt::PointingHandCursor);
     // Only a choice by the user: choosing from code raises no change event.
     connect(CBx_Drives, &QComboBox::activated, this, [this] { form_.CBx_DrivesChange(); });
+    CBx_Drives->SetOnDropDown([this] { form_.CBx_DrivesDropDown(); });
     ToolBar->addWidget(CBx_Drives);
     ToolButton1 = ToolBar->addSeparator();
     TlBt_Go = MakeButton(Act_Go);

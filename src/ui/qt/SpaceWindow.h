@@ -23,6 +23,7 @@
 #include "ui/FormParts.h"
 #include "ui/Tfrm_Space.h"
 #include "ui/qt/ClickPanel.h"
+#include "ui/qt/DriveBox.h"
 #include "ui/qt/ResultModel.h"
 #include "ui/qt/ResultView.h"
 
@@ -71,7 +72,7 @@ public:
     QFrame* pnl_Top = nullptr;
     QToolBar* ToolBar = nullptr;
     QAction* ToolButton3 = nullptr;
-    QComboBox* CBx_Drives = nullptr;
+    TDriveBox* CBx_Drives = nullptr;
     QAction* ToolButton1 = nullptr;
     QToolButton* TlBt_Go = nullptr;
     QAction* ToolButton2 = nullptr;

@@ -68,6 +68,9 @@ void TSpaceWindow::HandleCommand(int command, int code) {
         // Only the user's choice: choosing an item from code sends no CBN_SELCHANGE.
         if (code == CBN_SELCHANGE)
             form_.CBx_DrivesChange();
+        // Sent before the list shows, so the drives read now are the ones it shows.
+        if (code == CBN_DROPDOWN)
+            form_.CBx_DrivesDropDown();
         return;
     }
     if (command == IDC_PNL_MORNAT) {
