@@ -35,6 +35,19 @@ std::string FolderOf(const std::string& file) {
     return std::string(platform::FolderPart(file));
 }
 
+std::string ExistingFolder(const std::string& folder) {
+    std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
+    for (std::error_code error; !path.empty(); path = path.parent_path()) {
+        if (std::filesystem::is_directory(path, error)) {
+            const std::u8string text = (path / "").u8string();
+            return {text.begin(), text.end()};
+        }
+        if (path == path.parent_path())
+            break;
+    }
+    return {};
+}
+
 } // namespace form
 
 namespace {
@@ -264,13 +277,16 @@ void Tfrm_Space::FillDriveBox(const std::string& letters, std::optional<char> ke
     driveLetters_ = letters;
 }
 
+// An installed copy's program folder belongs to the system, not to the user: its dialogs start
+// where its baselines are.
 void Tfrm_Space::Create() {
     FillDriveBox(TCFile::GetDrives(*services_.drives), std::nullopt);
     ShowDriveFolder(ChosenLetter());
     if (const std::optional<char> letter = ChosenLetter())
         ReadBaseline(*letter);
     DB_Current.reset();
-    LastDir = services_.places.programFolder;
+    const platform::Places& places = services_.places;
+    LastDir = places.portable ? places.programFolder : places.baselineFolder;
 }
 
 // The last check or load belongs to the drive left behind, so it goes first: should reading the
@@ -338,7 +354,8 @@ std::unique_ptr<TDataBase> Tfrm_Space::ScanWithProgress(char letter) {
 void Tfrm_Space::Load() {
     DisableGo();
     SetStatus(form::kLoading);
-    const std::optional<std::string> file = parts_.ChooseFileToLoad(LastDir);
+    // The folder of the baselines may not be there before the first is saved.
+    const std::optional<std::string> file = parts_.ChooseFileToLoad(form::ExistingFolder(LastDir));
     if (!file)
         return;
     LastDir = form::FolderOf(*file);
@@ -355,7 +372,7 @@ void Tfrm_Space::SaveAs() {
     }
     DisableGo();
     SetStatus(form::kSaving);
-    const std::optional<std::string> file = parts_.ChooseFileToSave(LastDir);
+    const std::optional<std::string> file = parts_.ChooseFileToSave(form::ExistingFolder(LastDir));
     if (!file)
         return;
     LastDir = form::FolderOf(*file);

@@ -44,6 +44,9 @@ inline constexpr int kShowHidden = 0;
 [[nodiscard]] std::string ErrorText(const std::string& message);
 // The folder of a full file path, up to and including its last separator.
 [[nodiscard]] std::string FolderOf(const std::string& file);
+// `folder` when it is there, else the nearest folder above it that is, each ending in a
+// separator; empty when none is.
+[[nodiscard]] std::string ExistingFolder(const std::string& folder);
 } // namespace form
 
 // How a file or address is handed to the desktop; TCFile::RunFile unless a test listens. It

@@ -172,7 +172,7 @@ protected:
     }
     Tfrm_Space& Start() {
         TFormServices services;
-        services.places = platform::PortablePlaces(ProgramFolder());
+        services.places = places_.value_or(platform::PortablePlaces(ProgramFolder()));
         services.drives = drives_;
         if (!desktopOpener_)
             services.runFile = [this](const std::string& file, const std::string& parameters,
@@ -202,6 +202,7 @@ protected:
     TempFolder program_;
     TempFolder tree_;
     TempFolder elsewhere_;
+    std::optional<platform::Places> places_; // none: a portable copy in program_
     std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
     int writeError_ = 0;     // what every write fails with; 0: writes go through
     std::string lockedName_; // a folder the walks may not read
@@ -591,6 +592,42 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandState,
                                                        {},
                                                        true}),
                          CaseName<CommandCase>);
+
+// An installed copy's program folder is the system's (/usr/bin): its dialogs start where the
+// user's baselines are, or before the first one is saved, in the nearest folder above that.
+TEST_F(FormTest, FileDialogsStartBesideAPortableProgramAndInAnInstalledCopysData) {
+    const std::string data =
+        Elsewhere() + "varnhold" + platform::kPathSeparator + "default" + platform::kPathSeparator;
+    const struct {
+        const char* name;
+        bool portable;
+        bool dataThere;
+        std::string folder;
+    } copies[] = {
+        {"portable", true, true, ProgramFolder()},
+        {"installed", false, true, data},
+        {"installed, before its first baseline", false, false, Elsewhere()},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        fs::remove_all(Elsewhere() + "varnhold");
+        if (copy.dataThere)
+            fs::create_directories(data);
+        platform::Places places = platform::PortablePlaces(ProgramFolder());
+        if (!copy.portable) {
+            places.baselineFolder = data;
+            places.portable = false;
+        }
+        places_ = places;
+        Start();
+        ForgetShown();
+        form_->Act_LoadExecute(); // cancelled
+        form_->Act_GoExecute();
+        form_->Act_SaveAsExecute(); // cancelled
+        EXPECT_EQ(parts_.shown,
+                  (std::vector<std::string>{"open: " + copy.folder, "save: " + copy.folder}));
+    }
+}
 
 TEST_F(FormTest, TheFirstBaselineIsWrittenAndTheNextCheckComparesWithIt) {
     Tfrm_Space& form = Start();
