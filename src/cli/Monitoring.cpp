@@ -118,22 +118,4 @@ Comparison ComparisonOf(const std::vector<report::Row>& rows, const std::string&
     return comparison;
 }
 
-std::string HostPathOf(const std::string& root, const std::string& stored,
-                       platform::FolderFinder& finder) {
-    const std::string_view below =
-        std::string_view(stored).substr(std::min<std::size_t>(2, stored.size()));
-    if (const std::optional<std::string> found = finder.Find(below))
-        return *found;
-    std::error_code error;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(root, error);
-    std::string path = error ? root : real.string();
-    for (const char c : below) {
-        const bool separator = c == '\\';
-        if (separator && !path.empty() && platform::IsPathSeparator(path.back()))
-            continue;
-        path += separator ? platform::kPathSeparator : c;
-    }
-    return path;
-}
-
 } // namespace cli

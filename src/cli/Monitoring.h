@@ -67,10 +67,7 @@ struct DriveReading {
 [[nodiscard]] Comparison ComparisonOf(const std::vector<report::Row>& rows, const std::string& root,
                                       const std::string& baselineFile, std::size_t top);
 
-// The host path of the stored folder `stored` ("c:\home\anna") under `root`: the folder found on
-// the disk, or for one that is gone, the stored names joined to the root as they are. `finder`,
-// made for `root`, keeps the listings of earlier lookups for the next ones.
-[[nodiscard]] std::string HostPathOf(const std::string& root, const std::string& stored,
-                                     platform::FolderFinder& finder);
+// The window's Copy path names folders by the same rule.
+using platform::HostPathOf;
 
 } // namespace cli

@@ -119,4 +119,21 @@ std::optional<std::string> FindFolderOnDisk(const std::string& root, std::string
     return FolderFinder(root).Find(below);
 }
 
+std::string HostPathOf(const std::string& root, const std::string& stored, FolderFinder& finder) {
+    const std::string_view below =
+        std::string_view(stored).substr(std::min<std::size_t>(2, stored.size()));
+    if (const std::optional<std::string> found = finder.Find(below))
+        return *found;
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(PathOf(root), error);
+    std::string path = error ? root : Utf8Of(real);
+    for (const char c : below) {
+        const bool separator = c == '\\';
+        if (separator && !path.empty() && IsPathSeparator(path.back()))
+            continue;
+        path += separator ? kPathSeparator : c;
+    }
+    return path;
+}
+
 } // namespace platform

@@ -43,4 +43,10 @@ private:
     std::unordered_map<std::string, Listing> listings_;
 };
 
+// The host path of the stored folder `stored` ("c:\home\anna") under `root`: the folder found on
+// the disk, or for one that is gone, the stored names joined to the root as they are, which is
+// where it was. `finder`, made for `root`, keeps the listings of earlier lookups for the next ones.
+[[nodiscard]] std::string HostPathOf(const std::string& root, const std::string& stored,
+                                     FolderFinder& finder);
+
 } // namespace platform

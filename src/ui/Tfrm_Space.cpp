@@ -135,10 +135,12 @@ void Tfrm_Space::ListView_OpenFolder(int row) {
             services_.runFile(HostFolderOfRow(row), {}, {}, form::kShowNormal);
     });
 }
+// A folder that is gone is copied as the path it had: the user may look for it elsewhere, or
+// learn what was there.
 void Tfrm_Space::ListView_CopyPath(int row) {
     RunAnyTime([this, row] {
         if (IsFolderRow(row))
-            parts_.CopyToClipboard(HostFolderOfRow(row));
+            parts_.CopyToClipboard(HostPathOfRow(row));
     });
 }
 void Tfrm_Space::ListView_CopyRow(int row) {
@@ -465,7 +467,7 @@ void Tfrm_Space::ShowUnreadableNote() {
 
 // ---- Folders of the rows --------------------------------------------------------------------
 
-std::string Tfrm_Space::HostFolderOfRow(int row) const {
+std::string Tfrm_Space::DriveRootOfRow(int row) const {
     const std::string& caption = list_.RowAt(row)->caption;
     // C: names drive c as well: a loaded file may write its letters in either case.
     const char letter =
@@ -473,9 +475,20 @@ std::string Tfrm_Space::HostFolderOfRow(int row) const {
     const std::optional<std::string> root = services_.drives->Root(letter);
     if (!root)
         throw std::runtime_error("cannot find " + caption + ": its drive is not present");
+    return *root;
+}
+
+std::string Tfrm_Space::HostFolderOfRow(int row) const {
+    const std::string& caption = list_.RowAt(row)->caption;
     const std::optional<std::string> folder =
-        platform::FindFolderOnDisk(*root, std::string_view(caption).substr(2));
+        platform::FindFolderOnDisk(DriveRootOfRow(row), std::string_view(caption).substr(2));
     if (!folder)
         throw std::runtime_error("cannot find " + caption + ": the folder is not there any more");
     return *folder;
+}
+
+std::string Tfrm_Space::HostPathOfRow(int row) const {
+    const std::string root = DriveRootOfRow(row);
+    platform::FolderFinder finder(root);
+    return platform::HostPathOf(root, list_.RowAt(row)->caption, finder);
 }

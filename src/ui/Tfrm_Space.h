@@ -134,8 +134,12 @@ private:
 
     void ShowChanges();
     void ShowListRows();
-    // The folder on this machine that the changed folder of shown row `row` stands for.
+    // The folder on this machine that the changed folder of shown row `row` stands for; it
+    // must be there.
     [[nodiscard]] std::string HostFolderOfRow(int row) const;
+    // The same folder's path, also when it is gone: then where it was.
+    [[nodiscard]] std::string HostPathOfRow(int row) const;
+    [[nodiscard]] std::string DriveRootOfRow(int row) const;
 
     void SetStatus(const char* text);
     void DisableGo();

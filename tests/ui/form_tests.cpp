@@ -1297,13 +1297,18 @@ TEST_F(ResultList, CopyAndOpenTakeTheRealFolderWithItsLetterCase) {
     EXPECT_EQ(shell_.size(), 1u);
     EXPECT_EQ(parts_.clipboard, "");
 
-    // A folder that is gone since is said to be gone, not opened somewhere else.
+    // A folder that is gone since is said to be gone, not opened somewhere else; its path is
+    // copied as where it was.
     ForgetShown();
     form_->ListView_OpenFolder(2);
     EXPECT_EQ(parts_.shown,
               (std::vector<std::string>{
                   "error: cannot find c:\\missing: the folder is not there any more."}));
     EXPECT_EQ(shell_.size(), 1u);
+    ForgetShown();
+    form_->ListView_CopyPath(2);
+    EXPECT_EQ(parts_.clipboard, (fs::canonical(tree_.path()) / "missing").string());
+    EXPECT_TRUE(parts_.shown.empty());
 }
 
 TEST_F(ResultList, TheEmptyListSaysWhenTheDriveHasNoBaseline) {
