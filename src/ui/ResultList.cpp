@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/Platform.h"
@@ -84,4 +85,17 @@ const report::Row* TResultList::RowAt(int index) const {
 
 bool TResultList::IsFolderRow(int index) const {
     return index >= 1 && static_cast<std::size_t>(index) <= FolderCount();
+}
+
+std::vector<std::string> form::ChangeTextShapes(const std::vector<TListRow>& rows, char digit) {
+    std::vector<std::string> shapes;
+    std::unordered_set<std::string> seen;
+    for (const TListRow& row : rows) {
+        std::string shape = row.change;
+        std::replace_if(
+            shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }, digit);
+        if (!shape.empty() && seen.insert(shape).second)
+            shapes.push_back(std::move(shape));
+    }
+    return shapes;
 }

@@ -45,3 +45,11 @@ private:
     int column_ = 0;
     Order order_ = Order::Report;
 };
+
+namespace form {
+// The distinct shapes of the change texts of `rows`, each digit written as `digit`. Drawn with the
+// font's widest digit, the widest shape is at least as wide as any of the texts, so a column
+// fits a million rows after a handful of measurements.
+[[nodiscard]] std::vector<std::string> ChangeTextShapes(const std::vector<TListRow>& rows,
+                                                        char digit);
+} // namespace form

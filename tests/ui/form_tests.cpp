@@ -31,6 +31,7 @@
 #include "platform/Platform.h"
 #include "report/Report.h"
 #include "ui/FileFilter.h"
+#include "ui/ResultList.h"
 #include "ui/Tfrm_Space.h"
 
 namespace fs = std::filesystem;
@@ -1328,4 +1329,12 @@ TEST_F(ResultList, TheEmptyListSaysWhenTheDriveHasNoBaseline) {
     EXPECT_EQ(parts_.placeholder, form::NoBaselineText('d'));
     parts_.ChooseDrive(*form_, 0);
     EXPECT_EQ(parts_.placeholder, "");
+}
+
+TEST(FormTexts, ChangeTextShapesAreDistinctWithEveryDigitAlike) {
+    const std::vector<TListRow> rows = {
+        {"heading", ""}, {"c:\\a", "+2,147,483,648"}, {"c:\\b", "-5"},
+        {"c:\\c", "+7"}, {"c:\\d", "+1,000,000,000"}, {"Total:", "+3,147,483,660"}};
+    EXPECT_EQ(form::ChangeTextShapes(rows, '8'),
+              (std::vector<std::string>{"+8,888,888,888", "-8", "+8"}));
 }

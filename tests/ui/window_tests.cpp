@@ -22,6 +22,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -502,6 +503,63 @@ TEST_F(WindowTest, ProgressShowsFoldersWalkedAndTheShareOfTheBaseline) {
     w.Parts().SetProgress(std::nullopt);
     EXPECT_FALSE(w.ProgressBar->isVisible());
     EXPECT_FALSE(w.ProgressText->isVisible());
+}
+
+// The largest changes a drive can show, the total's included, show whole at any font size, and
+// the column stays as wide as the user dragged it.
+TEST_F(WindowTest, TheChangeColumnGrowsToItsWidestTextAndKeepsTheUsersWidth) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QHeaderView* header = w.ListView->header();
+    const struct {
+        const char* change;
+        int points;
+    } cases[] = {{"+2,147,483,648", 0}, {"+2,147,483,648", 14}, {"+9,223,372,036,854,775,807", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.change) + " at " + std::to_string(c.points) + " pt");
+        w.Parts().ClearRows();
+        header->resizeSection(1, qtwindow::kChangeColumnWidth);
+        QFont font = QApplication::font();
+        if (c.points > 0)
+            font.setPointSize(c.points);
+        w.ListView->setFont(font);
+        w.Parts().AppendRows({{"c:\\big", c.change}, {"Total:", c.change}});
+        QApplication::processEvents();
+        const int text = QFontMetrics(font).horizontalAdvance(QString::fromLatin1(c.change));
+        EXPECT_GE(w.ListView->columnWidth(1), text + 2 * w.ListView->TextMargin());
+        EXPECT_EQ(w.ListView->columnWidth(0),
+                  w.ListView->viewport()->width() - w.ListView->columnWidth(1));
+        const QPoint onTotal = w.ListView->visualRect(w.Model().index(1, 1)).center();
+        EXPECT_EQ(w.ListView->CutTextAt(onTotal), QString{});
+    }
+    w.ListView->setFont(QApplication::font());
+
+    // Dragged wider by the user, it keeps that width through smaller reports.
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive);
+    header->resizeSection(1, 260);
+    w.Parts().ClearRows();
+    w.Parts().AppendRows({{"c:\\docs", "+10"}, {"Total:", "+10"}});
+    EXPECT_EQ(w.ListView->columnWidth(1), 260);
+}
+
+// A path that the "Folder" column cuts shows whole in its tool tip; one that shows whole has none.
+TEST_F(WindowTest, AFolderCutByItsColumnShowsWholeInItsToolTip) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    const std::string longPath =
+        "c:\\usr\\share\\doc\\a-package-with-a-long-name\\examples\\and-a-longer-folder-below";
+    w.Parts().AppendRows({{longPath, "+1"}, {"c:\\docs", "+10"}});
+    QApplication::processEvents();
+    const auto at = [&](int row) {
+        return w.ListView->visualRect(w.Model().index(row, 0)).center();
+    };
+    EXPECT_EQ(w.ListView->CutTextAt(at(0)), QString::fromStdString(longPath));
+    EXPECT_EQ(w.ListView->CutTextAt(at(1)), QString{});
+
+    QHelpEvent help(QEvent::ToolTip, at(0), w.ListView->viewport()->mapToGlobal(at(0)));
+    QApplication::sendEvent(w.ListView->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QString::fromStdString(longPath));
+    QToolTip::hideText();
 }
 
 TEST_F(WindowTest, CtrlQClosesTheWindow) {

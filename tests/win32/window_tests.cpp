@@ -1010,6 +1010,74 @@ TEST_F(Win32WindowTest, ControlKeysLoadSaveSaveAsDefaultAndClose) {
     EXPECT_EQ(closed_, 1);
 }
 
+// The largest changes a drive can show, the total's included, show whole; the user may drag the
+// column wider, by either of its dividers, and it keeps that width.
+TEST_F(Win32WindowTest, TheChangeColumnGrowsToItsWidestTextAndKeepsTheUsersWidth) {
+    TSpaceWindow& w = *window_;
+    const auto s = [&w](int pixels) {
+        return w.Scale(pixels);
+    };
+    for (const char* change : {"+2,147,483,648", "+9,223,372,036,854,775,807"}) {
+        SCOPED_TRACE(change);
+        w.Parts().ClearRows();
+        w.Parts().AppendRows({{"c:\\big", change}, {"Total:", change}});
+        const int text =
+            ListView_GetStringWidth(w.ListView, platform::win32::Widen(change).c_str());
+        EXPECT_GE(ListView_GetColumnWidth(w.ListView, 1), text + s(6));
+        RECT list{};
+        GetClientRect(w.ListView, &list);
+        EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 0),
+                  list.right - ListView_GetColumnWidth(w.ListView, 1));
+    }
+
+    // A divider dragged: the header tells the list, which keeps the width through a resize and a
+    // smaller report.
+    HWND header = ListView_GetHeader(w.ListView);
+    const auto drag = [&](int item, int width) {
+        HDITEMW dragged{};
+        dragged.mask = HDI_WIDTH;
+        dragged.cxy = width;
+        NMHEADERW notice{};
+        notice.hdr = {header, static_cast<UINT_PTR>(GetDlgCtrlID(header)),
+                      static_cast<UINT>(HDN_ENDTRACKW)};
+        notice.iItem = item;
+        notice.pitem = &dragged;
+        SendMessageW(w.ListView, WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+        win32ui::DispatchPending(w);
+    };
+    drag(1, s(300));
+    SetWindowPos(w.frm_Space, nullptr, 0, 0, s(700), s(300), SWP_NOMOVE | SWP_NOZORDER);
+    w.Parts().ClearRows();
+    w.Parts().AppendRows({{"c:\\docs", "+10"}, {"Total:", "+10"}});
+    EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 1), s(300));
+    RECT list{};
+    GetClientRect(w.ListView, &list);
+    drag(0, list.right - s(250)); // "Folder" narrower: "Change" takes what it gave up
+    EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 1), s(250));
+    EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 0), list.right - s(250));
+}
+
+// A path that the "Folder" column cuts shows whole in its tip; one that shows whole has none.
+TEST_F(Win32WindowTest, AFolderCutByItsColumnShowsWholeInItsTip) {
+    TSpaceWindow& w = *window_;
+    EXPECT_TRUE(ListView_GetExtendedListViewStyle(w.ListView) & LVS_EX_INFOTIP);
+    const std::string longPath =
+        "c:\\usr\\share\\doc\\a-package-with-a-long-name\\examples\\and-a-longer-folder-below";
+    w.Parts().AppendRows({{longPath, "+1"}, {"c:\\docs", "+10"}});
+    const auto tipOf = [&w](int row) {
+        wchar_t text[1024] = L"(not asked)";
+        NMLVGETINFOTIPW tip{};
+        tip.hdr = {w.ListView, IDC_LIST_VIEW, static_cast<UINT>(LVN_GETINFOTIPW)};
+        tip.pszText = text;
+        tip.cchTextMax = 1024;
+        tip.iItem = row;
+        SendMessageW(w.frm_Space, WM_NOTIFY, IDC_LIST_VIEW, reinterpret_cast<LPARAM>(&tip));
+        return Narrow(text);
+    };
+    EXPECT_EQ(tipOf(0), longPath);
+    EXPECT_EQ(tipOf(1), "");
+}
+
 TEST(Win32DialogFilter, PairsEndInZerosWithDatabaseFilesFirst) {
     const std::wstring filter = TSpaceWindow::DialogFilter();
     EXPECT_EQ(filter,

@@ -105,6 +105,8 @@ private:
     [[nodiscard]] QToolButton* MakeButton(QAction* action);
     void MakeList();
     void ConnectList();
+    // Widens the "Change" column to its widest text when it is narrower.
+    void FitChangeColumn();
     void MakeStatusBar();
 
     // TFormParts

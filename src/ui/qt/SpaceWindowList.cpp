@@ -1,12 +1,15 @@
 // The result list: its columns, its row menu, and the rows and notes it shows.
+#include <algorithm>
 #include <memory>
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "ui/ResultList.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/SpaceWindow.h"
 
@@ -25,7 +28,8 @@ QString PngBase64(const QPixmap& picture) {
 
 } // namespace
 
-// "Folder" takes what "Change" leaves, also when rows bring a vertical scroll bar.
+// "Folder" takes what "Change" leaves, also when rows bring a vertical scroll bar. "Change" is
+// at least its usual width and as wide as its widest text; the user may drag it wider.
 void TSpaceWindow::MakeList() {
     ListView = new TResultView;
     ListView->setModel(&model_);
@@ -45,7 +49,7 @@ void TSpaceWindow::MakeList() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setSectionResizeMode(TResultModel::FolderColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(TResultModel::ChangeColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(TResultModel::ChangeColumn, QHeaderView::Interactive);
     header->resizeSection(TResultModel::ChangeColumn, qtwindow::kChangeColumnWidth);
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
@@ -98,6 +102,29 @@ void TSpaceWindow::ClearRows() {
 
 void TSpaceWindow::AppendRows(std::vector<TListRow> rows) {
     model_.Append(std::move(rows));
+    FitChangeColumn();
+}
+
+// Measured by shapes, each digit as the font's widest, so that a million rows cost a few
+// measurements; the cell's margins as the style draws them come on top.
+void TSpaceWindow::FitChangeColumn() {
+    const QFontMetrics metrics(ListView->font());
+    int digit = 0;
+    char widestDigit = '0';
+    for (char c = '0'; c <= '9'; ++c) {
+        if (const int width = metrics.horizontalAdvance(QLatin1Char(c)); width > digit) {
+            digit = width;
+            widestDigit = c;
+        }
+    }
+    int widest = 0;
+    for (const std::string& shape : form::ChangeTextShapes(model_.Rows(), widestDigit))
+        widest = std::max(widest, metrics.horizontalAdvance(Text(shape)));
+    const int margins = 2 * ListView->TextMargin();
+    QHeaderView* header = ListView->header();
+    const int needed = std::max(qtwindow::kChangeColumnWidth, widest + margins);
+    if (header->sectionSize(TResultModel::ChangeColumn) < needed)
+        header->resizeSection(TResultModel::ChangeColumn, needed);
 }
 
 // The same mark as the rows it speaks of, so the eye goes from the note to them.

@@ -26,6 +26,7 @@ inline constexpr int kMakerWidth = 87;
 inline constexpr int kStatusHeight = 19;
 inline constexpr int kNoteHeight = 19; // the line under the list about unreadable folders
 inline constexpr int kChangeWidth = 100;
+inline constexpr int kCellPadding = 12; // the list's room around a cell's text, both sides
 inline constexpr int kButtonWidth = 23;
 inline constexpr int kButtonHeight = 22;
 inline constexpr int kPicture = 16;
@@ -46,6 +47,8 @@ inline constexpr COLORREF kMakerColour = RGB(0, 0, 255);
 
 // The timer that asks the behaviour for a walk's figures while the progress shows.
 inline constexpr UINT_PTR kProgressTimer = 1;
+// Posted once the user has dragged a divider of the list's header and the header has taken it.
+inline constexpr UINT kFitColumnsMessage = WM_APP + 1;
 
 // A command with its texts, picture and short-cut. Captions show nowhere on screen, since the
 // tool bar shows pictures only; hints show as tool tips.
@@ -140,6 +143,9 @@ private:
     void Layout();
     void LayoutTopStrip();
     void FitColumns();
+    // Widens "Change" to its widest text when it is narrower.
+    void FitChangeToText();
+    void KeepDraggedWidth(const NMHEADERW& header);
     void LayoutProgress();
 
     // Events.
@@ -150,6 +156,7 @@ private:
     void GiveRowText(NMLVDISPINFOW& info);
     void ShowRowMenu(HWND source, LPARAM where);
     void RunRowCommand(int row, int command);
+    void GiveInfoTip(NMLVGETINFOTIPW& tip);
     [[nodiscard]] int FocusedRow() const;
     [[nodiscard]] bool DriveBoxDropped() const;
     bool RunShortCut(MSG& message);
@@ -201,7 +208,10 @@ private:
     bool pollingProgress_ = false; // the progress timer runs
     // The rows of the list; the list view is virtual and asks for the texts it shows.
     std::vector<TListRow> rows_;
-    bool marked_ = false;  // some row is of a folder that could not be read
+    bool marked_ = false; // some row is of a folder that could not be read
+    // The width of "Change" as its texts or the user made it, at this density; never less than
+    // its usual width.
+    int changeWidth_ = 0;
     std::wstring rowText_; // the text last given to the list view, alive until it asks again
     std::wstring placeholder_;
 };

@@ -34,6 +34,9 @@ LRESULT TSpaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         break;
+    case kFitColumnsMessage:
+        FitColumns();
+        return 0;
     case WM_DRAWITEM:
         if (wParam == IDC_LBL_UNREADABLE) {
             DrawNote(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -114,6 +117,9 @@ LRESULT TSpaceWindow::HandleListNotify(NMHDR& header) {
     switch (header.code) {
     case LVN_GETDISPINFOW:
         GiveRowText(reinterpret_cast<NMLVDISPINFOW&>(header));
+        break;
+    case LVN_GETINFOTIPW:
+        GiveInfoTip(reinterpret_cast<NMLVGETINFOTIPW&>(header));
         break;
     case LVN_COLUMNCLICK:
         form_.ListView_ColumnClick(reinterpret_cast<NMLISTVIEW&>(header).iSubItem);
@@ -199,6 +205,24 @@ void TSpaceWindow::GiveRowText(NMLVDISPINFOW& info) {
         rowText_ = Widen(item.iSubItem == 0 ? row.caption : row.change);
         item.pszText = rowText_.data();
     }
+}
+
+// Only a path that its column cuts gets a tip: one that repeats what shows whole would only
+// stand in the way.
+void TSpaceWindow::GiveInfoTip(NMLVGETINFOTIPW& tip) {
+    if (tip.pszText == nullptr || tip.cchTextMax <= 0)
+        return;
+    tip.pszText[0] = L'\0';
+    if (tip.iItem < 0 || static_cast<std::size_t>(tip.iItem) >= rows_.size())
+        return;
+    const std::wstring caption = Widen(rows_[static_cast<std::size_t>(tip.iItem)].caption);
+    const int mark = marked_ ? Scale(layout::kPicture) : 0;
+    const int room = ListView_GetColumnWidth(ListView, 0) - mark - Scale(layout::kCellPadding);
+    if (ListView_GetStringWidth(ListView, caption.c_str()) <= room)
+        return;
+    const std::size_t kept = std::min(caption.size(), static_cast<std::size_t>(tip.cchTextMax - 1));
+    caption.copy(tip.pszText, kept);
+    tip.pszText[kept] = L'\0';
 }
 
 // The same mark as the rows it speaks of, so the eye goes from the note to them.
@@ -331,6 +355,12 @@ LRESULT CALLBACK TSpaceWindow::ListProc(HWND window, UINT message, WPARAM wParam
         const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
         owner.PaintPlaceholder(reinterpret_cast<HDC>(wParam));
         return result;
+    }
+    case WM_NOTIFY: { // from the header, which is the list's own child
+        const auto& header = *reinterpret_cast<const NMHEADERW*>(lParam);
+        if (header.hdr.code == HDN_ENDTRACKW || header.hdr.code == HDN_ENDTRACKA)
+            owner.KeepDraggedWidth(header);
+        break;
     }
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, ListProc, 0);
