@@ -154,6 +154,13 @@ void Tfrm_Space::ListView_CopyRow(int row) {
     });
 }
 
+void Tfrm_Space::ListView_ShowSubtrees(std::optional<int> depth) {
+    RunAnyTime([this, depth] {
+        list_.ShowSubtrees(depth);
+        ShowListRows();
+    });
+}
+
 void Tfrm_Space::Act_CancelExecute() {
     if (checking_)
         progress_.cancel = true;

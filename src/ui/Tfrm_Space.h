@@ -34,6 +34,8 @@ inline constexpr const char* kDriveHint = "Choose a drive for checking";
 [[nodiscard]] std::string DriveHintText(char letter, const std::string& folder);
 // What the empty list says while the chosen drive has no baseline.
 [[nodiscard]] std::string NoBaselineText(char letter);
+// The deepest level the list's subtree totals offer; deeper levels are the companion's.
+inline constexpr int kDeepestSubtreeChoice = 5;
 
 // Show commands handed to the shell with a file or address.
 inline constexpr int kShowNormal = 1;
@@ -102,6 +104,10 @@ public:
     void ListView_OpenFolder(int row);
     void ListView_CopyPath(int row);
     void ListView_CopyRow(int row);
+    // The list shows subtree totals of the folders at most `depth` levels below the drive's
+    // root, or (none) each folder's own change; the choice stays for later checks and loads.
+    void ListView_ShowSubtrees(std::optional<int> depth);
+    [[nodiscard]] std::optional<int> SubtreeDepth() const { return list_.SubtreeDepth(); }
     [[nodiscard]] bool IsFolderRow(int row) const { return list_.IsFolderRow(row); }
     // Whether the window may close now. A close asked for while a command runs is kept and
     // carried out (through TFormParts::CloseWindow) when that command has ended.

@@ -1331,6 +1331,84 @@ TEST_F(ResultList, TheEmptyListSaysWhenTheDriveHasNoBaseline) {
     EXPECT_EQ(parts_.placeholder, "");
 }
 
+// Subtree totals: each folder near the root with the change of all it holds. Baseline and file
+// have a\x\deep (+30) below a\x (+20) below A (+5), and b (-5): 50 in all.
+TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
+    fs::create_directories(tree_.path() / "A" / "x" / "deep");
+    WriteFile(
+        BaselineFile('c'),
+        DatabaseText(
+            "then",
+            {{"c:\\a", 10}, {"c:\\a\\x", 10}, {"c:\\a\\x\\deep", 10}, {"c:\\b", 10}, {"c:", 0}}));
+    const std::string loaded = Elsewhere() + "now.vnh";
+    WriteFile(
+        loaded,
+        DatabaseText(
+            "now",
+            {{"c:\\a", 15}, {"c:\\a\\x", 30}, {"c:\\a\\x\\deep", 40}, {"c:\\b", 5}, {"c:", 0}}));
+    Start();
+    parts_.loadAnswer = loaded;
+    form_->Act_LoadExecute();
+    const std::vector<TListRow> own = parts_.rows;
+    ASSERT_EQ(own.size(), 7u);
+    const std::string heading = own.front().caption;
+    const TListRow separator{report::kSeparator, ""};
+    const TListRow total{"Total:", "+50"};
+    ASSERT_EQ(own.back(), total);
+    EXPECT_EQ(form_->SubtreeDepth(), std::nullopt);
+
+    const struct {
+        std::optional<int> depth;
+        std::vector<TListRow> folders;
+    } views[] = {
+        {1, {{"c:", "+50"}, {"c:\\a", "+55"}, {"c:\\b", "-5"}}},
+        {2, {{"c:", "+50"}, {"c:\\a", "+55"}, {"c:\\a\\x", "+50"}, {"c:\\b", "-5"}}},
+        {5,
+         {{"c:", "+50"},
+          {"c:\\a", "+55"},
+          {"c:\\a\\x", "+50"},
+          {"c:\\a\\x\\deep", "+30"},
+          {"c:\\b", "-5"}}},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(*view.depth);
+        form_->ListView_ShowSubtrees(view.depth);
+        std::vector<TListRow> expected = {{heading, ""}};
+        expected.insert(expected.end(), view.folders.begin(), view.folders.end());
+        expected.insert(expected.end(), {separator, total});
+        EXPECT_EQ(parts_.rows, expected);
+        EXPECT_EQ(form_->SubtreeDepth(), view.depth);
+    }
+
+    // Sorted by change, the largest first, and by name; the total stays last.
+    form_->ListView_ShowSubtrees(1);
+    form_->ListView_ColumnClick(1);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{heading, "c:\\a", "c:", "c:\\b",
+                                                    report::kSeparator, "Total:"}));
+    form_->ListView_ColumnClick(0);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{heading, "c:", "c:\\a", "c:\\b",
+                                                    report::kSeparator, "Total:"}));
+
+    // A subtree's row opens and copies its folder, in its letter case on the disk.
+    const std::string a = (fs::canonical(tree_.path()) / "A").string();
+    form_->ListView_CopyPath(2);
+    EXPECT_EQ(parts_.clipboard, a);
+    form_->ListView_OpenFolder(1);
+    form_->ListView_OpenFolder(2);
+    EXPECT_EQ(shell_, (std::vector<ShellCall>{
+                          {fs::canonical(tree_.path()).string(), "", "", form::kShowNormal},
+                          {a, "", "", form::kShowNormal}}));
+
+    // The view stays through the next load and a drive's empty list, until switched back.
+    form_->ListView_ColumnClick(0);
+    form_->ListView_ColumnClick(0); // the report's order again
+    form_->Act_LoadExecute();
+    EXPECT_EQ(parts_.rows[1], (TListRow{"c:", "+50"}));
+    EXPECT_EQ(form_->SubtreeDepth(), 1);
+    form_->ListView_ShowSubtrees(std::nullopt);
+    EXPECT_EQ(parts_.rows, own);
+}
+
 TEST(FormTexts, ChangeTextShapesAreDistinctWithEveryDigitAlike) {
     const std::vector<TListRow> rows = {
         {"heading", ""}, {"c:\\a", "+2,147,483,648"}, {"c:\\b", "-5"},

@@ -27,6 +27,7 @@
 
 #include "TestSupport.h"
 #include "platform/Platform.h"
+#include "report/Report.h"
 #include "ui/FileFilter.h"
 #include "ui/qt/MessagePump.h"
 #include "ui/qt/SpaceWindow.h"
@@ -560,6 +561,79 @@ TEST_F(WindowTest, AFolderCutByItsColumnShowsWholeInItsToolTip) {
     QApplication::sendEvent(w.ListView->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), QString::fromStdString(longPath));
     QToolTip::hideText();
+}
+
+// The list's menu, on a row, in the empty area or on the header, switches the rows between each
+// folder's own change and the totals of subtrees; sorting and the row's commands work on them.
+TEST_F(WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
+    WriteFile(program_.path() / "default" / "c.vnh",
+              "Time=then\r\nc:\\docs=90\r\nc:\\docs\\deep=5\r\nc:=0\r\n");
+    WriteFile(tree_.path() / "docs" / "deep" / "b.txt", std::string(25, 'x'));
+    window_ = std::make_unique<TSpaceWindow>(TFormServices{
+        platform::PortablePlaces(program_.path().string() + "/"), drives_,
+        [this](const std::string& file, const std::string&, const std::string&, int show) {
+            shell_.push_back(file + " " + std::to_string(show));
+        }});
+    window_->Create();
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    const auto captions = [&] {
+        std::vector<QString> shown;
+        for (int row = 0; row < w.Model().rowCount(); ++row)
+            shown.push_back(w.Model().index(row, 0).data().toString());
+        return shown;
+    };
+    ASSERT_EQ(w.Model().rowCount(), 5); // docs +10, docs\deep +20
+    const QString heading = captions().front();
+
+    const auto choices = [](QMenu* menu) {
+        std::vector<QAction*> found;
+        for (QAction* item : menu->actions()) {
+            if (item->menu() != nullptr) {
+                const QList<QAction*> levels = item->menu()->actions();
+                found.insert(found.end(), levels.begin(), levels.end());
+            } else if (item->isCheckable()) {
+                found.push_back(item);
+            }
+        }
+        return found;
+    };
+    for (const int row : {1, -1}) { // a row's menu, and the empty area's or header's
+        SCOPED_TRACE(row);
+        const std::unique_ptr<QMenu> menu(w.MakeListMenu(row));
+        const std::vector<QAction*> views = choices(menu.get());
+        ASSERT_EQ(views.size(), 6u);
+        EXPECT_EQ(views[0]->text(), "Show folders' own changes");
+        EXPECT_TRUE(views[0]->isChecked());
+        EXPECT_EQ(menu->actions().size(), row < 0 ? 2 : 6); // Open, Copy path, Copy row, -
+    }
+    {
+        const std::unique_ptr<QMenu> menu(w.MakeListMenu(-1));
+        choices(menu.get())[1]->trigger(); // 1 level below the drive
+    }
+    EXPECT_EQ(captions(),
+              (std::vector<QString>{heading, "c:", "c:\\docs", report::kSeparator, "Total:"}));
+    EXPECT_EQ(w.Model().index(2, 1).data().toString(), "+30");
+    EXPECT_EQ(w.Model().index(4, 1).data().toString(), "+30");
+
+    QHeaderView* header = w.ListView->header();
+    const QPoint onChange(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onChange);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(captions()[2], "c:\\docs");
+    const std::string docs = (fs::canonical(tree_.path()) / "docs").string();
+    const std::unique_ptr<QMenu> rowMenu(w.MakeListMenu(2));
+    rowMenu->actions()[1]->trigger(); // Copy path
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(docs));
+    EXPECT_TRUE(choices(rowMenu.get())[1]->isChecked());
+
+    QTest::keyClick(w.ListView, Qt::Key_F9); // kept through the next check
+    EXPECT_EQ(w.Model().rowCount(), 5);
+    EXPECT_EQ(w.Form().SubtreeDepth(), 1);
+    choices(rowMenu.get())[0]->trigger();
+    EXPECT_EQ(w.Form().SubtreeDepth(), std::nullopt);
+    EXPECT_EQ(captions()[1], "c:\\docs\\deep"); // the largest own change first
 }
 
 TEST_F(WindowTest, CtrlQClosesTheWindow) {

@@ -221,10 +221,12 @@ private:
 };
 
 // Picks the item with mnemonic `key` in the first popup menu that opens on this thread while it
-// lives, as a user typing the underlined letter would; records the menu's items.
+// lives, as a user typing the underlined letter would; with more keys, one each time the timer
+// finds a menu open (a key that opens a submenu, then one of its items).
 class TMenuChooser {
 public:
-    explicit TMenuChooser(wchar_t key) : key_(key) {
+    explicit TMenuChooser(wchar_t key) : TMenuChooser(std::wstring(1, key)) {}
+    explicit TMenuChooser(std::wstring keys) : keys_(std::move(keys)) {
         current_ = this;
         timer_ = SetTimer(nullptr, 0, 30, Tick);
     }
@@ -250,14 +252,15 @@ private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         HWND menu = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), FindMenu, reinterpret_cast<LPARAM>(&menu));
-        if (menu == nullptr || current_ == nullptr || current_->opened > 0)
+        if (menu == nullptr || current_ == nullptr ||
+            current_->opened >= static_cast<int>(current_->keys_.size()))
             return;
+        PostMessageW(menu, WM_CHAR, current_->keys_[static_cast<std::size_t>(current_->opened)], 1);
         ++current_->opened;
-        PostMessageW(menu, WM_CHAR, current_->key_, 1);
     }
 
     static inline TMenuChooser* current_ = nullptr;
-    wchar_t key_;
+    std::wstring keys_;
     UINT_PTR timer_ = 0;
 };
 
@@ -1076,6 +1079,72 @@ TEST_F(Win32WindowTest, AFolderCutByItsColumnShowsWholeInItsTip) {
     };
     EXPECT_EQ(tipOf(0), longPath);
     EXPECT_EQ(tipOf(1), "");
+}
+
+// The list's menu, on a row or off the rows, switches the rows between each folder's own change
+// and the totals of subtrees; the rows' commands work on them.
+TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
+    TSpaceWindow& w = *window_;
+    WriteFile(tree_.path() / "docs" / "deep" / "b.txt", std::string(25, 'x'));
+    WriteFile(program_.path() / "default" / "d.vnh",
+              "Time=then\r\nd:\\docs=90\r\nd:\\docs\\deep=5\r\nd:=0\r\n");
+    CheckDriveDAgainstItsBaseline();
+    const std::vector<TListRow> own = ListRows(w.ListView);
+    ASSERT_EQ(own.size(), 5u); // docs +10, docs\deep +20
+
+    struct MenuCase {
+        int row;
+        int items; // the row's three, a separator, then the two view choices
+    };
+    for (const MenuCase& c : {MenuCase{2, 6}, MenuCase{-1, 2}}) {
+        SCOPED_TRACE(c.row);
+        HMENU menu = w.MakeListMenu(c.row);
+        ASSERT_EQ(GetMenuItemCount(menu), c.items);
+        const auto ownItem = static_cast<UINT>(c.items - 2);
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, ownItem, text, 64, MF_BYPOSITION);
+        EXPECT_EQ(Narrow(text), "Show folders' o&wn changes");
+        EXPECT_TRUE(GetMenuState(menu, ownItem, MF_BYPOSITION) & MF_CHECKED);
+        HMENU levels = GetSubMenu(menu, c.items - 1);
+        ASSERT_NE(levels, nullptr);
+        EXPECT_EQ(GetMenuItemCount(levels), 5);
+        DestroyMenu(menu);
+    }
+
+    ListView_SetItemState(w.ListView, 1, LVIS_FOCUSED | LVIS_SELECTED,
+                          LVIS_FOCUSED | LVIS_SELECTED);
+    {
+        TMenuChooser choose(L"s1"); // Show subtree totals, 1 level below the drive
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+        EXPECT_EQ(choose.opened, 2);
+    }
+    const std::vector<TListRow> subtrees = {
+        own[0], {"d:", "+30"}, {"d:\\docs", "+30"}, own[3], own[4]};
+    EXPECT_EQ(ListRows(w.ListView), subtrees);
+    {
+        TMenuChooser choose(L'p'); // Copy path of the subtree's row
+        ListView_SetItemState(w.ListView, 2, LVIS_FOCUSED | LVIS_SELECTED,
+                              LVIS_FOCUSED | LVIS_SELECTED);
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+    }
+    EXPECT_TRUE(fs::equivalent(ClipboardText(), tree_.path() / "docs")) << ClipboardText();
+
+    PressKey(w.ListView, VK_F9); // kept through the next check
+    EXPECT_EQ(ListRows(w.ListView), subtrees);
+    {
+        TMenuChooser choose(L'w'); // from the header's menu: each folder's own change again
+        RECT item{};
+        Header_GetItemRect(ListView_GetHeader(w.ListView), 0, &item);
+        POINT at{item.left + 2, item.top + 2};
+        ClientToScreen(ListView_GetHeader(w.ListView), &at);
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU,
+                     reinterpret_cast<WPARAM>(ListView_GetHeader(w.ListView)),
+                     MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(choose.opened, 1);
+    }
+    EXPECT_EQ(ListRows(w.ListView), own);
 }
 
 TEST(Win32DialogFilter, PairsEndInZerosWithDatabaseFilesFirst) {

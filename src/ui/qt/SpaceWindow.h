@@ -51,6 +51,9 @@ public:
     // The context menu of the list's row `row` (Open folder, Copy path, Copy row), owned by the
     // caller; the view shows it where the user asked for it.
     [[nodiscard]] QMenu* MakeRowMenu(int row);
+    // The list's context menu: the row menu of `row` (none: the empty area or the header), then
+    // the choice between folders' own changes and subtree totals. Owned by the caller.
+    [[nodiscard]] QMenu* MakeListMenu(int row);
 
     // The parts, by the names the window's behaviour was designed with. Owned by Qt's parent
     // chain; public like a form designer's fields, so that tests can look at them.
@@ -105,6 +108,8 @@ private:
     [[nodiscard]] QToolButton* MakeButton(QAction* action);
     void MakeList();
     void ConnectList();
+    void ShowListMenu(QWidget* source, const QPoint& where, int row);
+    void AddViewChoices(QMenu* menu);
     // Widens the "Change" column to its widest text when it is narrower.
     void FitChangeColumn();
     void MakeStatusBar();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <QActionGroup>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -66,19 +67,55 @@ void TSpaceWindow::MakeList() {
     ConnectList();
 }
 
-// The header sorts, a row opens with a double click or Enter, and offers its menu.
+// The header sorts, a row opens with a double click or Enter, and the list and its header offer
+// their menus.
 void TSpaceWindow::ConnectList() {
-    connect(ListView->header(), &QHeaderView::sectionClicked, this,
+    QHeaderView* header = ListView->header();
+    connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { form_.ListView_ColumnClick(column); });
     ListView->SetOnOpen([this](int row) { form_.ListView_OpenFolder(row); });
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
-        const QModelIndex index = ListView->indexAt(where);
-        if (!index.isValid())
-            return;
-        const std::unique_ptr<QMenu> menu(MakeRowMenu(index.row()));
-        menu->exec(ListView->viewport()->mapToGlobal(where));
+        ShowListMenu(ListView->viewport(), where, ListView->indexAt(where).row());
     });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint& where) { ShowListMenu(header, where, -1); });
+}
+
+void TSpaceWindow::ShowListMenu(QWidget* source, const QPoint& where, int row) {
+    const std::unique_ptr<QMenu> menu(MakeListMenu(row));
+    menu->exec(source->mapToGlobal(where));
+}
+
+QMenu* TSpaceWindow::MakeListMenu(int row) {
+    QMenu* menu = row >= 0 ? MakeRowMenu(row) : new QMenu(this);
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    AddViewChoices(menu);
+    return menu;
+}
+
+// What the list shows: each folder's own change, or the totals of whole subtrees down to a
+// depth; the choice in force is checked.
+void TSpaceWindow::AddViewChoices(QMenu* menu) {
+    const std::optional<int> depth = form_.SubtreeDepth();
+    auto* choices = new QActionGroup(menu);
+    QAction* own = menu->addAction(QStringLiteral("Show folders' own changes"),
+                                   [this] { form_.ListView_ShowSubtrees(std::nullopt); });
+    own->setCheckable(true);
+    own->setChecked(!depth);
+    choices->addAction(own);
+    QMenu* subtrees = menu->addMenu(QStringLiteral("Show subtree totals"));
+    for (int level = 1; level <= form::kDeepestSubtreeChoice; ++level) {
+        const QString text = level == 1 ? QStringLiteral("1 level below the drive")
+                                        : QStringLiteral("%1 levels below the drive").arg(level);
+        QAction* choice =
+            subtrees->addAction(text, [this, level] { form_.ListView_ShowSubtrees(level); });
+        choice->setCheckable(true);
+        choice->setChecked(depth == level);
+        choices->addAction(choice);
+    }
 }
 
 QMenu* TSpaceWindow::MakeRowMenu(int row) {

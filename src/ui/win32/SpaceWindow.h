@@ -87,6 +87,9 @@ public:
     // The row menu of the list's row `row` (Open folder, Copy path, Copy row); the caller
     // destroys it.
     [[nodiscard]] HMENU MakeRowMenu(int row);
+    // The list's context menu: the row menu of `row` (none: the empty area or the header), then
+    // the choice between folders' own changes and subtree totals. The caller destroys it.
+    [[nodiscard]] HMENU MakeListMenu(int row);
     // What the empty list shows; empty when nothing.
     [[nodiscard]] std::string Placeholder() const;
 
@@ -156,6 +159,9 @@ private:
     void GiveRowText(NMLVDISPINFOW& info);
     void ShowRowMenu(HWND source, LPARAM where);
     void RunRowCommand(int row, int command);
+    void AddViewChoices(HMENU menu);
+    // Runs a choice of AddViewChoices; false when `command` is none of them.
+    bool RunViewChoice(int command);
     void GiveInfoTip(NMLVGETINFOTIPW& tip);
     [[nodiscard]] int FocusedRow() const;
     [[nodiscard]] bool DriveBoxDropped() const;
