@@ -116,11 +116,25 @@ header_click 60
 shot 7-sorted-by-folder
 header_click 650
 shot 8-sorted-by-change-largest-first
-# The context menu of the first changed folder.
+# The largest change's long path (the first row), cut by its column, whole in the tool tip.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool windowsize "$window" 481 278
+focus "$window"
+xdotool mousemove "$((X + 60))" "$((Y + 68))" sleep 0.2 mousemove "$((X + 62))" "$((Y + 69))"
+shot 8b-tool-tip-of-a-cut-path 1.5
+xdotool windowsize "$window" 700 350
+# The context menu of the first changed folder.
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 shot 9-row-context-menu
-xdotool key Escape
+# From it, the subtree totals one level below the drive: the menu's last item, then its first.
+xdotool key Up Right
+shot 9b-subtree-totals-menu
+xdotool key Return
+xdotool mousemove "$((X + 200))" "$((Y + 200))"
+shot 9c-subtree-totals-one-level
+xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
+sleep 0.3
+xdotool key Up Up Return # Show folders' own changes
 
 # A baseline that cannot be written: the error box, and the old baseline left alone.
 mv "$work/bin/default/c.vnh" "$work/c.vnh.kept"
