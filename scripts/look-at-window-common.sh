@@ -10,11 +10,14 @@ make_tree() {
     head -c 250000 /dev/zero >"$1/photos/lake.jpg"
 }
 
-# change_tree FOLDER: one folder grows, one shrinks, one is new.
+# change_tree FOLDER: one folder grows, one shrinks, one is new; and deep below a long path, a
+# (sparse) file of 2,147,483,648 bytes, the change that once showed cut in the list.
 change_tree() {
     head -c 20000 /dev/zero >>"$1/docs/report.txt"
     rm "$1/photos/lake.jpg"
     mkdir -p "$1/new folder" && head -c 777 /dev/zero >"$1/new folder/notes.txt"
+    local long="$1/projects/an-example-project-with-a-rather-long-name/build/intermediate-files"
+    mkdir -p "$long/of-the-nightly-run" && truncate -s 2147483648 "$long/of-the-nightly-run/big.bin"
 }
 
 # red_centre IMAGE [X Y]: the middle of the flag picture's red (no other picture has it) in

@@ -105,6 +105,26 @@ xdotool mousemove $((flag_x - 148 + 431)) $((flag_y - 10 + 38)) click 1
 xdotool mousemove 5 5
 shot 5-sorted-by-change
 
+# The first folder, the largest change, has a long path that its column cuts: its tip shows it
+# whole. The heading row lies about 56 below the client area's top, the first folder 14 below it.
+row_x=$((flag_x - 148 + 100))
+row_y=$((flag_y - 10 + 70))
+xdotool mousemove "$row_x" "$row_y"
+sleep 1.5
+shot 5b-tip-of-a-cut-path
+# Its menu: subtree totals one level below the drive, then back to the folders' own changes.
+xdotool click 3
+sleep 0.5
+xdotool key s
+shot 5c-subtree-totals-menu
+xdotool key 1
+xdotool mousemove 5 5
+shot 5d-subtree-totals-one-level
+xdotool mousemove "$row_x" "$row_y" click 3
+sleep 0.5
+xdotool key w
+xdotool mousemove 5 5
+
 # Drag the size grip: the flag's red stands about 148 and 10 from the client area's corner, and
 # the grip sits at the opposite corner of the 481 by 251 client area. Wine follows a drag only
 # with pauses between its steps.

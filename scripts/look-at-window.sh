@@ -117,16 +117,31 @@ header_click 60
 shot 7-sorted-by-folder
 header_click 650
 shot 8-sorted-by-change-largest-first
-# The context menu of the first changed folder.
+# The largest change's long path (the first row), cut by its column, whole in the tool tip.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool windowsize "$window" 481 278
+focus "$window"
+xdotool mousemove "$((X + 60))" "$((Y + 68))" sleep 0.2 mousemove "$((X + 62))" "$((Y + 69))"
+shot 8b-tool-tip-of-a-cut-path 1.5
+xdotool windowsize "$window" 700 350
+# The context menu of the first changed folder.
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 shot 9-row-context-menu
+# From it, the subtree totals one level below the drive: the menu's last item, then its first.
+xdotool key Up Right
+shot 9b-subtree-totals-menu
+xdotool key Return
+xdotool mousemove "$((X + 200))" "$((Y + 200))"
+shot 9c-subtree-totals-one-level
+xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
+sleep 0.3
+xdotool key Up Up Return # Show folders' own changes
 xdotool key Escape
 # The menu of the first changed folder, docs, which every snapshot lists; from the menu's end:
-# Compare with an earlier snapshot, then History of this folder.
+# the two view choices, Compare with an earlier snapshot, then History of this folder.
 xdotool mousemove "$((X + 60))" "$((Y + 68))" click 3
 sleep 0.5
-xdotool key Up Up Return
+xdotool key Up Up Up Up Return
 chart=$(find_window '^History of ')
 shot 9a-folder-history-chart 1
 focus "$chart"

@@ -199,4 +199,11 @@ const StuckFolders* NewStuckFolders() {
     return &all->emplace_back();
 }
 
+std::optional<std::string> TestDrives::Root(char letter) const {
+    const auto found = roots.find(letter);
+    if (found == roots.end() || !fs::is_directory(found->second))
+        return std::nullopt;
+    return found->second;
+}
+
 } // namespace testsupport

@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/AtomicFileWriter.h"
 #include "platform/Folder.h"
+#include "platform/Platform.h"
 
 namespace testsupport {
 
@@ -33,6 +36,13 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Drives whose folders a test sets, also while a window is open; like the machine's, a letter
+// whose folder is not there is not present.
+struct TestDrives final : platform::Drives {
+    std::map<char, std::string> roots;
+    [[nodiscard]] std::optional<std::string> Root(char letter) const override;
 };
 
 // Writes `bytes` to `file` exactly, creating its folders.

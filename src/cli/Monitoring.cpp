@@ -141,22 +141,9 @@ std::string HostPaths::Of(std::string_view stored) {
             return *found;
         NoteMissingFolder(below);
     }
-    if (!realRoot_) {
-        std::error_code error;
-        const std::filesystem::path real = std::filesystem::weakly_canonical(root_, error);
-        realRoot_ = error ? root_ : real.string();
-    }
-    // The stored names joined by this system's separator, a separator after another left out.
-    std::string path = *realRoot_;
-    std::size_t at = path.size();
-    path += below;
-    while ((at = path.find('\\', at)) != std::string::npos) {
-        if (at > 0 && platform::IsPathSeparator(path[at - 1]))
-            path.erase(at, 1);
-        else
-            path[at++] = platform::kPathSeparator;
-    }
-    return path;
+    if (!realRoot_)
+        realRoot_ = platform::RealPathOf(root_);
+    return platform::JoinStoredNames(*realRoot_, below);
 }
 
 } // namespace cli

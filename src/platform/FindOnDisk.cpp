@@ -119,4 +119,28 @@ std::optional<std::string> FindFolderOnDisk(const std::string& root, std::string
     return FolderFinder(root).Find(below);
 }
 
+std::string HostPathOf(const std::string& root, const std::string& stored, FolderFinder& finder) {
+    const std::string_view below =
+        std::string_view(stored).substr(std::min<std::size_t>(2, stored.size()));
+    if (const std::optional<std::string> found = finder.Find(below))
+        return *found;
+    return JoinStoredNames(RealPathOf(root), below);
+}
+
+std::string RealPathOf(const std::string& root) {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(PathOf(root), error);
+    return error ? root : Utf8Of(real);
+}
+
+std::string JoinStoredNames(std::string folder, std::string_view below) {
+    for (const char c : below) {
+        const bool separator = c == '\\';
+        if (separator && !folder.empty() && IsPathSeparator(folder.back()))
+            continue;
+        folder += separator ? kPathSeparator : c;
+    }
+    return folder;
+}
+
 } // namespace platform

@@ -43,4 +43,16 @@ private:
     std::unordered_map<std::string, Listing> listings_;
 };
 
+// The host path of the stored folder `stored` ("c:\home\anna") under `root`: the folder found on
+// the disk, or for one that is gone, the stored names joined to the root as they are, which is
+// where it was. `finder`, made for `root`, keeps the listings of earlier lookups for the next ones.
+[[nodiscard]] std::string HostPathOf(const std::string& root, const std::string& stored,
+                                     FolderFinder& finder);
+// The real path of the folder `root` (links resolved as far as they lead), or `root` as it is
+// when it cannot be resolved.
+[[nodiscard]] std::string RealPathOf(const std::string& root);
+// The stored names `below` a drive's root ("\home\anna") joined to `folder` by this system's
+// separator, as they are.
+[[nodiscard]] std::string JoinStoredNames(std::string folder, std::string_view below);
+
 } // namespace platform

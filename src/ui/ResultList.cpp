@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/Platform.h"
+#include "report/Subtrees.h"
 
 namespace {
 // The report's rows are the heading, the folders, the separator and the total.
@@ -14,6 +16,13 @@ constexpr std::size_t kRowsAroundFolders = 3;
 
 void TResultList::SetRows(std::vector<report::Row> rows) {
     rows_ = std::move(rows);
+    ShowSubtrees(depth_);
+}
+
+// The report's own rows stay as they came, so going back to them needs no new comparison.
+void TResultList::ShowSubtrees(std::optional<int> depth) {
+    depth_ = depth;
+    subtrees_ = depth ? report::SubtreeRows(rows_, *depth) : std::vector<report::Row>{};
     Sort();
 }
 
@@ -30,7 +39,7 @@ void TResultList::ClickHeader(int column) {
 }
 
 std::size_t TResultList::FolderCount() const {
-    return rows_.size() < kRowsAroundFolders ? 0 : rows_.size() - kRowsAroundFolders;
+    return Rows().size() < kRowsAroundFolders ? 0 : Rows().size() - kRowsAroundFolders;
 }
 
 void TResultList::Sort() {
@@ -40,17 +49,18 @@ void TResultList::Sort() {
     sorted_.resize(FolderCount());
     std::iota(sorted_.begin(), sorted_.end(), std::size_t{1});
     const bool reversed = order_ == Order::Reversed;
+    const std::vector<report::Row>& rows = Rows();
     if (column_ == 0) {
         // Folded once per row rather than once per comparison.
-        std::vector<std::string> keys(rows_.size());
+        std::vector<std::string> keys(rows.size());
         for (const std::size_t i : sorted_)
-            keys[i] = platform::FoldCase(rows_[i].caption);
+            keys[i] = platform::FoldCase(rows[i].caption);
         std::stable_sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) {
             return reversed ? keys[b] < keys[a] : keys[a] < keys[b];
         });
     } else {
-        const auto change = [this](std::size_t i) {
-            return rows_[i].change.value_or(0);
+        const auto change = [&rows](std::size_t i) {
+            return rows[i].change.value_or(0);
         };
         std::stable_sort(sorted_.begin(), sorted_.end(), [&](std::size_t a, std::size_t b) {
             return reversed ? change(a) < change(b) : change(b) < change(a);
@@ -65,10 +75,11 @@ std::size_t TResultList::ReportIndex(std::size_t shown) const {
 
 std::vector<TListRow>
 TResultList::ShownRows(const std::function<bool(const std::string&)>& unreadable) const {
+    const std::vector<report::Row>& rows = Rows();
     std::vector<TListRow> shown;
-    shown.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const report::Row& row = rows_[ReportIndex(i)];
+    shown.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const report::Row& row = rows[ReportIndex(i)];
         const bool folder = i >= 1 && i <= FolderCount();
         shown.push_back({row.caption, row.change ? report::ChangeText(*row.change) : "",
                          folder && unreadable(row.caption)});
@@ -77,11 +88,24 @@ TResultList::ShownRows(const std::function<bool(const std::string&)>& unreadable
 }
 
 const report::Row* TResultList::RowAt(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= rows_.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= Rows().size())
         return nullptr;
-    return &rows_[ReportIndex(static_cast<std::size_t>(index))];
+    return &Rows()[ReportIndex(static_cast<std::size_t>(index))];
 }
 
 bool TResultList::IsFolderRow(int index) const {
     return index >= 1 && static_cast<std::size_t>(index) <= FolderCount();
+}
+
+std::vector<std::string> form::ChangeTextShapes(const std::vector<TListRow>& rows, char digit) {
+    std::vector<std::string> shapes;
+    std::unordered_set<std::string> seen;
+    for (const TListRow& row : rows) {
+        std::string shape = row.change;
+        std::replace_if(
+            shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }, digit);
+        if (!shape.empty() && seen.insert(shape).second)
+            shapes.push_back(std::move(shape));
+    }
+    return shapes;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
     void Clear() { SetRows({}); }
     // A click on the header of `column` (0 Folder, 1 Change).
     void ClickHeader(int column);
+    // Shows, in place of each changed folder, the folders at most `depth` levels below the
+    // drive's root with the change of their whole subtrees; none gives back each folder's own
+    // change. The total stays, the sort and the choice stay in force for the next report.
+    void ShowSubtrees(std::optional<int> depth);
+    [[nodiscard]] std::optional<int> SubtreeDepth() const { return depth_; }
 
     // The rows as the list shows them now; `unreadable` tells which folders to mark as not read.
     [[nodiscard]] std::vector<TListRow>
@@ -35,13 +41,28 @@ public:
     [[nodiscard]] Order SortOrder() const { return order_; }
 
 private:
+    // The rows as the chosen view makes them, in the report's order.
+    [[nodiscard]] const std::vector<report::Row>& Rows() const {
+        return depth_ ? subtrees_ : rows_;
+    }
     [[nodiscard]] std::size_t FolderCount() const;
     [[nodiscard]] std::size_t ReportIndex(std::size_t shown) const;
     void Sort();
 
     std::vector<report::Row> rows_; // in the report's order
-    // For each shown folder row, its index in rows_; empty while the report's order is in force.
+    // While subtree totals show: their depth, and their rows made from rows_.
+    std::optional<int> depth_;
+    std::vector<report::Row> subtrees_;
+    // For each shown folder row, its index in Rows(); empty while the report's order is in force.
     std::vector<std::size_t> sorted_;
     int column_ = 0;
     Order order_ = Order::Report;
 };
+
+namespace form {
+// The distinct shapes of the change texts of `rows`, each digit written as `digit`. Drawn with the
+// font's widest digit, the widest shape is at least as wide as any of the texts, so a column
+// fits a million rows after a handful of measurements.
+[[nodiscard]] std::vector<std::string> ChangeTextShapes(const std::vector<TListRow>& rows,
+                                                        char digit);
+} // namespace form

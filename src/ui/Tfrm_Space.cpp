@@ -8,10 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#include "history/Columns.h"
 #include "history/History.h"
 #include "history/Moment.h"
 #include "history/Recording.h"
-#include "history/Columns.h"
 #include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
@@ -55,6 +55,19 @@ std::string FolderOf(const std::string& file) {
     return std::string(platform::FolderPart(file));
 }
 
+std::string ExistingFolder(const std::string& folder) {
+    std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
+    for (std::error_code error; !path.empty(); path = path.parent_path()) {
+        if (std::filesystem::is_directory(path, error)) {
+            const std::u8string text = (path / "").u8string();
+            return {text.begin(), text.end()};
+        }
+        if (path == path.parent_path())
+            break;
+    }
+    return {};
+}
+
 } // namespace form
 
 namespace {
@@ -89,6 +102,23 @@ void Tfrm_Space::FormCreate() {
 }
 void Tfrm_Space::CBx_DrivesChange() {
     RunCommand(&Tfrm_Space::ChangeDrive);
+}
+// Most drop-downs find the same drives and change nothing; the box is disabled only when the
+// chosen drive has gone and its drive change runs.
+void Tfrm_Space::CBx_DrivesDropDown() {
+    if (busy_)
+        return;
+    const std::optional<char> before = ChosenLetter();
+    bool chosenGone = false;
+    RunAnyTime([this, before, &chosenGone] {
+        const std::string letters = TCFile::GetDrives(*services_.drives);
+        if (letters == driveLetters_)
+            return;
+        FillDriveBox(letters, before);
+        chosenGone = ChosenLetter() != before;
+    });
+    if (chosenGone)
+        RunCommand(&Tfrm_Space::ChangeDrive);
 }
 void Tfrm_Space::Act_GoExecute() {
     if (checking_) // Check again while a Check walks: the user wants it stopped
@@ -132,10 +162,12 @@ void Tfrm_Space::ListView_OpenFolder(int row) {
             services_.runFile(HostFolderOfRow(row), {}, {}, form::kShowNormal);
     });
 }
+// A folder that is gone is copied as the path it had: the user may look for it elsewhere, or
+// learn what was there.
 void Tfrm_Space::ListView_CopyPath(int row) {
     RunAnyTime([this, row] {
         if (IsFolderRow(row))
-            parts_.CopyToClipboard(HostFolderOfRow(row));
+            parts_.CopyToClipboard(HostPathOfRow(row));
     });
 }
 void Tfrm_Space::ListView_CopyRow(int row) {
@@ -157,6 +189,13 @@ void Tfrm_Space::ListView_FolderHistory(int row) {
 }
 void Tfrm_Space::Act_CompareExecute() {
     RunCommand(&Tfrm_Space::CompareWithSnapshot);
+}
+
+void Tfrm_Space::ListView_ShowSubtrees(std::optional<int> depth) {
+    RunAnyTime([this, depth] {
+        list_.ShowSubtrees(depth);
+        ShowListRows();
+    });
 }
 
 void Tfrm_Space::Act_CancelExecute() {
@@ -278,24 +317,32 @@ void Tfrm_Space::ShowDriveFolder(std::optional<char> letter) {
     parts_.SetDriveHint(form::DriveHintText(*letter, error ? *root : real.string()));
 }
 
-void Tfrm_Space::Create() {
-    const std::string letters = TCFile::GetDrives(*services_.drives);
+// Drive c when present, else the first present drive, so that a letter is always at hand
+// while there is any drive at all.
+void Tfrm_Space::FillDriveBox(const std::string& letters, std::optional<char> keep) {
     std::vector<std::string> items;
-    // Drive c when present, else the first present drive, so that a letter is always at hand
-    // while there is any drive at all.
-    int chosen = letters.empty() ? -1 : 0;
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        items.push_back({'-', letters[i], '-'});
-        if (letters[i] == 'c')
-            chosen = static_cast<int>(i);
-    }
-    parts_.SetDriveItems(items, chosen);
+    for (const char letter : letters)
+        items.push_back({'-', letter, '-'});
+    std::size_t chosen = keep ? letters.find(*keep) : std::string::npos;
+    if (chosen == std::string::npos)
+        chosen = letters.find('c');
+    if (chosen == std::string::npos && !letters.empty())
+        chosen = 0;
+    parts_.SetDriveItems(items, chosen == std::string::npos ? -1 : static_cast<int>(chosen));
+    driveLetters_ = letters;
+}
+
+// An installed copy's program folder belongs to the system, not to the user: its dialogs start
+// where its baselines are.
+void Tfrm_Space::Create() {
+    FillDriveBox(TCFile::GetDrives(*services_.drives), std::nullopt);
     ForgetSnapshot();
     ShowDriveFolder(ChosenLetter());
     if (const std::optional<char> letter = ChosenLetter())
         ReadBaseline(*letter);
     DB_Current.reset();
-    LastDir = services_.places.programFolder;
+    const platform::Places& places = services_.places;
+    LastDir = places.portable ? places.programFolder : places.baselineFolder;
 }
 
 // The last check or load belongs to the drive left behind, so it goes first: should reading the
@@ -307,9 +354,9 @@ void Tfrm_Space::ChangeDrive() {
     parts_.ClearRows();
     parts_.SetUnreadableNote({});
     const std::optional<char> letter = ChosenLetter();
+    ShowDriveFolder(letter);
     if (!letter)
         return;
-    ShowDriveFolder(letter);
     ReadBaseline(*letter);
 }
 
@@ -366,7 +413,8 @@ std::unique_ptr<TDataBase> Tfrm_Space::ScanWithProgress(char letter) {
 void Tfrm_Space::Load() {
     DisableGo();
     SetStatus(form::kLoading);
-    const std::optional<std::string> file = parts_.ChooseFileToLoad(LastDir);
+    // The folder of the baselines may not be there before the first is saved.
+    const std::optional<std::string> file = parts_.ChooseFileToLoad(form::ExistingFolder(LastDir));
     if (file)
         LoadNamed(*file);
 }
@@ -387,7 +435,7 @@ void Tfrm_Space::SaveAs() {
     }
     DisableGo();
     SetStatus(form::kSaving);
-    const std::optional<std::string> file = parts_.ChooseFileToSave(LastDir);
+    const std::optional<std::string> file = parts_.ChooseFileToSave(form::ExistingFolder(LastDir));
     if (!file)
         return;
     LastDir = form::FolderOf(*file);
@@ -485,7 +533,7 @@ void Tfrm_Space::ShowUnreadableNote() {
 
 // ---- Folders of the rows --------------------------------------------------------------------
 
-std::string Tfrm_Space::HostFolderOfRow(int row) const {
+std::string Tfrm_Space::DriveRootOfRow(int row) const {
     const std::string& caption = list_.RowAt(row)->caption;
     // C: names drive c as well: a loaded file may write its letters in either case.
     const char letter =
@@ -493,8 +541,13 @@ std::string Tfrm_Space::HostFolderOfRow(int row) const {
     const std::optional<std::string> root = services_.drives->Root(letter);
     if (!root)
         throw std::runtime_error("cannot find " + caption + ": its drive is not present");
+    return *root;
+}
+
+std::string Tfrm_Space::HostFolderOfRow(int row) const {
+    const std::string& caption = list_.RowAt(row)->caption;
     const std::optional<std::string> folder =
-        platform::FindFolderOnDisk(*root, std::string_view(caption).substr(2));
+        platform::FindFolderOnDisk(DriveRootOfRow(row), std::string_view(caption).substr(2));
     if (!folder)
         throw std::runtime_error("cannot find " + caption + ": the folder is not there any more");
     return *folder;
@@ -623,4 +676,10 @@ void Tfrm_Space::CompareWithSnapshot() {
 void Tfrm_Space::ForgetSnapshot() {
     snapshotBase_.reset();
     comparisonHeading_.clear();
+}
+
+std::string Tfrm_Space::HostPathOfRow(int row) const {
+    const std::string root = DriveRootOfRow(row);
+    platform::FolderFinder finder(root);
+    return platform::HostPathOf(root, list_.RowAt(row)->caption, finder);
 }

@@ -35,6 +35,8 @@ inline constexpr const char* kDriveHint = "Choose a drive for checking";
 // What the empty list says while the chosen drive has no baseline; `keptIn`, when given, is the
 // folder the baseline will be saved in, for a copy that keeps it away from the program.
 [[nodiscard]] std::string NoBaselineText(char letter, std::string_view keptIn = {});
+// The deepest level the list's subtree totals offer; deeper levels are the companion's.
+inline constexpr int kDeepestSubtreeChoice = 5;
 
 // Show commands handed to the shell with a file or address.
 inline constexpr int kShowNormal = 1;
@@ -51,6 +53,9 @@ inline constexpr const char* kReadingHistory = "Reading the drive's history...";
 [[nodiscard]] std::string ErrorText(const std::string& message);
 // The folder of a full file path, up to and including its last separator.
 [[nodiscard]] std::string FolderOf(const std::string& file);
+// `folder` when it is there, else the nearest folder above it that is, each ending in a
+// separator; empty when none is.
+[[nodiscard]] std::string ExistingFolder(const std::string& folder);
 } // namespace form
 
 // How a file or address is handed to the desktop; TCFile::RunFile unless a test listens. It
@@ -84,6 +89,10 @@ public:
     // shown in the error box, and the window goes on.
     void FormCreate();
     void CBx_DrivesChange();
+    // The drive box drops down: the machine's drives are read again, so that a drive added
+    // meanwhile shows. The chosen drive stays chosen; when it is gone, another is chosen and
+    // the drive change runs for it.
+    void CBx_DrivesDropDown();
     void Act_GoExecute();
     void Act_LoadExecute();
     // Loads `file` as Load does once its dialog has named it: a file given on the command line.
@@ -110,6 +119,10 @@ public:
     // baseline's place in the list's comparison until the next Check, Load, drive change or
     // Save as default. The baseline file stays as it is.
     void Act_CompareExecute();
+    // The list shows subtree totals of the folders at most `depth` levels below the drive's
+    // root, or (none) each folder's own change; the choice stays for later checks and loads.
+    void ListView_ShowSubtrees(std::optional<int> depth);
+    [[nodiscard]] std::optional<int> SubtreeDepth() const { return list_.SubtreeDepth(); }
     [[nodiscard]] bool IsFolderRow(int row) const { return list_.IsFolderRow(row); }
     // Whether the window may close now. A close asked for while a command runs is kept and
     // carried out (through TFormParts::CloseWindow) when that command has ended.
@@ -146,12 +159,19 @@ private:
 
     void ShowChanges();
     void ShowListRows();
-    // The folder on this machine that the changed folder of shown row `row` stands for.
+    // The folder on this machine that the changed folder of shown row `row` stands for; it
+    // must be there.
     [[nodiscard]] std::string HostFolderOfRow(int row) const;
+    // The same folder's path, also when it is gone: then where it was.
+    [[nodiscard]] std::string HostPathOfRow(int row) const;
+    [[nodiscard]] std::string DriveRootOfRow(int row) const;
 
     void SetStatus(const char* text);
     void DisableGo();
     [[nodiscard]] std::optional<char> ChosenLetter() const;
+    // Fills the drive box with the drives `letters`, choosing `keep` when it is among them,
+    // else drive c, else the first.
+    void FillDriveBox(const std::string& letters, std::optional<char> keep);
     void ReadBaseline(char letter);
     // A walk of drive `letter` that shows its progress; none when the user stopped it.
     [[nodiscard]] std::unique_ptr<TDataBase> ScanWithProgress(char letter);
@@ -174,6 +194,8 @@ private:
     // what the list's heading says of the comparison.
     std::unique_ptr<TDataBase> snapshotBase_;
     std::string comparisonHeading_;
+    // The drives the drive box lists.
+    std::string driveLetters_;
     // False while an empty base stands in for a baseline file that could not be read.
     bool baselineRead_ = true;
     std::string LastDir;

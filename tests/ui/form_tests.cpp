@@ -34,6 +34,7 @@
 #include "ui/FileFilter.h"
 #include "ui/HistorySupport.h"
 #include "ui/HistoryText.h"
+#include "ui/ResultList.h"
 #include "ui/Tfrm_Space.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +44,7 @@ void PrintTo(const TListRow& row, std::ostream* out) {
 }
 using testsupport::ReadFile;
 using testsupport::TempFolder;
+using testsupport::TestDrives;
 using testsupport::WriteFile;
 
 namespace {
@@ -141,18 +143,6 @@ template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Cas
 const std::string kHeadingPrefix = "------    Changes since ";
 
 } // namespace
-
-// Drives whose roots a test sets; like the machine's, a letter whose folder is not there is
-// not present.
-struct TestDrives final : platform::Drives {
-    std::map<char, std::string> roots;
-    [[nodiscard]] std::optional<std::string> Root(char letter) const override {
-        const auto found = roots.find(letter);
-        if (found == roots.end() || !fs::is_directory(found->second))
-            return std::nullopt;
-        return found->second;
-    }
-};
 
 class FormTest : public ::testing::Test {
 protected:
@@ -352,6 +342,42 @@ TEST_F(FormTest, ChangingDriveReadsItsBaselineAnewAndForgetsTheCurrentBase) {
     WriteFile(BaselineFile('c'), DatabaseText("newer", {{"c:", 7}}));
     parts_.ChooseDrive(form, 0);
     EXPECT_EQ(Content(form.DefaultBase()), (BaseContent{"newer", {"c:"}, {7}}));
+}
+
+// A drive added while the window is open, as `varnhold-cli drives add` adds one, shows when the
+// box drops down; the chosen drive stays chosen, and one that is gone is left as a drive change
+// leaves it.
+TEST_F(FormTest, TheDriveBoxReadsTheDrivesAgainWhenItDropsDown) {
+    WriteUsualBaseline();
+    WriteFile(BaselineFile('a'), DatabaseText("a time", {{"a:", 3}}));
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    ASSERT_EQ(parts_.rows, UsualRows());
+
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::vector<std::string> items;
+        int chosen;
+        bool keepsTheCheck;
+    } steps[] = {
+        {"a drive after c", [&] { LinkDrive('d', tree_.path()); }, {"-c-", "-d-"}, 0, true},
+        {"a drive before c", [&] { LinkDrive('a', tree_.path()); }, {"-a-", "-c-", "-d-"}, 1, true},
+        {"nothing new", [] {}, {"-a-", "-c-", "-d-"}, 1, true},
+        {"c gone", [&] { MakeDriveCAbsent(); }, {"-a-", "-d-"}, 0, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.meanwhile();
+        form.CBx_DrivesDropDown();
+        EXPECT_EQ(parts_.driveItems, step.items);
+        EXPECT_EQ(parts_.chosen, step.chosen);
+        EXPECT_EQ(form.CurrentBase() != nullptr, step.keepsTheCheck);
+        EXPECT_EQ(parts_.rows, step.keepsTheCheck ? UsualRows() : std::vector<TListRow>{});
+        EXPECT_TRUE(parts_.drivesEnabled);
+    }
+    EXPECT_EQ(Content(form.DefaultBase()), (BaseContent{"a time", {"a:"}, {3}}));
+    EXPECT_NE(parts_.driveHint.find("-a- is"), std::string::npos) << parts_.driveHint;
 }
 
 // ---- The four commands and their states -----------------------------------------------------
@@ -588,6 +614,42 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandState,
                                                        {},
                                                        true}),
                          CaseName<CommandCase>);
+
+// An installed copy's program folder is the system's (/usr/bin): its dialogs start where the
+// user's baselines are, or before the first one is saved, in the nearest folder above that.
+TEST_F(FormTest, FileDialogsStartBesideAPortableProgramAndInAnInstalledCopysData) {
+    const std::string data =
+        Elsewhere() + "varnhold" + platform::kPathSeparator + "default" + platform::kPathSeparator;
+    const struct {
+        const char* name;
+        bool portable;
+        bool dataThere;
+        std::string folder;
+    } copies[] = {
+        {"portable", true, true, ProgramFolder()},
+        {"installed", false, true, data},
+        {"installed, before its first baseline", false, false, Elsewhere()},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        fs::remove_all(Elsewhere() + "varnhold");
+        if (copy.dataThere)
+            fs::create_directories(data);
+        platform::Places places = platform::PortablePlaces(ProgramFolder());
+        if (!copy.portable) {
+            places.baselineFolder = data;
+            places.portable = false;
+        }
+        places_ = places;
+        Start();
+        ForgetShown();
+        form_->Act_LoadExecute(); // cancelled
+        form_->Act_GoExecute();
+        form_->Act_SaveAsExecute(); // cancelled
+        EXPECT_EQ(parts_.shown,
+                  (std::vector<std::string>{"open: " + copy.folder, "save: " + copy.folder}));
+    }
+}
 
 TEST_F(FormTest, TheFirstBaselineIsWrittenAndTheNextCheckComparesWithIt) {
     Tfrm_Space& form = Start();
@@ -1302,13 +1364,18 @@ TEST_F(ResultList, CopyAndOpenTakeTheRealFolderWithItsLetterCase) {
     EXPECT_EQ(shell_.size(), 1u);
     EXPECT_EQ(parts_.clipboard, "");
 
-    // A folder that is gone since is said to be gone, not opened somewhere else.
+    // A folder that is gone since is said to be gone, not opened somewhere else; its path is
+    // copied as where it was.
     ForgetShown();
     form_->ListView_OpenFolder(2);
     EXPECT_EQ(parts_.shown,
               (std::vector<std::string>{
                   "error: cannot find c:\\missing: the folder is not there any more."}));
     EXPECT_EQ(shell_.size(), 1u);
+    ForgetShown();
+    form_->ListView_CopyPath(2);
+    EXPECT_EQ(parts_.clipboard, (fs::canonical(tree_.path()) / "missing").string());
+    EXPECT_TRUE(parts_.shown.empty());
 }
 
 TEST_F(ResultList, TheEmptyListSaysWhenTheDriveHasNoBaseline) {
@@ -1615,4 +1682,90 @@ TEST_F(HistoryTest, CompareNamesADamagedSnapshotAndAnEmptyHistory) {
     EXPECT_EQ(parts_.shown[1], "error: " + form::ErrorText(damaged.change));
     EXPECT_EQ(parts_.rows, shownBefore);
     EXPECT_EQ(form.ComparedSnapshot(), nullptr);
+}
+
+// Subtree totals: each folder near the root with the change of all it holds. Baseline and file
+// have a\x\deep (+30) below a\x (+20) below A (+5), and b (-5): 50 in all.
+TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
+    fs::create_directories(tree_.path() / "A" / "x" / "deep");
+    WriteFile(
+        BaselineFile('c'),
+        DatabaseText(
+            "then",
+            {{"c:\\a", 10}, {"c:\\a\\x", 10}, {"c:\\a\\x\\deep", 10}, {"c:\\b", 10}, {"c:", 0}}));
+    const std::string loaded = Elsewhere() + "now.vnh";
+    WriteFile(
+        loaded,
+        DatabaseText(
+            "now",
+            {{"c:\\a", 15}, {"c:\\a\\x", 30}, {"c:\\a\\x\\deep", 40}, {"c:\\b", 5}, {"c:", 0}}));
+    Start();
+    parts_.loadAnswer = loaded;
+    form_->Act_LoadExecute();
+    const std::vector<TListRow> own = parts_.rows;
+    ASSERT_EQ(own.size(), 7u);
+    const std::string heading = own.front().caption;
+    const TListRow separator{report::kSeparator, ""};
+    const TListRow total{"Total:", "+50"};
+    ASSERT_EQ(own.back(), total);
+    EXPECT_EQ(form_->SubtreeDepth(), std::nullopt);
+
+    const struct {
+        std::optional<int> depth;
+        std::vector<TListRow> folders;
+    } views[] = {
+        {1, {{"c:", "+50"}, {"c:\\a", "+55"}, {"c:\\b", "-5"}}},
+        {2, {{"c:", "+50"}, {"c:\\a", "+55"}, {"c:\\a\\x", "+50"}, {"c:\\b", "-5"}}},
+        {5,
+         {{"c:", "+50"},
+          {"c:\\a", "+55"},
+          {"c:\\a\\x", "+50"},
+          {"c:\\a\\x\\deep", "+30"},
+          {"c:\\b", "-5"}}},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(*view.depth);
+        form_->ListView_ShowSubtrees(view.depth);
+        std::vector<TListRow> expected = {{heading, ""}};
+        expected.insert(expected.end(), view.folders.begin(), view.folders.end());
+        expected.insert(expected.end(), {separator, total});
+        EXPECT_EQ(parts_.rows, expected);
+        EXPECT_EQ(form_->SubtreeDepth(), view.depth);
+    }
+
+    // Sorted by change, the largest first, and by name; the total stays last.
+    form_->ListView_ShowSubtrees(1);
+    form_->ListView_ColumnClick(1);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{heading, "c:\\a", "c:", "c:\\b",
+                                                    report::kSeparator, "Total:"}));
+    form_->ListView_ColumnClick(0);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{heading, "c:", "c:\\a", "c:\\b",
+                                                    report::kSeparator, "Total:"}));
+
+    // A subtree's row opens and copies its folder, in its letter case on the disk.
+    const std::string a = (fs::canonical(tree_.path()) / "A").string();
+    form_->ListView_CopyPath(2);
+    EXPECT_EQ(parts_.clipboard, a);
+    form_->ListView_OpenFolder(1);
+    form_->ListView_OpenFolder(2);
+    EXPECT_EQ(shell_, (std::vector<ShellCall>{
+                          {fs::canonical(tree_.path()).string(), "", "", form::kShowNormal},
+                          {a, "", "", form::kShowNormal}}));
+
+    // The view stays through the next load and a drive's empty list, until switched back.
+    form_->ListView_ColumnClick(0);
+    form_->ListView_ColumnClick(0); // the report's order again
+    form_->Act_LoadExecute();
+    EXPECT_EQ(parts_.rows[1], (TListRow{"c:", "+50"}));
+    EXPECT_EQ(form_->SubtreeDepth(), 1);
+    form_->ListView_ShowSubtrees(std::nullopt);
+    EXPECT_EQ(parts_.rows, own);
+}
+
+TEST(FormTexts, ChangeTextShapesAreDistinctWithEveryDigitAlike) {
+    const std::vector<TListRow> rows = {
+        {"heading", ""}, {"c:\\a", "+2,147,483,648"}, {"c:\\b", "-5"},
+        {"c:\\c", "+7"}, {"c:\\d", "+1,000,000,000"}, {"Total:", "+3,147,483,660"}};
+    EXPECT_EQ(form::ChangeTextShapes(rows, '8'),
+              (std::vector<std::string>{"+8,888,888,888", "-8", "+8"}));
 }

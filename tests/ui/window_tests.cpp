@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/Platform.h"
+#include "report/Report.h"
 #include "ui/FileFilter.h"
 #include "ui/HistorySupport.h"
 #include "ui/qt/HistoryDialogs.h"
@@ -36,6 +39,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
+using testsupport::TestDrives;
 using testsupport::WriteFile;
 
 namespace {
@@ -71,8 +75,8 @@ protected:
         WriteFile(program_.path() / "ReadMe.txt", "help");
         TFormServices services;
         services.places = platform::PortablePlaces(program_.path().string() + "/");
-        services.drives = std::make_shared<platform::FixedDrives>(std::map<char, std::string>{
-            {'c', tree_.path().string()}, {'d', tree_.path().string()}});
+        drives_->roots = {{'c', tree_.path().string()}, {'d', tree_.path().string()}};
+        services.drives = drives_;
         services.runFile = [this](const std::string& file, const std::string&, const std::string&,
                                   int show) {
             shell_.push_back(file + " " + std::to_string(show));
@@ -89,6 +93,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
+    std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
     std::vector<std::string> shell_;
     std::unique_ptr<TSpaceWindow> window_;
 };
@@ -112,12 +117,8 @@ TEST_F(WindowTest, ActionsCarryTheirTextsPicturesAndShortCutsOntoTheirButtons) {
         {w.Act_Load, "Load database", "Load database", 1, QKeySequence("Ctrl+O"), w.TlBt_Load},
         {w.Act_SaveAs, "Save database as...", "Save database as...", 2, QKeySequence("Ctrl+S"),
          w.TlBt_SaveAs},
-        {w.Act_SaveAsDefault,
-         "Save database as default",
-         "Save database as default",
-         3,
-         {},
-         w.TlBt_SaveAsDefault},
+        {w.Act_SaveAsDefault, "Save database as default", "Save database as default", 3,
+         QKeySequence("Ctrl+D"), w.TlBt_SaveAsDefault},
         {w.Act_Help, "Help", "Help", 4, QKeySequence(Qt::Key_F1), w.ToolButton5},
     };
     ASSERT_EQ(w.ActionList.size(), 5);
@@ -318,6 +319,20 @@ TEST_F(WindowTest, DriveBoxDropsDownAtMostTenDrives) {
     w.CBx_Drives->hidePopup();
 }
 
+// A drive added meanwhile (as `varnhold-cli drives add` adds one) shows when the box drops down.
+TEST_F(WindowTest, DriveBoxReadsTheDrivesAgainWhenItDropsDown) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    drives_->roots['e'] = tree_.path().string();
+    w.CBx_Drives->showPopup();
+    EXPECT_EQ(w.CBx_Drives->count(), 3);
+    EXPECT_EQ(w.CBx_Drives->itemText(2), "-e-");
+    EXPECT_EQ(w.CBx_Drives->currentText(), "-c-");
+    EXPECT_TRUE(w.CBx_Drives->view()->isVisible() ||
+                QTest::qWaitFor([&] { return w.CBx_Drives->view()->isVisible(); }));
+    w.CBx_Drives->hidePopup();
+}
+
 TEST_F(WindowTest, MakerPanelShowsItsWholeTextAtLargerFonts) {
     TSpaceWindow& w = *window_;
     for (const int points : {8, 10, 12, 16}) {
@@ -499,6 +514,136 @@ TEST_F(WindowTest, ProgressShowsFoldersWalkedAndTheShareOfTheBaseline) {
     w.Parts().SetProgress(std::nullopt);
     EXPECT_FALSE(w.ProgressBar->isVisible());
     EXPECT_FALSE(w.ProgressText->isVisible());
+}
+
+// The largest changes a drive can show, the total's included, show whole at any font size, and
+// the column stays as wide as the user dragged it.
+TEST_F(WindowTest, TheChangeColumnGrowsToItsWidestTextAndKeepsTheUsersWidth) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QHeaderView* header = w.ListView->header();
+    const struct {
+        const char* change;
+        int points;
+    } cases[] = {{"+2,147,483,648", 0}, {"+2,147,483,648", 14}, {"+9,223,372,036,854,775,807", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.change) + " at " + std::to_string(c.points) + " pt");
+        w.Parts().ClearRows();
+        header->resizeSection(1, qtwindow::kChangeColumnWidth);
+        QFont font = QApplication::font();
+        if (c.points > 0)
+            font.setPointSize(c.points);
+        w.ListView->setFont(font);
+        w.Parts().AppendRows({{"c:\\big", c.change}, {"Total:", c.change}});
+        QApplication::processEvents();
+        const int text = QFontMetrics(font).horizontalAdvance(QString::fromLatin1(c.change));
+        EXPECT_GE(w.ListView->columnWidth(1), text + 2 * w.ListView->TextMargin());
+        EXPECT_EQ(w.ListView->columnWidth(0),
+                  w.ListView->viewport()->width() - w.ListView->columnWidth(1));
+        const QPoint onTotal = w.ListView->visualRect(w.Model().index(1, 1)).center();
+        EXPECT_EQ(w.ListView->CutTextAt(onTotal), QString{});
+    }
+    w.ListView->setFont(QApplication::font());
+
+    // Dragged wider by the user, it keeps that width through smaller reports.
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive);
+    header->resizeSection(1, 260);
+    w.Parts().ClearRows();
+    w.Parts().AppendRows({{"c:\\docs", "+10"}, {"Total:", "+10"}});
+    EXPECT_EQ(w.ListView->columnWidth(1), 260);
+}
+
+// A path that the "Folder" column cuts shows whole in its tool tip; one that shows whole has none.
+TEST_F(WindowTest, AFolderCutByItsColumnShowsWholeInItsToolTip) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    const std::string longPath =
+        "c:\\usr\\share\\doc\\a-package-with-a-long-name\\examples\\and-a-longer-folder-below";
+    w.Parts().AppendRows({{longPath, "+1"}, {"c:\\docs", "+10"}});
+    QApplication::processEvents();
+    const auto at = [&](int row) {
+        return w.ListView->visualRect(w.Model().index(row, 0)).center();
+    };
+    EXPECT_EQ(w.ListView->CutTextAt(at(0)), QString::fromStdString(longPath));
+    EXPECT_EQ(w.ListView->CutTextAt(at(1)), QString{});
+
+    QHelpEvent help(QEvent::ToolTip, at(0), w.ListView->viewport()->mapToGlobal(at(0)));
+    QApplication::sendEvent(w.ListView->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QString::fromStdString(longPath));
+    QToolTip::hideText();
+}
+
+// The list's menu, on a row, in the empty area or on the header, switches the rows between each
+// folder's own change and the totals of subtrees; sorting and the row's commands work on them.
+TEST_F(WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
+    WriteFile(program_.path() / "default" / "c.vnh",
+              "Time=then\r\nc:\\docs=90\r\nc:\\docs\\deep=5\r\nc:=0\r\n");
+    WriteFile(tree_.path() / "docs" / "deep" / "b.txt", std::string(25, 'x'));
+    window_ = std::make_unique<TSpaceWindow>(TFormServices{
+        platform::PortablePlaces(program_.path().string() + "/"), drives_,
+        [this](const std::string& file, const std::string&, const std::string&, int show) {
+            shell_.push_back(file + " " + std::to_string(show));
+        }});
+    window_->Create();
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    const auto captions = [&] {
+        std::vector<QString> shown;
+        for (int row = 0; row < w.Model().rowCount(); ++row)
+            shown.push_back(w.Model().index(row, 0).data().toString());
+        return shown;
+    };
+    ASSERT_EQ(w.Model().rowCount(), 5); // docs +10, docs\deep +20
+    const QString heading = captions().front();
+
+    const auto choices = [](QMenu* menu) {
+        std::vector<QAction*> found;
+        for (QAction* item : menu->actions()) {
+            if (item->menu() != nullptr) {
+                const QList<QAction*> levels = item->menu()->actions();
+                found.insert(found.end(), levels.begin(), levels.end());
+            } else if (item->isCheckable()) {
+                found.push_back(item);
+            }
+        }
+        return found;
+    };
+    for (const int row : {1, -1}) { // a row's menu, and the empty area's or header's
+        SCOPED_TRACE(row);
+        const std::unique_ptr<QMenu> menu(w.MakeListMenu(row));
+        const std::vector<QAction*> views = choices(menu.get());
+        ASSERT_EQ(views.size(), 6u);
+        EXPECT_EQ(views[0]->text(), "Show folders' own changes");
+        EXPECT_TRUE(views[0]->isChecked());
+        EXPECT_EQ(menu->actions().size(), row < 0 ? 2 : 6); // Open, Copy path, Copy row, -
+    }
+    {
+        const std::unique_ptr<QMenu> menu(w.MakeListMenu(-1));
+        choices(menu.get())[1]->trigger(); // 1 level below the drive
+    }
+    EXPECT_EQ(captions(),
+              (std::vector<QString>{heading, "c:", "c:\\docs", report::kSeparator, "Total:"}));
+    EXPECT_EQ(w.Model().index(2, 1).data().toString(), "+30");
+    EXPECT_EQ(w.Model().index(4, 1).data().toString(), "+30");
+
+    QHeaderView* header = w.ListView->header();
+    const QPoint onChange(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onChange);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(captions()[2], "c:\\docs");
+    const std::string docs = (fs::canonical(tree_.path()) / "docs").string();
+    const std::unique_ptr<QMenu> rowMenu(w.MakeListMenu(2));
+    rowMenu->actions()[1]->trigger(); // Copy path
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(docs));
+    EXPECT_TRUE(choices(rowMenu.get())[1]->isChecked());
+
+    QTest::keyClick(w.ListView, Qt::Key_F9); // kept through the next check
+    EXPECT_EQ(w.Model().rowCount(), 5);
+    EXPECT_EQ(w.Form().SubtreeDepth(), 1);
+    choices(rowMenu.get())[0]->trigger();
+    EXPECT_EQ(w.Form().SubtreeDepth(), std::nullopt);
+    EXPECT_EQ(captions()[1], "c:\\docs\\deep"); // the largest own change first
 }
 
 TEST_F(WindowTest, CtrlQClosesTheWindow) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 namespace fs = std::filesystem;
 using platform::win32::Narrow;
 using testsupport::TempFolder;
+using testsupport::TestDrives;
 using testsupport::WriteFile;
 using win32ui::TSpaceWindow;
 namespace layout = win32ui::layout;
@@ -221,10 +223,12 @@ private:
 };
 
 // Picks the item with mnemonic `key` in the first popup menu that opens on this thread while it
-// lives, as a user typing the underlined letter would; records the menu's items.
+// lives, as a user typing the underlined letter would; with more keys, one each time the timer
+// finds a menu open (a key that opens a submenu, then one of its items).
 class TMenuChooser {
 public:
-    explicit TMenuChooser(wchar_t key) : key_(key) {
+    explicit TMenuChooser(wchar_t key) : TMenuChooser(std::wstring(1, key)) {}
+    explicit TMenuChooser(std::wstring keys) : keys_(std::move(keys)) {
         current_ = this;
         timer_ = SetTimer(nullptr, 0, 30, Tick);
     }
@@ -250,14 +254,15 @@ private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         HWND menu = nullptr;
         EnumThreadWindows(GetCurrentThreadId(), FindMenu, reinterpret_cast<LPARAM>(&menu));
-        if (menu == nullptr || current_ == nullptr || current_->opened > 0)
+        if (menu == nullptr || current_ == nullptr ||
+            current_->opened >= static_cast<int>(current_->keys_.size()))
             return;
+        PostMessageW(menu, WM_CHAR, current_->keys_[static_cast<std::size_t>(current_->opened)], 1);
         ++current_->opened;
-        PostMessageW(menu, WM_CHAR, current_->key_, 1);
     }
 
     static inline TMenuChooser* current_ = nullptr;
-    wchar_t key_;
+    std::wstring keys_;
     UINT_PTR timer_ = 0;
 };
 
@@ -273,8 +278,8 @@ protected:
         WriteFile(program_.path() / "ReadMe.txt", "help");
         TFormServices services;
         services.places = platform::PortablePlaces(program_.path().string() + "\\");
-        services.drives = std::make_shared<platform::FixedDrives>(std::map<char, std::string>{
-            {'c', tree_.path().string()}, {'d', tree_.path().string()}});
+        drives_->roots = {{'c', tree_.path().string()}, {'d', tree_.path().string()}};
+        services.drives = drives_;
         services.runFile = [this](const std::string& file, const std::string&, const std::string&,
                                   int show) {
             shell_.push_back(file + " " + std::to_string(show));
@@ -329,6 +334,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
+    std::shared_ptr<TestDrives> drives_ = std::make_shared<TestDrives>();
     std::vector<std::string> shell_;
     int closed_ = 0;
     std::unique_ptr<TSpaceWindow> window_;
@@ -644,6 +650,17 @@ TEST_F(Win32WindowTest, ShortCutsWorkWhileTheDriveBoxIsDroppedDown) {
     PressKey(w.CBx_Drives, VK_ESCAPE);
     EXPECT_FALSE(dropped());
     EXPECT_EQ(ListRows(w.ListView).size(), 4u);
+}
+
+// A drive added meanwhile (as `varnhold-cli drives add` adds one) shows when the box drops down.
+TEST_F(Win32WindowTest, TheDriveBoxReadsTheDrivesAgainWhenItDropsDown) {
+    TSpaceWindow& w = *window_;
+    ShowWithFocusOn(w.CBx_Drives);
+    drives_->roots['e'] = tree_.path().string();
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_EQ(SendMessageW(w.CBx_Drives, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(w.Parts().DriveText(), "-c-");
+    SendMessageW(w.CBx_Drives, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
 TEST_F(Win32WindowTest, TheKeyboardGoesFromTheListToTheDriveBox) {
@@ -1010,7 +1027,7 @@ TEST_F(Win32WindowTest, TheEmptyListSaysHowToSaveABaselineForADriveWithoutOne) {
     EXPECT_EQ(withRow, ListPicture(w.ListView));
 }
 
-TEST_F(Win32WindowTest, ControlKeysLoadSaveAndClose) {
+TEST_F(Win32WindowTest, ControlKeysLoadSaveSaveAsDefaultAndClose) {
     TSpaceWindow& w = *window_;
     {
         TBoxAnswerer answer(IDCANCEL);
@@ -1023,6 +1040,14 @@ TEST_F(Win32WindowTest, ControlKeysLoadSaveAndClose) {
         PressControlKey(w.ListView, 'S'); // nothing checked yet
         ASSERT_EQ(answer.seen.size(), 1u);
         EXPECT_EQ(answer.seen[0].text, "There is nothing to save!");
+    }
+    // Ctrl+D saves the baseline from the keyboard, whichever part has the focus.
+    PressKey(w.ListView, VK_F9);
+    for (HWND part : {w.ListView, w.CBx_Drives}) {
+        TBoxAnswerer answer(IDCANCEL);
+        PressControlKey(part, 'D');
+        ASSERT_EQ(answer.seen.size(), 1u);
+        EXPECT_EQ(answer.seen[0].text, "The current database will be set as default!");
     }
     PressKey(w.ListView, 'Q'); // without Ctrl, nothing
     EXPECT_TRUE(IsWindow(w.frm_Space));
@@ -1108,6 +1133,140 @@ TEST_F(Win32HistoryTest, CtrlHListsTheSnapshotsAndComparesWithTheChosenOne) {
     ASSERT_GE(rows.size(), 2U);
     EXPECT_EQ(rows[0].caption, "------    Changes since the snapshot of day two    ------");
     EXPECT_EQ(rows[1], (TListRow{"c:\\docs", "+30"}));
+}
+
+// The largest changes a drive can show, the total's included, show whole; the user may drag the
+// column wider, by either of its dividers, and it keeps that width.
+TEST_F(Win32WindowTest, TheChangeColumnGrowsToItsWidestTextAndKeepsTheUsersWidth) {
+    TSpaceWindow& w = *window_;
+    const auto s = [&w](int pixels) {
+        return w.Scale(pixels);
+    };
+    for (const char* change : {"+2,147,483,648", "+9,223,372,036,854,775,807"}) {
+        SCOPED_TRACE(change);
+        w.Parts().ClearRows();
+        w.Parts().AppendRows({{"c:\\big", change}, {"Total:", change}});
+        const int text =
+            ListView_GetStringWidth(w.ListView, platform::win32::Widen(change).c_str());
+        EXPECT_GE(ListView_GetColumnWidth(w.ListView, 1), text + s(6));
+        RECT list{};
+        GetClientRect(w.ListView, &list);
+        EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 0),
+                  list.right - ListView_GetColumnWidth(w.ListView, 1));
+    }
+
+    // A divider dragged: the header tells the list, which keeps the width through a resize and
+    // a smaller report.
+    HWND header = ListView_GetHeader(w.ListView);
+    const auto drag = [&](int item, int width) {
+        HDITEMW dragged{};
+        dragged.mask = HDI_WIDTH;
+        dragged.cxy = width;
+        NMHEADERW notice{};
+        notice.hdr = {header, static_cast<UINT_PTR>(GetDlgCtrlID(header)),
+                      static_cast<UINT>(HDN_ENDTRACKW)};
+        notice.iItem = item;
+        notice.pitem = &dragged;
+        SendMessageW(w.ListView, WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+        win32ui::DispatchPending(w);
+    };
+    drag(1, s(300));
+    SetWindowPos(w.frm_Space, nullptr, 0, 0, s(700), s(300), SWP_NOMOVE | SWP_NOZORDER);
+    w.Parts().ClearRows();
+    w.Parts().AppendRows({{"c:\\docs", "+10"}, {"Total:", "+10"}});
+    EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 1), s(300));
+    RECT list{};
+    GetClientRect(w.ListView, &list);
+    drag(0, list.right - s(250)); // "Folder" narrower: "Change" takes what it gave up
+    EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 1), s(250));
+    EXPECT_EQ(ListView_GetColumnWidth(w.ListView, 0), list.right - s(250));
+}
+
+// A path that the "Folder" column cuts shows whole in its tip; one that shows whole has none.
+TEST_F(Win32WindowTest, AFolderCutByItsColumnShowsWholeInItsTip) {
+    TSpaceWindow& w = *window_;
+    EXPECT_TRUE(ListView_GetExtendedListViewStyle(w.ListView) & LVS_EX_INFOTIP);
+    const std::string longPath =
+        "c:\\usr\\share\\doc\\a-package-with-a-long-name\\examples\\and-a-longer-folder-below";
+    w.Parts().AppendRows({{longPath, "+1"}, {"c:\\docs", "+10"}});
+    const auto tipOf = [&w](int row) {
+        wchar_t text[1024] = L"(not asked)";
+        NMLVGETINFOTIPW tip{};
+        tip.hdr = {w.ListView, IDC_LIST_VIEW, static_cast<UINT>(LVN_GETINFOTIPW)};
+        tip.pszText = text;
+        tip.cchTextMax = 1024;
+        tip.iItem = row;
+        SendMessageW(w.frm_Space, WM_NOTIFY, IDC_LIST_VIEW, reinterpret_cast<LPARAM>(&tip));
+        return Narrow(text);
+    };
+    EXPECT_EQ(tipOf(0), longPath);
+    EXPECT_EQ(tipOf(1), "");
+}
+
+// The list's menu, on a row or off the rows, switches the rows between each folder's own change
+// and the totals of subtrees; the rows' commands work on them.
+TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
+    TSpaceWindow& w = *window_;
+    WriteFile(tree_.path() / "docs" / "deep" / "b.txt", std::string(25, 'x'));
+    WriteFile(program_.path() / "default" / "d.vnh",
+              "Time=then\r\nd:\\docs=90\r\nd:\\docs\\deep=5\r\nd:=0\r\n");
+    CheckDriveDAgainstItsBaseline();
+    const std::vector<TListRow> own = ListRows(w.ListView);
+    ASSERT_EQ(own.size(), 5u); // docs +10, docs\deep +20
+
+    struct MenuCase {
+        int row;
+        int items; // the row's three, a separator, then the two view choices
+    };
+    for (const MenuCase& c : {MenuCase{2, 6}, MenuCase{-1, 2}}) {
+        SCOPED_TRACE(c.row);
+        HMENU menu = w.MakeListMenu(c.row);
+        ASSERT_EQ(GetMenuItemCount(menu), c.items);
+        const auto ownItem = static_cast<UINT>(c.items - 2);
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, ownItem, text, 64, MF_BYPOSITION);
+        EXPECT_EQ(Narrow(text), "Show folders' o&wn changes");
+        EXPECT_TRUE(GetMenuState(menu, ownItem, MF_BYPOSITION) & MF_CHECKED);
+        HMENU levels = GetSubMenu(menu, c.items - 1);
+        ASSERT_NE(levels, nullptr);
+        EXPECT_EQ(GetMenuItemCount(levels), 5);
+        DestroyMenu(menu);
+    }
+
+    ListView_SetItemState(w.ListView, 1, LVIS_FOCUSED | LVIS_SELECTED,
+                          LVIS_FOCUSED | LVIS_SELECTED);
+    {
+        TMenuChooser choose(L"s1"); // Show subtree totals, 1 level below the drive
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+        EXPECT_EQ(choose.opened, 2);
+    }
+    const std::vector<TListRow> subtrees = {
+        own[0], {"d:", "+30"}, {"d:\\docs", "+30"}, own[3], own[4]};
+    EXPECT_EQ(ListRows(w.ListView), subtrees);
+    {
+        TMenuChooser choose(L'p'); // Copy path of the subtree's row
+        ListView_SetItemState(w.ListView, 2, LVIS_FOCUSED | LVIS_SELECTED,
+                              LVIS_FOCUSED | LVIS_SELECTED);
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+    }
+    EXPECT_TRUE(fs::equivalent(ClipboardText(), tree_.path() / "docs")) << ClipboardText();
+
+    PressKey(w.ListView, VK_F9); // kept through the next check
+    EXPECT_EQ(ListRows(w.ListView), subtrees);
+    {
+        TMenuChooser choose(L'w'); // from the header's menu: each folder's own change again
+        RECT item{};
+        Header_GetItemRect(ListView_GetHeader(w.ListView), 0, &item);
+        POINT at{item.left + 2, item.top + 2};
+        ClientToScreen(ListView_GetHeader(w.ListView), &at);
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU,
+                     reinterpret_cast<WPARAM>(ListView_GetHeader(w.ListView)),
+                     MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(choose.opened, 1);
+    }
+    EXPECT_EQ(ListRows(w.ListView), own);
 }
 
 TEST(Win32DialogFilter, PairsEndInZerosWithDatabaseFilesFirst) {

@@ -19,7 +19,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const TListRow& row = rows_[static_cast<std::size_t>(index.row())];
-    // Rows show no tool tips: a cut path shows whole when the window is made wider.
+    // No tool tips here: the view shows a text whole in its tip only where its column cuts it.
     if (role == Qt::DisplayRole)
         return QString::fromStdString(index.column() == FolderColumn ? row.caption : row.change);
     if (role == Qt::TextAlignmentRole && index.column() == ChangeColumn)

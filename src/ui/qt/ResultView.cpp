@@ -1,7 +1,10 @@
 #include "ui/qt/ResultView.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 
 // Not `activated`: on a desktop set to open items on a single click, that comes with every click
 // that only meant to select a row.
@@ -41,4 +44,36 @@ void TResultView::paintEvent(QPaintEvent* event) {
     const int margin = fontMetrics().height();
     painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, placeholder_);
+}
+
+int TResultView::TextMargin() const {
+    return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+}
+
+QString TResultView::CutTextAt(const QPoint& where) const {
+    const QModelIndex index = indexAt(where);
+    if (!index.isValid())
+        return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    int room = visualRect(index).width() - 2 * TextMargin();
+    if (index.data(Qt::DecorationRole).isValid()) { // the mark of a folder not read
+        const int icon = iconSize().isValid()
+                             ? iconSize().width()
+                             : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        room -= icon + TextMargin();
+    }
+    return fontMetrics().horizontalAdvance(text) > room ? text : QString{};
+}
+
+// Only a cut text gets a tip: a tip that repeats what shows whole would only stand in the way.
+bool TResultView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = CutTextAt(help->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+    return true;
 }

@@ -69,6 +69,8 @@ void TSpaceWindow::MakeActions() {
     // The short-cuts every desktop program has; they add to the function keys.
     Act_Load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Act_SaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    // The tool buttons take no focus, so without it the keyboard could not save a baseline.
+    Act_SaveAsDefault->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     Act_Close = new QAction(QStringLiteral("Close"), this);
     Act_Close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     Act_Close->setShortcutContext(Qt::WindowShortcut);
@@ -153,7 +155,7 @@ void TSpaceWindow::MakeToolBar(QWidget* strip) {
     ToolBar->setStyleSheet(
         QStringLiteral("QToolBar { border: none; padding: 0px; spacing: 0px; }"));
     ToolButton3 = ToolBar->addSeparator();
-    CBx_Drives = new QComboBox;
+    CBx_Drives = new TDriveBox;
     CBx_Drives->setEditable(false);
     CBx_Drives->setMaxVisibleItems(10);
     // Some styles drop a combo box down as a menu of every item, whatever the limit; as a list
@@ -170,6 +172,7 @@ void TSpaceWindow::MakeToolBar(QWidget* strip) {
     CBx_Drives->setCursor(Qt::PointingHandCursor);
     // Only a choice by the user: choosing from code raises no change event.
     connect(CBx_Drives, &QComboBox::activated, this, [this] { form_.CBx_DrivesChange(); });
+    CBx_Drives->SetOnDropDown([this] { form_.CBx_DrivesDropDown(); });
     ToolBar->addWidget(CBx_Drives);
     ToolButton1 = ToolBar->addSeparator();
     TlBt_Go = MakeButton(Act_Go);

@@ -23,6 +23,7 @@
 #include "ui/FormParts.h"
 #include "ui/Tfrm_Space.h"
 #include "ui/qt/ClickPanel.h"
+#include "ui/qt/DriveBox.h"
 #include "ui/qt/ResultModel.h"
 #include "ui/qt/ResultView.h"
 
@@ -50,6 +51,9 @@ public:
     // The context menu of the list's row `row` (Open folder, Copy path, Copy row), owned by the
     // caller; the view shows it where the user asked for it.
     [[nodiscard]] QMenu* MakeRowMenu(int row);
+    // The list's context menu: the row menu of `row` (none: the empty area or the header), then
+    // the choice between folders' own changes and subtree totals. Owned by the caller.
+    [[nodiscard]] QMenu* MakeListMenu(int row);
 
     // The parts, by the names the window's behaviour was designed with. Owned by Qt's parent
     // chain; public like a form designer's fields, so that tests can look at them.
@@ -71,7 +75,7 @@ public:
     QFrame* pnl_Top = nullptr;
     QToolBar* ToolBar = nullptr;
     QAction* ToolButton3 = nullptr;
-    QComboBox* CBx_Drives = nullptr;
+    TDriveBox* CBx_Drives = nullptr;
     QAction* ToolButton1 = nullptr;
     QToolButton* TlBt_Go = nullptr;
     QAction* ToolButton2 = nullptr;
@@ -108,6 +112,10 @@ private:
     void MakeList();
     void ConnectList();
     void AddHistoryItems(QMenu* menu, int row);
+    void ShowListMenu(QWidget* source, const QPoint& where, int row);
+    void AddViewChoices(QMenu* menu);
+    // Widens the "Change" column to its widest text when it is narrower.
+    void FitChangeColumn();
     void MakeStatusBar();
 
     // TFormParts

@@ -1,12 +1,16 @@
 // The result list: its columns, its row menu, and the rows and notes it shows.
+#include <algorithm>
 #include <memory>
 
+#include <QActionGroup>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "ui/ResultList.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/SpaceWindow.h"
 
@@ -25,7 +29,8 @@ QString PngBase64(const QPixmap& picture) {
 
 } // namespace
 
-// "Folder" takes what "Change" leaves, also when rows bring a vertical scroll bar.
+// "Folder" takes what "Change" leaves, also when rows bring a vertical scroll bar. "Change" is
+// at least its usual width and as wide as its widest text; the user may drag it wider.
 void TSpaceWindow::MakeList() {
     ListView = new TResultView;
     ListView->setModel(&model_);
@@ -45,7 +50,7 @@ void TSpaceWindow::MakeList() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     header->setSectionResizeMode(TResultModel::FolderColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(TResultModel::ChangeColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(TResultModel::ChangeColumn, QHeaderView::Interactive);
     header->resizeSection(TResultModel::ChangeColumn, qtwindow::kChangeColumnWidth);
     auto* central = new QWidget;
     auto* column = new QVBoxLayout(central);
@@ -62,19 +67,55 @@ void TSpaceWindow::MakeList() {
     ConnectList();
 }
 
-// The header sorts, a row opens with a double click or Enter, and offers its menu.
+// The header sorts, a row opens with a double click or Enter, and the list and its header offer
+// their menus.
 void TSpaceWindow::ConnectList() {
-    connect(ListView->header(), &QHeaderView::sectionClicked, this,
+    QHeaderView* header = ListView->header();
+    connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { form_.ListView_ColumnClick(column); });
     ListView->SetOnOpen([this](int row) { form_.ListView_OpenFolder(row); });
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
-        const QModelIndex index = ListView->indexAt(where);
-        if (!index.isValid())
-            return;
-        const std::unique_ptr<QMenu> menu(MakeRowMenu(index.row()));
-        menu->exec(ListView->viewport()->mapToGlobal(where));
+        ShowListMenu(ListView->viewport(), where, ListView->indexAt(where).row());
     });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this, header](const QPoint& where) { ShowListMenu(header, where, -1); });
+}
+
+void TSpaceWindow::ShowListMenu(QWidget* source, const QPoint& where, int row) {
+    const std::unique_ptr<QMenu> menu(MakeListMenu(row));
+    menu->exec(source->mapToGlobal(where));
+}
+
+QMenu* TSpaceWindow::MakeListMenu(int row) {
+    QMenu* menu = row >= 0 ? MakeRowMenu(row) : new QMenu(this);
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    AddViewChoices(menu);
+    return menu;
+}
+
+// What the list shows: each folder's own change, or the totals of whole subtrees down to a
+// depth; the choice in force is checked.
+void TSpaceWindow::AddViewChoices(QMenu* menu) {
+    const std::optional<int> depth = form_.SubtreeDepth();
+    auto* choices = new QActionGroup(menu);
+    QAction* own = menu->addAction(QStringLiteral("Show folders' own changes"),
+                                   [this] { form_.ListView_ShowSubtrees(std::nullopt); });
+    own->setCheckable(true);
+    own->setChecked(!depth);
+    choices->addAction(own);
+    QMenu* subtrees = menu->addMenu(QStringLiteral("Show subtree totals"));
+    for (int level = 1; level <= form::kDeepestSubtreeChoice; ++level) {
+        const QString text = level == 1 ? QStringLiteral("1 level below the drive")
+                                        : QStringLiteral("%1 levels below the drive").arg(level);
+        QAction* choice =
+            subtrees->addAction(text, [this, level] { form_.ListView_ShowSubtrees(level); });
+        choice->setCheckable(true);
+        choice->setChecked(depth == level);
+        choices->addAction(choice);
+    }
 }
 
 QMenu* TSpaceWindow::MakeRowMenu(int row) {
@@ -99,6 +140,29 @@ void TSpaceWindow::ClearRows() {
 
 void TSpaceWindow::AppendRows(std::vector<TListRow> rows) {
     model_.Append(std::move(rows));
+    FitChangeColumn();
+}
+
+// Measured by shapes, each digit as the font's widest, so that a million rows cost a few
+// measurements; the cell's margins as the style draws them come on top.
+void TSpaceWindow::FitChangeColumn() {
+    const QFontMetrics metrics(ListView->font());
+    int digit = 0;
+    char widestDigit = '0';
+    for (char c = '0'; c <= '9'; ++c) {
+        if (const int width = metrics.horizontalAdvance(QLatin1Char(c)); width > digit) {
+            digit = width;
+            widestDigit = c;
+        }
+    }
+    int widest = 0;
+    for (const std::string& shape : form::ChangeTextShapes(model_.Rows(), widestDigit))
+        widest = std::max(widest, metrics.horizontalAdvance(Text(shape)));
+    const int margins = 2 * ListView->TextMargin();
+    QHeaderView* header = ListView->header();
+    const int needed = std::max(qtwindow::kChangeColumnWidth, widest + margins);
+    if (header->sectionSize(TResultModel::ChangeColumn) < needed)
+        header->resizeSection(TResultModel::ChangeColumn, needed);
 }
 
 // The same mark as the rows it speaks of, so the eye goes from the note to them.

@@ -31,6 +31,10 @@
 #define IDC_ROW_COPY_ROW 113
 #define IDC_ROW_FOLDER_HISTORY 114
 
+// The list's view: folders' own changes, or subtree totals 1 to 5 levels deep (131-135).
+#define IDC_VIEW_OWN_CHANGES 130
+#define IDC_VIEW_SUBTREES 131
+
 // Child windows.
 #define IDC_LIST_VIEW 201
 #define IDC_STATUS_BAR 202

@@ -10,6 +10,7 @@
 
 #include "platform/win32/Wide.h"
 #include "ui/FileFilter.h"
+#include "ui/ResultList.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/WindowClasses.h"
 
@@ -161,7 +162,9 @@ void TSpaceWindow::MakeList() {
                                     LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
                                 0, 0, 0, 0, frm_Space, ChildId(IDC_LIST_VIEW), instance_, nullptr),
                 "the result list");
-    ListView_SetExtendedListViewStyle(ListView, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    // Info tips: a path that its column cuts shows whole (LVN_GETINFOTIP).
+    ListView_SetExtendedListViewStyle(ListView,
+                                      LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     SetWindowSubclass(ListView, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
     LVCOLUMNW folder{};
     folder.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
@@ -252,6 +255,8 @@ void TSpaceWindow::MakeShortCuts() {
     }
     keys.push_back({FVIRTKEY | FCONTROL, 'O', IDC_ACT_LOAD});
     keys.push_back({FVIRTKEY | FCONTROL, 'S', IDC_ACT_SAVE_AS});
+    // The tool buttons take no focus, so without it the keyboard could not save a baseline.
+    keys.push_back({FVIRTKEY | FCONTROL, 'D', IDC_ACT_SAVE_AS_DEFAULT});
     keys.push_back({FVIRTKEY | FCONTROL, 'Q', IDC_ACT_CLOSE});
     keys.push_back({FVIRTKEY | FCONTROL, 'H', IDC_ACT_COMPARE});
     keys.push_back({FVIRTKEY, VK_ESCAPE, IDC_ACT_CANCEL});
@@ -264,7 +269,9 @@ void TSpaceWindow::MakeShortCuts() {
 
 // Everything whose size depends on the density: fonts, pictures, tool bar items, places.
 void TSpaceWindow::ApplyDpi(UINT dpi) {
+    const UINT before = dpi_;
     dpi_ = dpi == 0 ? layout::kDesignDpi : dpi;
+    changeWidth_ = MulDiv(changeWidth_, static_cast<int>(dpi_), static_cast<int>(before));
     MakeFonts();
     MakePictures();
     MakeRowMarks();
@@ -464,14 +471,45 @@ void TSpaceWindow::LayoutTopStrip() {
     MoveWindow(pnl_Mornat, bevels + std::max(0, inner - maker), bevels, maker, height, TRUE);
 }
 
-// "Change" keeps its width; "Folder" takes the rest of the list's client width, which is
-// narrower by a scroll bar when the rows bring one.
+// "Change" keeps its width, at least its usual one; "Folder" takes the rest of the list's client
+// width, which is narrower by a scroll bar when the rows bring one.
 void TSpaceWindow::FitColumns() {
-    const int change = Scale(layout::kChangeWidth);
+    const int change = std::max(Scale(layout::kChangeWidth), changeWidth_);
     ListView_SetColumnWidth(ListView, 1, change);
     RECT client{};
     GetClientRect(ListView, &client);
     ListView_SetColumnWidth(ListView, 0, std::max(0, static_cast<int>(client.right) - change));
+}
+
+// Measured by shapes, each digit as the font's widest, so that a million rows cost a few
+// measurements; the room the list leaves around a cell's text comes on top.
+void TSpaceWindow::FitChangeToText() {
+    int digit = 0;
+    char widestDigit = '0';
+    for (char c = '0'; c <= '9'; ++c) {
+        const wchar_t text[] = {static_cast<wchar_t>(c), L'\0'};
+        if (const int width = ListView_GetStringWidth(ListView, text); width > digit) {
+            digit = width;
+            widestDigit = c;
+        }
+    }
+    int widest = 0;
+    for (const std::string& shape : form::ChangeTextShapes(rows_, widestDigit))
+        widest = std::max(widest, ListView_GetStringWidth(ListView, Widen(shape).c_str()));
+    changeWidth_ = std::max(changeWidth_, widest + Scale(layout::kCellPadding));
+    FitColumns();
+}
+
+// A divider the user dragged: "Change" keeps the width it got, also when it was the divider
+// between "Folder" and "Change", which the user drags to give "Change" more room.
+void TSpaceWindow::KeepDraggedWidth(const NMHEADERW& header) {
+    if (header.pitem == nullptr || (header.pitem->mask & HDI_WIDTH) == 0)
+        return;
+    RECT client{};
+    GetClientRect(ListView, &client);
+    changeWidth_ =
+        header.iItem == 1 ? header.pitem->cxy : static_cast<int>(client.right) - header.pitem->cxy;
+    PostMessageW(frm_Space, kFitColumnsMessage, 0, 0);
 }
 
 } // namespace win32ui

@@ -26,6 +26,7 @@ inline constexpr int kMakerWidth = 87;
 inline constexpr int kStatusHeight = 19;
 inline constexpr int kNoteHeight = 19; // the line under the list about unreadable folders
 inline constexpr int kChangeWidth = 100;
+inline constexpr int kCellPadding = 12; // the list's room around a cell's text, both sides
 inline constexpr int kButtonWidth = 23;
 inline constexpr int kButtonHeight = 22;
 inline constexpr int kPicture = 16;
@@ -47,6 +48,8 @@ inline constexpr COLORREF kMakerColour = RGB(0, 0, 255);
 
 // The timer that asks the behaviour for a walk's figures while the progress shows.
 inline constexpr UINT_PTR kProgressTimer = 1;
+// Posted once the user has dragged a divider of the list's header and the header has taken it.
+inline constexpr UINT kFitColumnsMessage = WM_APP + 1;
 
 // A command with its texts, picture and short-cut. Captions show nowhere on screen, since the
 // tool bar shows pictures only; hints show as tool tips.
@@ -85,6 +88,9 @@ public:
     // The row menu of the list's row `row` (Open folder, Copy path, Copy row, then the drive's
     // history: History of this folder, Compare with an earlier snapshot); the caller destroys it.
     [[nodiscard]] HMENU MakeRowMenu(int row);
+    // The list's context menu: the row menu of `row` (none: the empty area or the header), then
+    // the choice between folders' own changes and subtree totals. The caller destroys it.
+    [[nodiscard]] HMENU MakeListMenu(int row);
     // What the empty list shows; empty when nothing.
     [[nodiscard]] std::string Placeholder() const;
 
@@ -142,6 +148,9 @@ private:
     void Layout();
     void LayoutTopStrip();
     void FitColumns();
+    // Widens "Change" to its widest text when it is narrower.
+    void FitChangeToText();
+    void KeepDraggedWidth(const NMHEADERW& header);
     void LayoutProgress();
 
     // Events.
@@ -152,6 +161,10 @@ private:
     void GiveRowText(NMLVDISPINFOW& info);
     void ShowRowMenu(HWND source, LPARAM where);
     void RunRowCommand(int row, int command);
+    void AddViewChoices(HMENU menu);
+    // Runs a choice of AddViewChoices; false when `command` is none of them.
+    bool RunViewChoice(int command);
+    void GiveInfoTip(NMLVGETINFOTIPW& tip);
     [[nodiscard]] int FocusedRow() const;
     [[nodiscard]] bool DriveBoxDropped() const;
     bool RunShortCut(MSG& message);
@@ -206,7 +219,10 @@ private:
     bool pollingProgress_ = false; // the progress timer runs
     // The rows of the list; the list view is virtual and asks for the texts it shows.
     std::vector<TListRow> rows_;
-    bool marked_ = false;  // some row is of a folder that could not be read
+    bool marked_ = false; // some row is of a folder that could not be read
+    // The width of "Change" as its texts or the user made it, at this density; never less than
+    // its usual width.
+    int changeWidth_ = 0;
     std::wstring rowText_; // the text last given to the list view, alive until it asks again
     std::wstring placeholder_;
 };

@@ -2,6 +2,8 @@
 // the rest is looks (sizes, densities, tool tips, the texts of the virtual list).
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/win32/Wide.h"
 #include "ui/win32/Resource.h"
@@ -29,11 +31,16 @@ LRESULT TSpaceWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         break;
     case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(wParam) == ListView) {
-            ShowRowMenu(ListView, lParam);
+        // The list's header hands its menu on to the list, and the list to the window.
+        if (const auto source = reinterpret_cast<HWND>(wParam);
+            source == ListView || source == ListView_GetHeader(ListView)) {
+            ShowRowMenu(source, lParam);
             return 0;
         }
         break;
+    case kFitColumnsMessage:
+        FitColumns();
+        return 0;
     case WM_DRAWITEM:
         if (wParam == IDC_LBL_UNREADABLE) {
             DrawNote(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -68,6 +75,9 @@ void TSpaceWindow::HandleCommand(int command, int code) {
         // Only the user's choice: choosing an item from code sends no CBN_SELCHANGE.
         if (code == CBN_SELCHANGE)
             form_.CBx_DrivesChange();
+        // Sent before the list shows, so the drives read now are the ones it shows.
+        if (code == CBN_DROPDOWN)
+            form_.CBx_DrivesDropDown();
         return;
     }
     if (command == IDC_PNL_MORNAT) {
@@ -116,6 +126,9 @@ LRESULT TSpaceWindow::HandleListNotify(NMHDR& header) {
     case LVN_GETDISPINFOW:
         GiveRowText(reinterpret_cast<NMLVDISPINFOW&>(header));
         break;
+    case LVN_GETINFOTIPW:
+        GiveInfoTip(reinterpret_cast<NMLVGETINFOTIPW&>(header));
+        break;
     case LVN_COLUMNCLICK:
         form_.ListView_ColumnClick(reinterpret_cast<NMLISTVIEW&>(header).iSubItem);
         break;
@@ -130,17 +143,19 @@ LRESULT TSpaceWindow::HandleListNotify(NMHDR& header) {
 }
 
 // The row under the pointer, or with the menu key the focused row, below that row's top left.
+// Off the rows (the empty area, the header) only the choice of what the list shows is offered.
 void TSpaceWindow::ShowRowMenu(HWND source, LPARAM where) {
     POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
     int row = -1;
     if (at.x == -1 && at.y == -1) {
         row = FocusedRow();
         RECT item{};
-        if (row < 0 || !ListView_GetItemRect(source, row, &item, LVIR_LABEL))
-            return;
-        at = {item.left, item.bottom};
-        ClientToScreen(source, &at);
-    } else {
+        if (row >= 0 && ListView_GetItemRect(ListView, row, &item, LVIR_LABEL))
+            at = {item.left, item.bottom};
+        else
+            at = {0, 0};
+        ClientToScreen(ListView, &at);
+    } else if (source == ListView) {
         LVHITTESTINFO hit{};
         hit.pt = at;
         ScreenToClient(source, &hit.pt);
@@ -148,13 +163,50 @@ void TSpaceWindow::ShowRowMenu(HWND source, LPARAM where) {
         if ((hit.flags & LVHT_ONITEM) == 0)
             row = -1;
     }
-    if (row < 0)
-        return;
-    HMENU menu = MakeRowMenu(row);
+    HMENU menu = MakeListMenu(row);
     const int command = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
                                        at.y, 0, frm_Space, nullptr);
     DestroyMenu(menu);
-    RunRowCommand(row, command);
+    if (!RunViewChoice(command) && row >= 0)
+        RunRowCommand(row, command);
+}
+
+HMENU TSpaceWindow::MakeListMenu(int row) {
+    HMENU menu = row >= 0 ? MakeRowMenu(row) : CreatePopupMenu();
+    if (GetMenuItemCount(menu) > 0)
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AddViewChoices(menu);
+    return menu;
+}
+
+// What the list shows: each folder's own change, or the totals of whole subtrees down to a
+// depth; the choice in force is checked.
+void TSpaceWindow::AddViewChoices(HMENU menu) {
+    const std::optional<int> depth = form_.SubtreeDepth();
+    const auto checked = [](bool chosen) {
+        return static_cast<UINT>(MF_STRING | (chosen ? MF_CHECKED : MF_UNCHECKED));
+    };
+    AppendMenuW(menu, checked(!depth), IDC_VIEW_OWN_CHANGES, L"Show folders' o&wn changes");
+    HMENU subtrees = CreatePopupMenu();
+    for (int level = 1; level <= form::kDeepestSubtreeChoice; ++level) {
+        const std::wstring text = L"&" + std::to_wstring(level) +
+                                  (level == 1 ? L" level" : L" levels") + L" below the drive";
+        AppendMenuW(subtrees, checked(depth == level),
+                    static_cast<UINT_PTR>(IDC_VIEW_SUBTREES + level - 1), text.c_str());
+    }
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(subtrees), L"Show &subtree totals");
+}
+
+bool TSpaceWindow::RunViewChoice(int command) {
+    if (command == IDC_VIEW_OWN_CHANGES) {
+        form_.ListView_ShowSubtrees(std::nullopt);
+        return true;
+    }
+    const int level = command - IDC_VIEW_SUBTREES + 1;
+    if (level < 1 || level > form::kDeepestSubtreeChoice)
+        return false;
+    form_.ListView_ShowSubtrees(level);
+    return true;
 }
 
 // Opening and copying the path only make sense for a changed folder's row.
@@ -210,6 +262,24 @@ void TSpaceWindow::GiveRowText(NMLVDISPINFOW& info) {
         rowText_ = Widen(item.iSubItem == 0 ? row.caption : row.change);
         item.pszText = rowText_.data();
     }
+}
+
+// Only a path that its column cuts gets a tip: one that repeats what shows whole would only
+// stand in the way.
+void TSpaceWindow::GiveInfoTip(NMLVGETINFOTIPW& tip) {
+    if (tip.pszText == nullptr || tip.cchTextMax <= 0)
+        return;
+    tip.pszText[0] = L'\0';
+    if (tip.iItem < 0 || static_cast<std::size_t>(tip.iItem) >= rows_.size())
+        return;
+    const std::wstring caption = Widen(rows_[static_cast<std::size_t>(tip.iItem)].caption);
+    const int mark = marked_ ? Scale(layout::kPicture) : 0;
+    const int room = ListView_GetColumnWidth(ListView, 0) - mark - Scale(layout::kCellPadding);
+    if (ListView_GetStringWidth(ListView, caption.c_str()) <= room)
+        return;
+    const std::size_t kept = std::min(caption.size(), static_cast<std::size_t>(tip.cchTextMax - 1));
+    caption.copy(tip.pszText, kept);
+    tip.pszText[kept] = L'\0';
 }
 
 // The same mark as the rows it speaks of, so the eye goes from the note to them.
@@ -342,6 +412,12 @@ LRESULT CALLBACK TSpaceWindow::ListProc(HWND window, UINT message, WPARAM wParam
         const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
         owner.PaintPlaceholder(reinterpret_cast<HDC>(wParam));
         return result;
+    }
+    case WM_NOTIFY: { // from the header, which is the list's own child
+        const auto& header = *reinterpret_cast<const NMHEADERW*>(lParam);
+        if (header.hdr.code == HDN_ENDTRACKW || header.hdr.code == HDN_ENDTRACKA)
+            owner.KeepDraggedWidth(header);
+        break;
     }
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, ListProc, 0);

@@ -211,7 +211,7 @@ void TSpaceWindow::ShowRowCount() {
     ListView_SetImageList(ListView, marked_ ? RowMarks : nullptr, LVSIL_SMALL);
     ListView_SetItemCountEx(ListView, static_cast<int>(rows_.size()), LVSICF_NOSCROLL);
     InvalidateRect(ListView, nullptr, TRUE);
-    FitColumns();
+    FitChangeToText();
 }
 
 std::optional<std::string> TSpaceWindow::ChooseFileToLoad(const std::string& folder) {
