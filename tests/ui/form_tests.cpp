@@ -620,15 +620,19 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandState,
 TEST_F(FormTest, FileDialogsStartBesideAPortableProgramAndInAnInstalledCopysData) {
     const std::string data =
         Elsewhere() + "varnhold" + platform::kPathSeparator + "default" + platform::kPathSeparator;
+    // The Check between the two dialogs records the drive's history beside the baselines, so
+    // the data folder's parent is there for the second one.
+    const std::string dataParent = Elsewhere() + "varnhold" + platform::kPathSeparator;
     const struct {
         const char* name;
         bool portable;
         bool dataThere;
-        std::string folder;
+        std::string openFolder;
+        std::string saveFolder;
     } copies[] = {
-        {"portable", true, true, ProgramFolder()},
-        {"installed", false, true, data},
-        {"installed, before its first baseline", false, false, Elsewhere()},
+        {"portable", true, true, ProgramFolder(), ProgramFolder()},
+        {"installed", false, true, data, data},
+        {"installed, before its first baseline", false, false, Elsewhere(), dataParent},
     };
     for (const auto& copy : copies) {
         SCOPED_TRACE(copy.name);
@@ -646,8 +650,8 @@ TEST_F(FormTest, FileDialogsStartBesideAPortableProgramAndInAnInstalledCopysData
         form_->Act_LoadExecute(); // cancelled
         form_->Act_GoExecute();
         form_->Act_SaveAsExecute(); // cancelled
-        EXPECT_EQ(parts_.shown,
-                  (std::vector<std::string>{"open: " + copy.folder, "save: " + copy.folder}));
+        EXPECT_EQ(parts_.shown, (std::vector<std::string>{"open: " + copy.openFolder,
+                                                          "save: " + copy.saveFolder}));
     }
 }
 

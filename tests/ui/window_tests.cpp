@@ -616,7 +616,8 @@ TEST_F(WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
         ASSERT_EQ(views.size(), 6u);
         EXPECT_EQ(views[0]->text(), "Show folders' own changes");
         EXPECT_TRUE(views[0]->isChecked());
-        EXPECT_EQ(menu->actions().size(), row < 0 ? 2 : 6); // Open, Copy path, Copy row, -
+        // A row's: Open, Copy path, Copy row, -, History of this folder, Compare, - before them.
+        EXPECT_EQ(menu->actions().size(), row < 0 ? 2 : 9);
     }
     {
         const std::unique_ptr<QMenu> menu(w.MakeListMenu(-1));
