@@ -137,9 +137,9 @@ xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 sleep 0.3
 xdotool key Up Up Return # Show folders' own changes
 xdotool key Escape
-# The menu of the first changed folder, docs, which every snapshot lists; from the menu's end:
-# the two view choices, Compare with an earlier snapshot, then History of this folder.
-xdotool mousemove "$((X + 60))" "$((Y + 68))" click 3
+# The menu of docs (the second row, below the largest change), which every snapshot lists; from
+# the menu's end: the two view choices, Compare with an earlier snapshot, History of this folder.
+xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 sleep 0.5
 xdotool key Up Up Up Up Return
 chart=$(find_window '^History of ')
