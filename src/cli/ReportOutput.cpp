@@ -9,6 +9,7 @@
 
 #include "database/TDataBase.h"
 #include "history/Moment.h"
+#include "platform/Utf8.h"
 #include "report/SizeText.h"
 
 namespace cli {
@@ -166,23 +167,36 @@ bool NeedsLibrary(std::string_view text) {
     return false;
 }
 
+// Whether the library must write `text`: it holds a byte that JSON escapes or that the library
+// writes in a form of its own (DEL), or bytes that do not decode as UTF-8. Well-formed UTF-8 is
+// written as it is, as the library writes it.
+bool NeedsLibraryAfterAll(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || byte == '"')
+            return true;
+    }
+    return !platform::utf8::IsValid(text);
+}
+
 void AppendJsonString(std::string& out, std::string_view text) {
-    if (NeedsLibrary(text)) {
+    if (NeedsLibrary(text) && NeedsLibraryAfterAll(text)) {
         out += Dump(text);
         return;
     }
-    out += '"';
-    for (std::size_t at = 0;;) {
-        const std::size_t backslash = text.find('\\', at);
-        if (backslash == std::string_view::npos) {
-            out.append(text.substr(at));
-            break;
-        }
-        out.append(text.substr(at, backslash + 1 - at));
-        out += '\\';
-        at = backslash + 1;
+    // Room for the worst case made once, and the bytes written in one pass: paths hold a
+    // backslash every few bytes, and a report writes millions of them.
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size() + 2);
+    char* at = out.data() + start;
+    *at++ = '"';
+    for (const char c : text) {
+        *at++ = c;
+        if (c == '\\')
+            *at++ = '\\';
     }
-    out += '"';
+    *at++ = '"';
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 std::string Field(const char* name, const nlohmann::ordered_json& value) {

@@ -133,13 +133,18 @@ std::string RealPathOf(const std::string& root) {
     return error ? root : Utf8Of(real);
 }
 
+// Written into room made once: a report of millions of gone folders joins every one of them.
 std::string JoinStoredNames(std::string folder, std::string_view below) {
+    std::size_t size = folder.size();
+    folder.resize(size + below.size());
+    char* const out = folder.data();
     for (const char c : below) {
-        const bool separator = c == '\\';
-        if (separator && !folder.empty() && IsPathSeparator(folder.back()))
-            continue;
-        folder += separator ? kPathSeparator : c;
+        if (c != '\\')
+            out[size++] = c;
+        else if (size == 0 || !IsPathSeparator(out[size - 1]))
+            out[size++] = kPathSeparator;
     }
+    folder.resize(size);
     return folder;
 }
 
