@@ -9,6 +9,7 @@
 
 #include "database/TDataBase.h"
 #include "history/Moment.h"
+#include "platform/Backslashes.h"
 #include "platform/Utf8.h"
 #include "report/SizeText.h"
 
@@ -190,11 +191,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out.resize(start + 2 * text.size() + 2);
     char* at = out.data() + start;
     *at++ = '"';
-    for (const char c : text) {
-        *at++ = c;
-        if (c == '\\')
-            *at++ = '\\';
-    }
+    at = platform::CopyReplacingBackslashes(text, at, [](char* to) {
+        *to++ = '\\';
+        *to++ = '\\';
+        return to;
+    });
     *at++ = '"';
     out.resize(static_cast<std::size_t>(at - out.data()));
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Backslashes.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -135,16 +136,16 @@ std::string RealPathOf(const std::string& root) {
 
 // Written into room made once: a report of millions of gone folders joins every one of them.
 std::string JoinStoredNames(std::string folder, std::string_view below) {
-    std::size_t size = folder.size();
-    folder.resize(size + below.size());
-    char* const out = folder.data();
-    for (const char c : below) {
-        if (c != '\\')
-            out[size++] = c;
-        else if (size == 0 || !IsPathSeparator(out[size - 1]))
-            out[size++] = kPathSeparator;
-    }
-    folder.resize(size);
+    const std::size_t start = folder.size();
+    folder.resize(start + below.size());
+    char* const begin = folder.data();
+    // A separator after another is left out: the root's own, or an empty name's.
+    char* const end = CopyReplacingBackslashes(below, begin + start, [begin](char* to) {
+        if (to == begin || !IsPathSeparator(to[-1]))
+            *to++ = kPathSeparator;
+        return to;
+    });
+    folder.resize(static_cast<std::size_t>(end - begin));
     return folder;
 }
 

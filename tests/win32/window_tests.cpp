@@ -1216,9 +1216,11 @@ TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
 
     struct MenuCase {
         int row;
-        int items; // the row's three, a separator, then the two view choices
+        // A row's three, a separator and its two history items, then a separator and the two
+        // view choices.
+        int items;
     };
-    for (const MenuCase& c : {MenuCase{2, 6}, MenuCase{-1, 2}}) {
+    for (const MenuCase& c : {MenuCase{2, 9}, MenuCase{-1, 2}}) {
         SCOPED_TRACE(c.row);
         HMENU menu = w.MakeListMenu(c.row);
         ASSERT_EQ(GetMenuItemCount(menu), c.items);
