@@ -578,3 +578,38 @@ TEST(Places, TheSystemTellsAWritableFolder) {
     EXPECT_TRUE(fs::is_empty(folder.path())) << "the test leaves nothing behind";
     EXPECT_FALSE(platform::SystemFolderWritable((folder.path() / "gone").string()));
 }
+
+// Stored names are copied eight bytes at a time: every place of a backslash within and across
+// those eight, runs of them, and a root that ends in a separator, against a copy byte by byte.
+TEST(StoredNames, JoinToAFolderWithEveryBackslashInItsPlace) {
+    const auto byteByByte = [](std::string folder, std::string_view below) {
+        for (const char c : below) {
+            if (c != '\\')
+                folder += c;
+            else if (folder.empty() || !platform::IsPathSeparator(folder.back()))
+                folder += platform::kPathSeparator;
+        }
+        return folder;
+    };
+    const std::string separator(1, platform::kPathSeparator);
+    for (const std::string& root : {std::string{}, std::string{"/srv"}, "/srv" + separator}) {
+        for (std::size_t length = 0; length <= 20; ++length) {
+            for (std::size_t first = 0; first <= length; ++first) {
+                for (std::size_t run = 1; run <= 3; ++run) {
+                    std::string below(length, 'n');
+                    below.insert(first, std::string(run, '\\'));
+                    SCOPED_TRACE(root + " + " + below);
+                    EXPECT_EQ(platform::JoinStoredNames(root, below), byteByByte(root, below));
+                }
+            }
+        }
+        // Names of every length up to nine, so that several backslashes share eight bytes.
+        for (std::size_t name = 0; name <= 9; ++name) {
+            std::string below;
+            while (below.size() < 40)
+                below += '\\' + std::string(name, 'n');
+            SCOPED_TRACE(root + " + " + below);
+            EXPECT_EQ(platform::JoinStoredNames(root, below), byteByByte(root, below));
+        }
+    }
+}
