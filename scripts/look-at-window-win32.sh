@@ -141,10 +141,11 @@ sleep 0.3
 xdotool mouseup 1
 shot 6-wider-window
 
-# The row menu of the first changed folder, docs, the row below the heading: about 56 pixels
-# below the flag's red and left of it. Then History of this folder.
+# The row menu of docs, which every snapshot lists: the second row below the heading, below the
+# largest change, about 70 pixels below the flag's red and left of it. Then History of this
+# folder.
 read -r flag_x flag_y <<<"$(flag_button)"
-xdotool mousemove $((flag_x - 100)) $((flag_y + 56)) click 3
+xdotool mousemove $((flag_x - 100)) $((flag_y + 70)) click 3
 sleep 0.7
 xdotool key h
 shot 6a-folder-history-chart
