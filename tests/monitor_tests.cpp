@@ -1,6 +1,7 @@
 // What the companion tells monitoring systems: sizes for people, plugin ranges, the plugin's
 // output and states, and the Prometheus metrics file, merged, escaped and written atomically.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "cli/Monitoring.h"
 #include "cli/Prometheus.h"
 #include "cli/SizeRange.h"
+#include "platform/Platform.h"
 #include "report/SizeText.h"
 
 #ifndef _WIN32
@@ -390,22 +392,27 @@ TEST(HostPaths, FoundInRealCaseOrJoinedAsStored) {
     const TempFolder root;
     fs::create_directories(root.path() / "docs/a");
     fs::create_directories(root.path() / "docs/gone2/x");
-    const std::string real = fs::canonical(root.path()).string();
+    const std::string canonical = fs::canonical(root.path()).string();
+    // The path below the root with this system's separators.
+    const auto real = [&canonical](std::string below = {}) {
+        std::replace(below.begin(), below.end(), '/', platform::kPathSeparator);
+        return canonical + below;
+    };
     cli::HostPaths paths(root.path().string());
     const struct {
         const char* stored;
         std::string path;
     } cases[] = {
-        {"t:\\docs\\gone\\deeper\\x", real + "/docs/gone/deeper/x"},
-        {"t:\\docs\\gone\\deeper", real + "/docs/gone/deeper"},
-        {"t:\\docs\\gone2\\X", real + "/docs/gone2/x"},
-        {"t:\\docs\\GONE2", real + "/docs/gone2"},
-        {"t:\\docs\\gone", real + "/docs/gone"},
-        {"t:\\Docs\\A", real + "/docs/a"},
-        {"t:\\docs", real + "/docs"},
-        {"t:", real},
-        {"t:\\gone\\a", real + "/gone/a"},
-        {"t:\\docs\\a", real + "/docs/a"},
+        {"t:\\docs\\gone\\deeper\\x", real("/docs/gone/deeper/x")},
+        {"t:\\docs\\gone\\deeper", real("/docs/gone/deeper")},
+        {"t:\\docs\\gone2\\X", real("/docs/gone2/x")},
+        {"t:\\docs\\GONE2", real("/docs/gone2")},
+        {"t:\\docs\\gone", real("/docs/gone")},
+        {"t:\\Docs\\A", real("/docs/a")},
+        {"t:\\docs", real("/docs")},
+        {"t:", real()},
+        {"t:\\gone\\a", real("/gone/a")},
+        {"t:\\docs\\a", real("/docs/a")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(paths.Of(c.stored), c.path) << c.stored;

@@ -1480,7 +1480,7 @@ TEST_F(HistoryTest, AFailedRecordingIsToldAfterTheListAndLosesNothing) {
     const std::string prefix =
         "error: The check was not added to the history of drive c: cannot write " + HistoryFolder();
     EXPECT_TRUE(parts_.shown[0].starts_with(prefix)) << parts_.shown[0];
-    EXPECT_TRUE(parts_.shown[0].ends_with(std::string(": ") + std::strerror(ENOSPC) + "."))
+    EXPECT_TRUE(parts_.shown[0].ends_with(std::string(": ") + platform::ErrorText(ENOSPC) + "."))
         << parts_.shown[0];
     EXPECT_EQ(rowsWhenTold, UsualRows());
     EXPECT_EQ(parts_.rows, UsualRows());
