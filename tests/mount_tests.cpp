@@ -237,7 +237,7 @@ TEST_F(StoppingAStuckWalk, ACancelReturnsWhileAWorkerIsHeldInTheSystem) {
         options.source = source_;
         options.progress = &progress;
         EXPECT_THROW(database::Walk("c:", tree_.path().string(), options,
-                                    [](std::string_view, std::uint64_t) {}),
+                                    [](std::string_view, std::uint64_t, std::uint64_t) {}),
                      database::WalkCancelled)
             << threads << " threads";
         EXPECT_TRUE(source_->Held());
@@ -252,7 +252,7 @@ TEST_F(StoppingAStuckWalk, AFailureReturnsWhileAWorkerIsHeldInTheSystem) {
     options.source = source_;
     try {
         database::Walk("c:", tree_.path().string(), options,
-                       [](std::string_view, std::uint64_t) {});
+                       [](std::string_view, std::uint64_t, std::uint64_t) {});
         ADD_FAILURE() << "the walk passed over an I/O error";
     } catch (const platform::FileError& error) {
         EXPECT_NE(std::string(error.what()).find("c:\\b\\broken"), std::string::npos)

@@ -455,7 +455,7 @@ TEST(ScanDepth, AChainAHundredThousandFoldersDeep) {
         database::WalkOptions options;
         options.threads = threads;
         database::Walk("c:", tree.path().string(), options,
-                       [&](std::string_view path, std::uint64_t) {
+                       [&](std::string_view path, std::uint64_t, std::uint64_t) {
                            if (entries++ == 0)
                                firstLength = path.size();
                        });

@@ -399,7 +399,9 @@ TEST(WindowsFailureTexts, AreTheSystemsOwnWords) {
          [&] { (void)TDataBase::CreateLoad(missing, TDataBase::IfMissing::Fail); }, missing,
          ERROR_FILE_NOT_FOUND, "No such file or directory"},
         {"a walk of a folder that is not there",
-         [&] { database::Walk("t:", folderPath + "\\gone", {}, [](std::string_view, auto) {}); },
+         [&] {
+             database::Walk("t:", folderPath + "\\gone", {}, [](std::string_view, auto, auto) {});
+         },
          folderPath + "\\gone", ERROR_FILE_NOT_FOUND, "No such file or directory"},
     };
     for (const Case& c : cases) {

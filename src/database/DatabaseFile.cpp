@@ -13,6 +13,10 @@
 
 namespace {
 constexpr std::string_view kTimePrefix = "Time=";
+// Which count the file holds, on the line after the time line: "Count=disk" for the bytes the
+// files occupy on the disk. Older readers skip it, as a line without a number; a file without
+// it holds file lengths.
+constexpr std::string_view kCountPrefix = "Count=";
 constexpr std::string_view kNotADatabase = "not a database file";
 // Lines of real files are longer ("c:\\x=0" and its line end are 8 bytes); shorter lines just
 // make the lists grow as usual.
@@ -48,6 +52,8 @@ public:
         }
         while (reader.Next(line)) {
             platform::ProcessMessages();
+            if (base.size() == 0 && ReadHeaderLine(base, fileName, line))
+                continue;
             AddEntry(base, line);
         }
         // Text that is neither headed by a time nor holds one entry is something else (a
@@ -66,6 +72,22 @@ private:
         return platform::FileError(platform::FileFailure("read", fileName, kNotADatabase));
     }
 
+    // A line that says something of the whole file, before its first entry.
+    static bool ReadHeaderLine(TDataBase& base, const std::string& fileName,
+                               std::string_view line) {
+        if (!line.starts_with(kCountPrefix))
+            return false;
+        const std::string_view word = line.substr(kCountPrefix.size());
+        const auto measure = database::MeasureOfWord(word);
+        // Read as file lengths, another count would show changes that never happened.
+        if (!measure)
+            throw platform::FileError(platform::FileFailure(
+                "read", fileName,
+                "it holds a count this version does not know (" + std::string(word) + ")"));
+        base.measure_ = *measure;
+        return true;
+    }
+
     // "path=count", split at the last "="; a line without one, or without a count, is skipped.
     static void AddEntry(TDataBase& base, std::string_view line) {
         const std::size_t equals = line.rfind('=');
@@ -75,6 +97,22 @@ private:
             base.Append(line.substr(0, equals), *count);
     }
 };
+
+std::optional<database::Measure> TDataBase::MeasureOfFile(const std::string& fileName) {
+    try {
+        if (platform::Probe(fileName).kind != platform::EntryKind::File)
+            return std::nullopt;
+        platform::LineReader reader(fileName);
+        std::string_view line;
+        if (!reader.Next(line) || !line.starts_with(kTimePrefix))
+            return database::Measure::Length;
+        if (reader.Next(line) && line.starts_with(kCountPrefix))
+            return database::MeasureOfWord(line.substr(kCountPrefix.size()));
+        return database::Measure::Length;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 std::unique_ptr<TDataBase> TDataBase::CreateLoad(const std::string& fileName, IfMissing ifMissing) {
     std::unique_ptr<TDataBase> base(new TDataBase);
@@ -108,6 +146,8 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
     std::string chunk;
     chunk.reserve(kChunk + 4096);
     chunk.append(kTimePrefix).append(timeText_).append("\r\n");
+    if (measure_ != database::Measure::Length)
+        chunk.append(kCountPrefix).append(database::MeasureWord(measure_)).append("\r\n");
     TFolderList::PathWriter paths(folders_);
     for (std::size_t i = 0; i < size(); ++i) {
         platform::ProcessMessages();

@@ -11,11 +11,13 @@ std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root,
                                                  const std::string& hostFolder,
                                                  const ScanOptions& options) {
     std::unique_ptr<TDataBase> base(new TDataBase);
+    base->holdsOther_ = true; // the walk measures the room the files take too
     // The moment is taken before the walk: the base describes the start of the scan.
     base->timeText_ = platform::DateTimeText(platform::LocalNow());
     base->moment_ = std::time(nullptr);
-    const database::EntrySink append = [&base](std::string_view path, std::uint64_t bytes) {
-        base->Append(path, static_cast<Count>(bytes));
+    const database::EntrySink append = [&base](std::string_view path, std::uint64_t bytes,
+                                               std::uint64_t diskBytes) {
+        base->Append(path, static_cast<Count>(bytes), static_cast<Count>(diskBytes));
     };
     database::Walk(root, hostFolder, options, append, &base->unreadable_);
     return base;

@@ -2,8 +2,24 @@
 
 #include <stdexcept>
 
-TDataBase::Builder::Builder(std::string timeText) : base_(new TDataBase) {
+TDataBase::Builder::Builder(std::string timeText, database::Measure measure)
+    : base_(new TDataBase) {
     base_->timeText_ = std::move(timeText);
+    base_->measure_ = measure;
+}
+
+TDataBase::Builder::Builder(std::string timeText, bool withDisk) : Builder(std::move(timeText)) {
+    base_->holdsOther_ = withDisk;
+}
+
+bool TDataBase::UseMeasure(database::Measure measure) {
+    if (measure == measure_)
+        return true;
+    if (!holdsOther_)
+        return false;
+    std::swap(sizes_, otherSizes_);
+    measure_ = measure;
+    return true;
 }
 
 std::unique_ptr<TDataBase> TDataBase::CreateFrom(std::string timeText,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/FolderList.h"
+#include "database/Measure.h"
 #include "database/Walk.h"
 #include "platform/LargeMemory.h"
 
@@ -45,16 +46,25 @@ public:
     // is none, so only a missing file passes for a drive without a baseline.
     static std::unique_ptr<TDataBase> CreateLoad(const std::string& fileName,
                                                  IfMissing ifMissing = IfMissing::Empty);
+    // The count a database file holds, read from its first lines only; none for a file that is
+    // missing or cannot be read.
+    static std::optional<database::Measure> MeasureOfFile(const std::string& fileName);
     // A base holding exactly these entries (for tools and tests that build bases by hand).
     static std::unique_ptr<TDataBase> CreateFrom(std::string timeText,
                                                  const std::vector<std::string>& folders,
                                                  const std::vector<Count>& sizes);
 
-    // Builds a base entry by entry, as a reader of another format finds them.
+    // Builds a base entry by entry, as a reader of another format finds them. A base built with
+    // `withDisk` holds both counts, file lengths first; otherwise it holds `measure` alone.
     class Builder {
     public:
-        explicit Builder(std::string timeText);
+        explicit Builder(std::string timeText,
+                         database::Measure measure = database::Measure::Length);
+        Builder(std::string timeText, bool withDisk);
         void Add(std::string_view folder, Count size) { base_->Append(folder, size); }
+        void Add(std::string_view folder, Count length, Count disk) {
+            base_->Append(folder, length, disk);
+        }
         void AddUnreadable(database::UnreadableFolder folder) {
             base_->unreadable_.push_back(std::move(folder));
         }
@@ -73,7 +83,19 @@ public:
     void WriteText(const std::function<void(std::string_view)>& sink) const;
 
     [[nodiscard]] const TFolderList& Folders() const { return folders_; }
+    // The counts of the base's own measure: the one a report compares and a file holds.
     [[nodiscard]] const platform::LargeVector<Count>& Sizes() const { return sizes_; }
+    [[nodiscard]] database::Measure Measure() const { return measure_; }
+    // A walk measures both counts; a database file holds one.
+    [[nodiscard]] bool Holds(database::Measure measure) const {
+        return measure == measure_ || holdsOther_;
+    }
+    // The counts of `measure`, which the base must hold.
+    [[nodiscard]] const platform::LargeVector<Count>& Sizes(database::Measure measure) const {
+        return measure == measure_ ? sizes_ : otherSizes_;
+    }
+    // Makes `measure` the base's own; false, and nothing changed, when the base does not hold it.
+    bool UseMeasure(database::Measure measure);
     [[nodiscard]] const std::string& TimeText() const { return timeText_; }
     // The moment the base describes, in seconds since 1970 UTC, where it is known: the start of
     // a walk, or the modification time of a file without a time line. A file's time line is
@@ -92,10 +114,20 @@ private:
         folders_.push_back(folder);
         sizes_.push_back(size);
     }
+    // Both counts, for a base whose own measure is file lengths.
+    void Append(std::string_view folder, Count length, Count disk) {
+        folders_.push_back(folder);
+        sizes_.push_back(length);
+        otherSizes_.push_back(disk);
+    }
     friend class TDatabaseReader;
 
     TFolderList folders_;
     platform::LargeVector<Count> sizes_;
+    database::Measure measure_ = database::Measure::Length;
+    // The counts of the other measure, where the base holds both.
+    platform::LargeVector<Count> otherSizes_;
+    bool holdsOther_ = false;
     std::string timeText_;
     std::optional<std::int64_t> moment_;
     std::vector<database::UnreadableFolder> unreadable_;

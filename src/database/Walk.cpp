@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Folder.h"
@@ -72,11 +73,29 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 // How many entries are handed on between two passes of message processing.
 constexpr std::size_t kEntriesPerPump = 4096;
 
+// A file that may have other names: the room it takes counts at its first name only.
+struct NamedFile {
+    std::uint64_t device = 0;
+    std::uint64_t id = 0;
+    std::uint64_t allocated = 0;
+    bool operator==(const NamedFile& other) const {
+        return device == other.device && id == other.id;
+    }
+};
+
+struct NamedFileHash {
+    std::size_t operator()(const NamedFile& file) const {
+        return std::hash<std::uint64_t>{}(file.id * 0x9E3779B97F4A7C15ull ^ file.device);
+    }
+};
+
 // One folder of the tree being walked. Its sub-folders are consecutive nodes in listing order.
 struct Node {
     std::string name; // as the file system gives it
     const Node* parent = nullptr;
-    std::uint64_t bytes = 0; // unsigned: a sum wraps instead of overflowing
+    std::uint64_t bytes = 0;           // unsigned: a sum wraps instead of overflowing
+    std::uint64_t diskBytes = 0;       // of the files with one name only
+    std::vector<NamedFile> namedFiles; // files that may have other names
     std::size_t firstChild = 0;
     std::size_t childCount = 0;
     int error = 0; // why this folder could not be read, or 0
@@ -149,26 +168,36 @@ private:
             throw FolderFailure{&top, error};
         // Read in statements of their own: the listing below moves the folder away. The mount
         // table is read once, here, so every mount point is judged before it is touched.
-        const std::uint64_t device = folder.Device();
+        const platform::OpenFolder::Stat stat = folder.Info();
         mounts_ = source_.Mounts(folder);
         top.mounts = mounts_.Root();
-        Expand(top, std::move(folder), device);
+        Expand(top, std::move(folder), stat);
     }
 
     // Lists `folder` into `node` and queues its sub-folders, the first on top. A mount point
     // that the plan leaves alone gets its entry, and is never opened.
-    void Expand(Node& node, platform::OpenFolder folder, std::uint64_t device) {
+    void Expand(Node& node, platform::OpenFolder folder, const platform::OpenFolder::Stat& stat) {
+        const std::uint64_t device = stat.device;
         std::vector<std::string> names;
         std::uint64_t sum = 0;
+        std::uint64_t diskSum = 0;
         const int error = folder.List(
             [&](const platform::FolderEntry& entry) {
-                if (entry.isFolder)
+                if (entry.isFolder) {
                     names.emplace_back(entry.name);
+                    return;
+                }
+                sum += static_cast<std::uint64_t>(entry.length);
+                const auto allocated = static_cast<std::uint64_t>(entry.allocated);
+                if (entry.fileId == 0)
+                    diskSum += allocated;
                 else
-                    sum += static_cast<std::uint64_t>(entry.length);
+                    node.namedFiles.push_back({device, entry.fileId, allocated});
             },
             node.mounts);
         node.bytes = sum;
+        // The folder's own room counts on the disk, as the room of its entries fills a drive too.
+        node.diskBytes = diskSum + static_cast<std::uint64_t>(stat.allocated);
         if (error != 0)
             Unreadable(node, error); // what was listed before the failure stays
         CountListed();
@@ -185,8 +214,10 @@ private:
             for (std::string& name : names) {
                 const platform::MountPlan::Folder* mounts =
                     node.mounts != nullptr ? node.mounts->Find(name) : nullptr;
-                nodes_.push_back(Node{std::move(name), &node});
-                nodes_.back().mounts = mounts;
+                Node& child = nodes_.emplace_back();
+                child.name = std::move(name);
+                child.parent = &node;
+                child.mounts = mounts;
             }
             for (std::size_t i = names.size(); i-- > 0;) {
                 Node& child = nodes_[node.firstChild + i];
@@ -255,12 +286,12 @@ private:
             CountListed();
             return;
         }
-        const std::uint64_t device = folder.Device();
-        if (device != task.parentDevice && !MayEnter(node, folder)) {
+        const platform::OpenFolder::Stat stat = folder.Info();
+        if (stat.device != task.parentDevice && !MayEnter(node, folder)) {
             CountListed();
             return;
         }
-        Expand(node, std::move(folder), device);
+        Expand(node, std::move(folder), stat);
     }
 
     [[nodiscard]] bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
@@ -378,6 +409,7 @@ private:
         StoredNameInto(path, nodes_.front().name);
         std::vector<Frame> stack{{&nodes_.front(), 0, 0}};
         std::size_t emitted = 0;
+        std::unordered_set<NamedFile, NamedFileHash> counted;
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.nextChild < frame.node->childCount) {
@@ -390,7 +422,12 @@ private:
             }
             if (frame.node->error != 0 && unreadable != nullptr)
                 unreadable->push_back({path, HostPath(*frame.node), frame.node->error});
-            sink(path, frame.node->bytes);
+            std::uint64_t diskBytes = frame.node->diskBytes;
+            for (const NamedFile& file : frame.node->namedFiles) {
+                if (counted.insert(file).second)
+                    diskBytes += file.allocated;
+            }
+            sink(path, frame.node->bytes, diskBytes);
             path.resize(frame.pathLength);
             stack.pop_back();
             if (++emitted % kEntriesPerPump == 0)

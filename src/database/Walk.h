@@ -47,8 +47,12 @@ struct WalkOptions {
     WalkProgress* progress = nullptr;               // null: nobody watches or cancels
 };
 
-// Receives the entries in post-order: the stored path and the bytes of the folder's own files.
-using EntrySink = std::function<void(std::string_view path, std::uint64_t bytes)>;
+// Receives the entries in post-order: the stored path, the lengths of the folder's own files and
+// the bytes they occupy on the disk. In the second count a file with several names counts once,
+// at the first of its names that the entries reach, so the drive's total is the room its files
+// take; the first count counts every name.
+using EntrySink =
+    std::function<void(std::string_view path, std::uint64_t bytes, std::uint64_t diskBytes)>;
 
 // Walks `hostFolder`, storing paths under `root`. The calling thread calls
 // platform::ProcessMessages() while the pool works. A folder that may not be read counts 0 and

@@ -15,7 +15,11 @@ namespace platform {
 struct FolderEntry {
     std::string_view name; // valid only during the visit
     bool isFolder = false;
-    std::int64_t length = 0; // the entry's own length (a link's own length); 0 for folders
+    std::int64_t length = 0;    // the entry's own length (a link's own length); 0 for folders
+    std::int64_t allocated = 0; // the bytes it occupies on the disk; 0 for folders
+    // A file that may have other names: its number on its device (0 for one name alone), so
+    // that a walk can take its room once.
+    std::uint64_t fileId = 0;
 };
 
 // An open folder. Move-only; closes itself.
@@ -50,6 +54,12 @@ public:
     }
     // The device that holds this folder (changes where another file system is mounted).
     [[nodiscard]] std::uint64_t Device() const;
+    struct Stat {
+        std::uint64_t device = 0;
+        std::int64_t allocated = 0; // the bytes the folder's own entries take on the disk
+    };
+    // Both at once, for a walk that takes the room of every folder too.
+    [[nodiscard]] Stat Info() const;
     // The device and the file number of this folder: equal identities are the same folder.
     [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> Identity() const;
     // True when the file system holding this folder is a disk file system a walk may enter, by

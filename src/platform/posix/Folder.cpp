@@ -65,6 +65,14 @@ std::uint64_t OpenFolder::Device() const {
     return Identity().first;
 }
 
+OpenFolder::Stat OpenFolder::Info() const {
+    struct stat info {};
+    if (::fstat(handle_, &info) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::int64_t>(info.st_blocks) * 512};
+}
+
 std::pair<std::uint64_t, std::uint64_t> OpenFolder::Identity() const {
     struct stat info {};
     if (::fstat(handle_, &info) != 0)
@@ -150,7 +158,13 @@ int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
                     return errno; // a folder that may be listed but not searched
                 }
                 entry.isFolder = S_ISDIR(info.st_mode);
-                entry.length = entry.isFolder ? 0 : static_cast<std::int64_t>(info.st_size);
+                if (!entry.isFolder) {
+                    entry.length = static_cast<std::int64_t>(info.st_size);
+                    // st_blocks counts 512-byte units whatever the file system's block size.
+                    entry.allocated = static_cast<std::int64_t>(info.st_blocks) * 512;
+                    if (info.st_nlink > 1)
+                        entry.fileId = static_cast<std::uint64_t>(info.st_ino);
+                }
             }
             visit(context, entry);
         }

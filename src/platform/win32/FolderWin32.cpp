@@ -90,6 +90,11 @@ std::size_t OpenFolder::RaiseHandleLimit() {
     return std::size_t{1} << 24;
 }
 
+// A folder's own entries take room in the volume's file table, which no listing tells.
+OpenFolder::Stat OpenFolder::Info() const {
+    return {Device(), 0};
+}
+
 std::uint64_t OpenFolder::Device() const {
     // Another volume is reached only through a mount point, which is never entered.
     return 0;
@@ -117,24 +122,34 @@ int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
                         const MountPlan::Folder* /*mounts*/) const {
     alignas(LONGLONG) std::array<char, 64 * 1024> buffer;
     std::string name;
-    FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
     for (;;) {
         if (!::GetFileInformationByHandleEx(AsHandle(handle_), kind, buffer.data(),
                                             static_cast<DWORD>(buffer.size()))) {
             // An empty drive root lists nothing at all, not even "." and "..".
             const DWORD error = ::GetLastError();
-            const bool end = error == ERROR_NO_MORE_FILES || (error == ERROR_FILE_NOT_FOUND &&
-                                                              kind == FileFullDirectoryRestartInfo);
+            const bool end =
+                error == ERROR_NO_MORE_FILES ||
+                (error == ERROR_FILE_NOT_FOUND && kind == FileIdBothDirectoryRestartInfo);
             return end ? 0 : win32::ErrnoOf(error);
         }
-        kind = FileFullDirectoryInfo;
+        kind = FileIdBothDirectoryInfo;
         for (std::size_t offset = 0;;) {
-            const auto* raw = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + offset);
+            const auto* raw =
+                reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + offset);
             const std::wstring_view wide(raw->FileName, raw->FileNameLength / sizeof(wchar_t));
             if (wide != L"." && wide != L"..") {
                 name = win32::Narrow(wide);
                 const bool folder = IsFolder(raw->FileAttributes);
-                visit(context, FolderEntry{name, folder, folder ? 0 : raw->EndOfFile.QuadPart});
+                FolderEntry entry{name, folder};
+                if (!folder) {
+                    entry.length = raw->EndOfFile.QuadPart;
+                    entry.allocated = raw->AllocationSize.QuadPart;
+                    // The listing does not say how many names a file has: every file gives its
+                    // number, and the walk takes the room of each number once.
+                    entry.fileId = static_cast<std::uint64_t>(raw->FileId.QuadPart);
+                }
+                visit(context, entry);
             }
             if (raw->NextEntryOffset == 0)
                 break;
