@@ -57,6 +57,11 @@ constexpr const char* kUsageText =
     // clang-format on
     "  --allow-unreadable           (with scan, check, save-default) folders that could not\n"
     "                               be read are counted in one line, not named; status 0\n"
+    "  --disk-usage                 count the bytes files occupy on the disk, a file with\n"
+    "                               several names once (with scan, save-default: the drive's\n"
+    "                               count from then on, which its baseline keeps)\n"
+    "  --apparent-size              count the files' lengths (a drive's count until its\n"
+    "                               baseline says otherwise)\n"
     "  --help                       this text\n"
     "  --version                    the program's version\n"
     "\n"
@@ -218,6 +223,7 @@ public:
     int Dispatch(std::vector<std::string> args) {
         noHistory_ = std::erase(args, "--no-history") > 0;
         allowUnreadable_ = std::erase(args, "--allow-unreadable") > 0;
+        measure_ = TakeMeasure(args);
         if (args.empty())
             throw UsageError("no command given");
         const std::string& command = args[0];
@@ -246,6 +252,26 @@ public:
     }
 
 private:
+    static std::optional<database::Measure> TakeMeasure(std::vector<std::string>& args) {
+        const bool disk = std::erase(args, "--disk-usage") > 0;
+        const bool length = std::erase(args, "--apparent-size") > 0;
+        if (disk && length)
+            throw UsageError("--disk-usage and --apparent-size are two counts; give one");
+        if (disk)
+            return database::Measure::Disk;
+        if (length)
+            return database::Measure::Length;
+        return std::nullopt;
+    }
+
+    // The count of a drive's new bases: the one asked for, else its baseline's, else lengths.
+    [[nodiscard]] database::Measure DriveMeasure(char letter) const {
+        if (measure_)
+            return *measure_;
+        return TDataBase::MeasureOfFile(context_.places.BaselinePath(letter))
+            .value_or(database::Measure::Length);
+    }
+
     // `expected`: the folders the walk is likely to find (its baseline's), for its progress.
     std::unique_ptr<TDataBase> ScanDrive(char letter, std::uint64_t expected = 0) {
         database::WalkProgress progress;
@@ -371,6 +397,7 @@ private:
         if (file) // refused now rather than after a long walk
             platform::AtomicFileWriter::CheckTarget(*file);
         const auto base = ScanDrive(letter, BaselineFolders(letter));
+        base->UseMeasure(DriveMeasure(letter));
         if (file)
             base->SaveToFile(*file);
         else
@@ -434,11 +461,17 @@ private:
             baseline = LoadNamedFile(args[1]);
             current = pendingCurrent.get();
             WarnIfDrivesDiffer(*baseline, *current, args);
+            CountAlike(*baseline, *current, Printable(args[1]), Printable(args[2]));
         } else {
             Expect(args, 1, 1);
             const char letter = DriveLetter(args[1]);
             baseline = LoadBaselineOrFail(letter);
+            // Refused before the walk: a baseline of the other count cannot answer.
+            if (measure_ && !baseline->Holds(*measure_))
+                throw Failure(BaselineCountText(letter, *baseline));
             current = ScanDrive(letter, baseline->size());
+            CountAlike(*baseline, *current, "the baseline of drive " + std::string{letter, ':'},
+                       "the walk");
         }
         std::optional<std::int64_t> total;
         if (monitor.Any()) {
@@ -457,6 +490,25 @@ private:
                 });
         }
         grown_ = report.failIfGrown && total.value_or(0) > *report.failIfGrown;
+    }
+
+    void CountAlike(TDataBase& baseline, TDataBase& current, const std::string& baselineName,
+                    const std::string& currentName) const {
+        try {
+            report::CountAlike(baseline, current, measure_, baselineName, currentName);
+        } catch (const report::CountMismatch& mismatch) {
+            throw Failure(mismatch.what());
+        }
+    }
+
+    [[nodiscard]] std::string BaselineCountText(char letter, const TDataBase& baseline) const {
+        const std::string drive(1, letter);
+        return "the baseline of drive " + drive + ": (" +
+               Printable(context_.places.BaselinePath(letter)) + ") counts " +
+               std::string(database::MeasureName(baseline.Measure())) + ", not " +
+               std::string(database::MeasureName(*measure_)) +
+               "; make a baseline of that count with `varnhold-cli save-default " + drive + " " +
+               (*measure_ == database::Measure::Disk ? "--disk-usage" : "--apparent-size") + "`";
     }
 
     // Refused before the walk, which may take long: without a baseline there is nothing to
@@ -561,12 +613,20 @@ private:
         const char letter = DriveLetter(args[1]);
         const std::string target = context_.places.BaselinePath(letter);
         platform::AtomicFileWriter::CheckTarget(target);
+        const database::Measure measure = DriveMeasure(letter);
         const auto base = args.size() == 3 ? LoadBaseOfDrive(letter, args[2])
                                            : ScanDrive(letter, BaselineFolders(letter));
+        if (args.size() == 2 || measure_)
+            if (!base->UseMeasure(measure))
+                throw Failure(Printable(args[2]) + " counts " +
+                              std::string(database::MeasureName(base->Measure())) + ", not " +
+                              std::string(database::MeasureName(measure)) + " (nothing was saved)");
         base->SaveToFile(target);
+        const std::string counting =
+            base->Measure() == database::Measure::Disk ? ", counting bytes on disk" : "";
         const std::string saved = "baseline of drive " + std::string(1, letter) + " saved to " +
                                   Printable(target) + " (" + std::to_string(base->size()) +
-                                  " folders)";
+                                  " folders" + counting + ")";
         try {
             out_.Write(saved + "\n");
             out_.Finish();
@@ -603,6 +663,7 @@ private:
     std::FILE* err_;
     bool noHistory_ = false;
     bool allowUnreadable_ = false;
+    std::optional<database::Measure> measure_; // the count asked for, where one was
     bool incomplete_ = false;
     bool grown_ = false;
     std::optional<PluginState> pluginState_; // check --nagios: its exit status

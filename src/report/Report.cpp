@@ -229,10 +229,48 @@ std::optional<char> DriveOf(const TDataBase& base) {
     return TCFile::DriveLetterOf(std::string_view(path).substr(0, 1));
 }
 
+namespace {
+std::string CountsText(std::string_view name, const TDataBase& base) {
+    std::string text(name);
+    text += base.Holds(database::Measure::Length) && base.Holds(database::Measure::Disk)
+                ? " holds both counts"
+                : " counts " + std::string(database::MeasureName(base.Measure()));
+    return text;
+}
+
+[[noreturn]] void ThrowMismatch(const TDataBase& baseline, const TDataBase& current,
+                                std::string_view baselineName, std::string_view currentName,
+                                std::optional<database::Measure> wanted) {
+    std::string text = CountsText(baselineName, baseline) + ", " + CountsText(currentName, current);
+    if (wanted)
+        text += "; a report of " + std::string(database::MeasureName(*wanted)) + " needs both";
+    else
+        text += "; a report compares like with like";
+    throw CountMismatch(text);
+}
+} // namespace
+
+void CountAlike(TDataBase& baseline, TDataBase& current, std::optional<database::Measure> wanted,
+                std::string_view baselineName, std::string_view currentName) {
+    if (wanted) {
+        if (!baseline.Holds(*wanted) || !current.Holds(*wanted))
+            ThrowMismatch(baseline, current, baselineName, currentName, wanted);
+        baseline.UseMeasure(*wanted);
+        current.UseMeasure(*wanted);
+        return;
+    }
+    if (current.UseMeasure(baseline.Measure()) || baseline.UseMeasure(current.Measure()))
+        return;
+    ThrowMismatch(baseline, current, baselineName, currentName, std::nullopt);
+}
+
 std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataBase& current,
                                          const ChangeVisitor& visit) {
     if (baseline.size() == 0)
         return std::nullopt;
+    if (!current.Holds(baseline.Measure()))
+        ThrowMismatch(baseline, current, "the baseline", "the current base", std::nullopt);
+    const platform::LargeVector<TDataBase::Count>& currentSizes = current.Sizes(baseline.Measure());
     FolderKeys keys(baseline.Folders(), current.Folders());
     PairingIndex index(keys, current.Folders());
     Breather breather;
@@ -247,13 +285,13 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
     for (std::size_t i = 0; i < baseline.size(); ++i) {
         breather.Step();
         const std::size_t k = index.Take(keys.Of(kBaseline, baseline.Folders().NodeOf(i)));
-        const std::int64_t now = k == kNone ? 0 : current.Sizes()[k];
+        const std::int64_t now = k == kNone ? 0 : currentSizes[k];
         addChange(baselinePaths, {false, i}, Difference(now, baseline.Sizes()[i]));
     }
     for (std::size_t k = 0; k < current.size(); ++k) {
         breather.Step();
         if (!index.Paired(k))
-            addChange(currentPaths, {true, k}, current.Sizes()[k]);
+            addChange(currentPaths, {true, k}, currentSizes[k]);
     }
     return total;
 }

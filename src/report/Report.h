@@ -5,13 +5,30 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "database/Measure.h"
+
 class TDataBase;
 
 namespace report {
+
+// Two bases that hold different counts (file lengths, bytes on disk): comparing them would report
+// the difference of the counts as a change.
+class CountMismatch : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Makes the two bases count alike: in `wanted` where given, which both must hold; else in the
+// baseline's own count, which the current base takes where it holds it (a walk holds both);
+// else in the current base's own count, where the baseline holds it. Throws CountMismatch naming
+// both bases (`baselineName`, `currentName`) and their counts.
+void CountAlike(TDataBase& baseline, TDataBase& current, std::optional<database::Measure> wanted,
+                std::string_view baselineName, std::string_view currentName);
 
 struct Row {
     std::string caption;
@@ -44,7 +61,8 @@ using ChangeVisitor = std::function<void(const ChangedFolder&)>;
 // the order of the report's rows: the changed folders of the baseline in its order, then the
 // folders found only in the current base in its order. Returns the total of all changes; none
 // for an empty baseline, which gives no report at all. Nothing is kept of the rows, so a report
-// of millions of folders can be written without ever standing whole in memory.
+// of millions of folders can be written without ever standing whole in memory. The current base
+// is read in the baseline's own count; throws CountMismatch when it does not hold that count.
 std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataBase& current,
                                          const ChangeVisitor& visit);
 
