@@ -66,4 +66,54 @@ private:
 // The operations of a delta body, in the low two bits of each coded count.
 enum DeltaOperation : std::uint64_t { kKeep = 0, kResize = 1, kLeaveOut = 2, kInsert = 3 };
 
+// The counts a body holds for each folder. A body of the first format holds file lengths alone
+// and begins with its count; a later one begins with kColumnsMark, a varint of 0 written in two
+// bytes, which no writer of a count makes, then the byte of its columns.
+inline constexpr std::string_view kColumnsMark("\x80\x00", 2);
+
+[[nodiscard]] inline std::uint8_t ReadColumns(ByteReader& in) {
+    if (!in.Left().starts_with(kColumnsMark))
+        return kLengthColumn;
+    (void)in.Take(kColumnsMark.size());
+    const auto columns = in.Fixed<std::uint8_t>();
+    if (columns == 0 || (columns & ~kBothColumns) != 0)
+        throw FormatError("its body holds counts of an unknown kind");
+    return columns;
+}
+
+// One folder's counts as a body holds them: each column held, in the order of their bits; where
+// both are held, the room on disk as its difference from the lengths, which is small.
+[[nodiscard]] inline FolderCounts ReadCounts(ByteReader& in, std::uint8_t columns) {
+    FolderCounts counts;
+    if ((columns & kLengthColumn) != 0)
+        counts.length = in.Signed();
+    if ((columns & kDiskColumn) != 0)
+        counts.disk = Plus(in.Signed(), (columns & kLengthColumn) != 0 ? counts.length : 0);
+    return counts;
+}
+
+// A resized folder's counts: `counts` with one difference per column held.
+[[nodiscard]] inline FolderCounts ReadResize(ByteReader& in, std::uint8_t columns,
+                                             FolderCounts counts) {
+    if ((columns & kLengthColumn) != 0)
+        counts.length = Plus(counts.length, in.Signed());
+    if ((columns & kDiskColumn) != 0)
+        counts.disk = Plus(counts.disk, in.Signed());
+    return counts;
+}
+
+// What a body of a later format holds after its unreadable folders: sections, each a tag and its
+// bytes, that a reader passes over where it does not know the tag.
+inline void SkipSections(ByteReader& in, bool marked) {
+    if (marked) {
+        const std::uint64_t sections = in.Varint();
+        for (std::uint64_t i = 0; i < sections; ++i) {
+            (void)in.Varint();
+            (void)in.Text();
+        }
+    }
+    if (!in.AtEnd())
+        throw FormatError("its body goes on past its end");
+}
+
 } // namespace history

@@ -15,20 +15,14 @@ constexpr char kSeparator = '\\';
 
 // Passes over the unreadable folders at the end of a body: a column counts folders only, but a
 // body that does not end where they do is damaged.
-void SkipUnreadable(ByteReader& in) {
+void SkipUnreadable(ByteReader& in, bool marked) {
     const std::uint64_t count = in.Varint();
     for (std::uint64_t i = 0; i < count; ++i) {
         (void)in.Text();
         (void)in.Text();
         (void)in.Signed();
     }
-    if (!in.AtEnd())
-        throw FormatError("its body goes on past its end");
-}
-
-// a + b, wrapping around as the writer's subtraction did (a damaged file must not overflow).
-std::int64_t Plus(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+    SkipSections(in, marked);
 }
 
 std::size_t Reserved(std::uint64_t count, std::size_t bodyBytes) {
@@ -170,9 +164,12 @@ std::optional<FolderColumns::Row> FolderColumns::Find(std::string_view path) con
 
 void FolderColumns::ReadFull(std::string_view raw) {
     ByteReader in(raw);
+    const bool marked = raw.starts_with(kColumnsMark);
+    const std::uint8_t columns = ReadColumns(in);
     const std::uint64_t count = in.Varint();
     platform::LargeVector<Row>& rows = Spare(nextRows_, Reserved(count, raw.size()));
     platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows.capacity());
+    platform::LargeVector<std::int64_t>& disk = Spare(nextDisk_, rows.capacity());
     MakeRoom(rows.capacity());
     if (parents_.empty()) { // the first column: its names are most of the series'
         parents_.reserve(rows.capacity() + rows.capacity() / 8);
@@ -192,14 +189,18 @@ void FolderColumns::ReadFull(std::string_view raw) {
         const std::size_t shared = in.FrontCoded(path_);
         const Row row = Resolve(shared, next < rows_.size() ? rows_[next] : kNoRow);
         rows.push_back(row);
-        own.push_back(in.Signed());
+        const FolderCounts counts = ReadCounts(in, columns);
+        own.push_back(counts.length);
+        disk.push_back(counts.disk);
         const std::uint32_t place = row < placeBefore.size() ? placeBefore[row] : kNoRow;
         if (place != kNoRow)
             next = place + std::size_t{1};
     }
-    SkipUnreadable(in);
+    SkipUnreadable(in, marked);
     rows_.swap(rows);
     own_.swap(own);
+    disk_.swap(disk);
+    columns_ = columns;
 }
 
 void FolderColumns::MakeRoom(std::size_t rows) {
@@ -214,8 +215,13 @@ void FolderColumns::MakeRoom(std::size_t rows) {
 
 void FolderColumns::ReadDelta(std::string_view raw) {
     ByteReader in(raw);
+    const bool marked = raw.starts_with(kColumnsMark);
+    const std::uint8_t columns = ReadColumns(in);
+    if (columns != columns_)
+        throw FormatError("it holds other counts than its base");
     platform::LargeVector<Row>& rows = Spare(nextRows_, rows_.size());
     platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows_.size());
+    platform::LargeVector<std::int64_t>& disk = Spare(nextDisk_, rows_.size());
     // Inserted paths are front-coded against the folder before them, which may be one kept
     // from the column before: its path is written out only then.
     path_.clear();
@@ -233,8 +239,13 @@ void FolderColumns::ReadDelta(std::string_view raw) {
         if (op == kKeep || op == kResize) {
             rows.insert(rows.end(), rows_.begin() + static_cast<std::ptrdiff_t>(cursor),
                         rows_.begin() + static_cast<std::ptrdiff_t>(cursor + n));
-            for (std::size_t i = cursor; i < cursor + n; ++i)
-                own.push_back(op == kKeep ? own_[i] : Plus(own_[i], in.Signed()));
+            for (std::size_t i = cursor; i < cursor + n; ++i) {
+                FolderCounts counts{own_[i], disk_[i]};
+                if (op == kResize)
+                    counts = ReadResize(in, columns, counts);
+                own.push_back(counts.length);
+                disk.push_back(counts.disk);
+            }
             if (n > 0)
                 lastKept = rows.back();
         }
@@ -244,15 +255,18 @@ void FolderColumns::ReadDelta(std::string_view raw) {
                 lastKept = kNoRow;
             }
             rows.push_back(Resolve(in.FrontCoded(path_), kNoRow));
-            own.push_back(in.Signed());
+            const FolderCounts counts = ReadCounts(in, columns);
+            own.push_back(counts.length);
+            disk.push_back(counts.disk);
         }
         cursor += n;
     }
     if (cursor != rows_.size())
         throw FormatError("it leaves folders of its base unaccounted for");
-    SkipUnreadable(in);
+    SkipUnreadable(in, marked);
     rows_.swap(rows);
     own_.swap(own);
+    disk_.swap(disk);
 }
 
 // ---- Reading a history -----------------------------------------------------------------------
@@ -273,10 +287,13 @@ void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std
             throw platform::FileError(platform::FileFailure(
                 "read", path, std::string("damaged snapshot: ") + error.what()));
         }
-        std::int64_t sum = 0;
+        std::int64_t sum = 0, diskSum = 0;
         for (const std::int64_t own : columns.Own())
             sum = Plus(sum, own);
-        if (columns.Rows().size() != snapshot.header.folders || sum != snapshot.header.bytes)
+        for (const std::int64_t own : columns.OwnOnDisk())
+            diskSum = Plus(diskSum, own);
+        if (columns.Rows().size() != snapshot.header.folders || sum != snapshot.header.bytes ||
+            diskSum != snapshot.header.diskBytes)
             throw platform::FileError(platform::FileFailure(
                 "read", path, "damaged snapshot: its folders do not add up to its header"));
         visit(i);

@@ -31,9 +31,13 @@ public:
     void ReadFull(std::string_view raw);
     void ReadDelta(std::string_view raw);
 
-    // The column: each folder's row, in the snapshot's order, and its own bytes.
+    // The column: each folder's row, in the snapshot's order, and its own bytes: the lengths of
+    // its files, and the bytes they occupy on the disk (0 where the snapshot does not hold them).
     [[nodiscard]] const platform::LargeVector<Row>& Rows() const { return rows_; }
     [[nodiscard]] const platform::LargeVector<std::int64_t>& Own() const { return own_; }
+    [[nodiscard]] const platform::LargeVector<std::int64_t>& OwnOnDisk() const { return disk_; }
+    // The counts the column holds (ColumnBits).
+    [[nodiscard]] std::uint8_t Columns() const { return columns_; }
 
     // The tree: every name of every column so far. A row's parent comes before it.
     [[nodiscard]] std::size_t RowCount() const { return parents_.size(); }
@@ -72,8 +76,11 @@ private:
     std::vector<std::pair<Row, std::size_t>> chain_; // its rows, each with where its name ends
     platform::LargeVector<Row> rows_;
     platform::LargeVector<std::int64_t> own_;
+    platform::LargeVector<std::int64_t> disk_;
+    std::uint8_t columns_ = 0;
     platform::LargeVector<Row> nextRows_; // the memory of the column before, for the next one
     platform::LargeVector<std::int64_t> nextOwn_;
+    platform::LargeVector<std::int64_t> nextDisk_;
 };
 
 // Reads `snapshots` from `from` to the end, in order, into `columns`, calling `visit` with each

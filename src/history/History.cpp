@@ -105,7 +105,9 @@ SnapshotHeader HeaderOf(const TDataBase& base, std::int64_t moment,
     header.moment = moment;
     header.timeText = base.TimeText();
     header.folders = base.size();
-    header.bytes = SumOfBytes(base);
+    header.bytes = SumOfBytes(base, database::Measure::Length);
+    header.columns = ColumnsOf(base);
+    header.diskBytes = SumOfBytes(base, database::Measure::Disk);
     header.unreadable = base.Unreadable().size();
     if (space) {
         header.driveSize = static_cast<std::int64_t>(space->size);
@@ -193,7 +195,9 @@ std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned de
     } catch (const FormatError& error) {
         Damaged(path, error.what());
     }
-    if (base->size() != header.folders || SumOfBytes(*base) != header.bytes)
+    if (base->size() != header.folders ||
+        SumOfBytes(*base, database::Measure::Length) != header.bytes ||
+        SumOfBytes(*base, database::Measure::Disk) != header.diskBytes)
         Damaged(path, "its folders do not add up to its header");
     return base;
 }
@@ -271,7 +275,8 @@ std::optional<std::string> Store::ReadNewestCopy(const Snapshot& snapshot) const
         std::size_t length = 0;
         const SnapshotHeader header = DecodeHeader(file, length);
         if (header.moment != snapshot.header.moment || header.folders != snapshot.header.folders ||
-            header.bytes != snapshot.header.bytes)
+            header.bytes != snapshot.header.bytes || header.columns != snapshot.header.columns ||
+            header.diskBytes != snapshot.header.diskBytes)
             return std::nullopt;
         return DecodeBody(file, header, length);
     } catch (const FormatError&) {
@@ -333,7 +338,10 @@ Outcome Store::Record(const TDataBase& base, std::int64_t moment,
 
 bool Store::WriteDelta(Outcome& outcome, SnapshotHeader header, const std::string& full,
                        const Snapshot* last) const {
-    if (last == nullptr || last->header.depth + 1 >= kLongestChain)
+    // A delta keeps its base's counts for the folders it leaves as they were: it joins only
+    // snapshots of the same counts.
+    if (last == nullptr || last->header.depth + 1 >= kLongestChain ||
+        last->header.columns != header.columns)
         return false;
     try {
         std::uint64_t changes = 0;

@@ -62,11 +62,29 @@ public:
         Varint(shared);
         Text(path.substr(shared));
     }
+    // One folder's counts, as ReadCounts reads them.
+    void Counts(const FolderCounts& counts, std::uint8_t columns) {
+        if ((columns & kLengthColumn) != 0)
+            Signed(counts.length);
+        if ((columns & kDiskColumn) != 0)
+            Signed((columns & kLengthColumn) != 0 ? Minus(counts.disk, counts.length)
+                                                  : counts.disk);
+    }
+    // The start of a body holding `columns`.
+    void BodyStart(std::uint8_t columns) {
+        Bytes(kColumnsMark);
+        Fixed(columns);
+    }
     [[nodiscard]] std::string& text() { return text_; }
 
 private:
     std::string text_;
 };
+
+// The sections after the unreadable folders: none yet that this writer knows.
+void WriteSections(ByteWriter& out) {
+    out.Varint(0);
+}
 
 std::uint32_t Checksum(std::string_view bytes) {
     uLong crc = ::crc32(0L, Z_NULL, 0);
@@ -157,7 +175,7 @@ void WriteUnreadable(ByteWriter& out, const TDataBase& base) {
     }
 }
 
-void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder) {
+void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder, bool marked) {
     const std::uint64_t count = in.Varint();
     for (std::uint64_t i = 0; i < count; ++i) {
         database::UnreadableFolder folder;
@@ -169,21 +187,16 @@ void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder) {
         folder.error = static_cast<int>(error);
         builder.AddUnreadable(std::move(folder));
     }
-    if (!in.AtEnd())
-        throw FormatError("its body goes on past its end");
-}
-
-// a + b, wrapping around as the writer's subtraction did (a damaged file must not overflow).
-std::int64_t Plus(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+    SkipSections(in, marked);
 }
 
 // The operations of a delta, run-length merged as they are added.
 class DeltaWriter {
 public:
-    // `value` is the new bytes of an insertion, the difference of a resize; an inserted path is
-    // written as the `shared` bytes it has in common with the path before it, then the rest.
-    void Add(DeltaOperation op, std::int64_t value = 0, std::string_view path = {},
+    explicit DeltaWriter(std::uint8_t columns) : columns_(columns) {}
+    // `value` is the new counts of an insertion, the differences of a resize; an inserted path
+    // is written as the `shared` bytes it has in common with the path before it, then the rest.
+    void Add(DeltaOperation op, const FolderCounts& value = {}, std::string_view path = {},
              std::size_t shared = 0) {
         if (op != op_ || count_ == 0)
             Close();
@@ -193,8 +206,14 @@ public:
             payload_.Varint(shared);
             payload_.Text(path.substr(shared));
         }
-        if (op == kResize || op == kInsert)
-            payload_.Signed(value);
+        if (op == kInsert)
+            payload_.Counts(value, columns_);
+        if (op == kResize) {
+            if ((columns_ & kLengthColumn) != 0)
+                payload_.Signed(value.length);
+            if ((columns_ & kDiskColumn) != 0)
+                payload_.Signed(value.disk);
+        }
     }
     void Skip(std::uint64_t count) {
         Close();
@@ -206,6 +225,7 @@ public:
     std::string Finish(std::string_view unreadable) {
         Close();
         ByteWriter out;
+        out.BodyStart(columns_);
         out.Varint(operations_);
         out.Bytes(ops_.text());
         out.Bytes(unreadable);
@@ -222,6 +242,7 @@ private:
         ++operations_;
         count_ = 0;
     }
+    std::uint8_t columns_;
     ByteWriter ops_;
     ByteWriter payload_;
     DeltaOperation op_ = kKeep;
@@ -232,32 +253,35 @@ private:
 // Reads a raw full body folder by folder.
 class FullBodyReader {
 public:
-    explicit FullBodyReader(std::string_view raw) : in_(raw), count_(in_.Varint()) {}
+    explicit FullBodyReader(std::string_view raw)
+        : in_(raw), columns_(ReadColumns(in_)), count_(in_.Varint()) {}
 
     [[nodiscard]] std::uint64_t Count() const { return count_; }
+    [[nodiscard]] std::uint8_t Columns() const { return columns_; }
     // Steps to the next folder; false past the last one.
     bool Next() {
         if (read_ == count_)
             return false;
         shared_ = in_.FrontCoded(path_);
-        size_ = in_.Signed();
+        counts_ = ReadCounts(in_, columns_);
         ++read_;
         return true;
     }
     [[nodiscard]] const std::string& Path() const { return path_; }
     // How many bytes the path shares with the one before it.
     [[nodiscard]] std::size_t Shared() const { return shared_; }
-    [[nodiscard]] std::int64_t Size() const { return size_; }
+    [[nodiscard]] const FolderCounts& Counts() const { return counts_; }
     // The bytes after the last folder (the unreadable folders), once every folder was read.
     [[nodiscard]] std::string_view Rest() const { return in_.Left(); }
 
 private:
     ByteReader in_;
+    std::uint8_t columns_;
     std::uint64_t count_;
     std::uint64_t read_ = 0;
     std::string path_;
     std::size_t shared_ = 0;
-    std::int64_t size_ = 0;
+    FolderCounts counts_;
 };
 
 platform::LargeVector<std::uint64_t> PathHashes(std::string_view full) {
@@ -387,6 +411,8 @@ std::string EncodeSnapshot(SnapshotHeader header, std::string_view rawBody, Pack
     out.Fixed(Checksum(body));
     out.ShortText(header.base);
     out.ShortText(header.timeText);
+    out.Fixed(header.columns);
+    out.Fixed(header.diskBytes);
     out.Fixed(Checksum(out.text()));
     out.Bytes(body);
     return std::move(out.text());
@@ -397,7 +423,8 @@ SnapshotHeader DecodeHeader(std::string_view file, std::size_t& length) {
     if (file.size() < kMagic.size() || in.Take(kMagic.size()) != kMagic)
         throw FormatError("not a snapshot file");
     SnapshotHeader header;
-    if (in.Fixed<std::uint16_t>() != kFormatVersion)
+    header.version = in.Fixed<std::uint16_t>();
+    if (header.version != kFormatVersion && header.version != kFirstFormatVersion)
         throw FormatError("a snapshot of another format version");
     const auto kind = in.Fixed<std::uint8_t>();
     if (kind > 1)
@@ -415,6 +442,12 @@ SnapshotHeader DecodeHeader(std::string_view file, std::size_t& length) {
     header.bodyCrc = in.Fixed<std::uint32_t>();
     header.base = in.ShortText();
     header.timeText = in.ShortText();
+    if (header.version != kFirstFormatVersion) {
+        header.columns = in.Fixed<std::uint8_t>();
+        header.diskBytes = in.Fixed<std::int64_t>();
+        if (header.columns == 0 || (header.columns & ~kBothColumns) != 0)
+            throw FormatError("its header gives counts of an unknown kind");
+    }
     const std::uint32_t expected = Checksum(file.substr(0, in.at()));
     if (in.Fixed<std::uint32_t>() != expected)
         throw FormatError("its header's checksum does not match");
@@ -442,28 +475,81 @@ std::string DecodeBody(std::string_view file, const SnapshotHeader& header,
 
 // ---- Bodies ----------------------------------------------------------------------------------
 
-std::int64_t SumOfBytes(const TDataBase& base) {
+std::int64_t SumOfBytes(const TDataBase& base, database::Measure measure) {
+    if (!base.Holds(measure))
+        return 0;
     std::int64_t sum = 0;
-    for (std::size_t i = 0; i < base.size(); ++i)
-        sum += base.Sizes()[i];
+    for (const TDataBase::Count size : base.Sizes(measure))
+        sum = Plus(sum, size);
     return sum;
 }
+
+std::uint8_t ColumnsOf(const TDataBase& base) {
+    return static_cast<std::uint8_t>((base.Holds(database::Measure::Length) ? kLengthColumn : 0) |
+                                     (base.Holds(database::Measure::Disk) ? kDiskColumn : 0));
+}
+
+namespace {
+// The counts of folder `i` of `base`, in the columns it holds.
+class CountsOfBase {
+public:
+    explicit CountsOfBase(const TDataBase& base) : columns_(ColumnsOf(base)) {
+        if ((columns_ & kLengthColumn) != 0)
+            lengths_ = &base.Sizes(database::Measure::Length);
+        if ((columns_ & kDiskColumn) != 0)
+            disks_ = &base.Sizes(database::Measure::Disk);
+    }
+    [[nodiscard]] std::uint8_t Columns() const { return columns_; }
+    [[nodiscard]] FolderCounts operator[](std::size_t i) const {
+        return {lengths_ ? (*lengths_)[i] : 0, disks_ ? (*disks_)[i] : 0};
+    }
+
+private:
+    std::uint8_t columns_;
+    const platform::LargeVector<TDataBase::Count>* lengths_ = nullptr;
+    const platform::LargeVector<TDataBase::Count>* disks_ = nullptr;
+};
+
+// Builds a base of the columns a body holds.
+TDataBase::Builder BuilderFor(std::uint8_t columns, std::string timeText) {
+    if (columns == kBothColumns)
+        return TDataBase::Builder(std::move(timeText), true);
+    return TDataBase::Builder(std::move(timeText), columns == kDiskColumn
+                                                       ? database::Measure::Disk
+                                                       : database::Measure::Length);
+}
+
+void AddFolder(TDataBase::Builder& builder, std::string_view path, std::uint8_t columns,
+               const FolderCounts& counts) {
+    if (columns == kBothColumns)
+        builder.Add(path, counts.length, counts.disk);
+    else
+        builder.Add(path, columns == kDiskColumn ? counts.disk : counts.length);
+}
+
+FolderCounts Difference(const FolderCounts& to, const FolderCounts& from) {
+    return {Minus(to.length, from.length), Minus(to.disk, from.disk)};
+}
+} // namespace
 
 std::string EncodeFull(const TDataBase& base) {
     ByteWriter out;
     // About what a walk's folders take (a name or two new per path and its bytes): growing the
     // text step by step would copy it again and again.
     out.text().reserve(base.size() * kFullBytesPerFolder);
+    const CountsOfBase counts(base);
+    out.BodyStart(counts.Columns());
     out.Varint(base.size());
     TFolderList::PathWriter paths(base.Folders());
     std::string previous;
     for (std::size_t i = 0; i < base.size(); ++i) {
         const std::string_view path = paths.Path(i);
         out.FrontCoded(path, previous);
-        out.Signed(base.Sizes()[i]);
+        out.Counts(counts[i], counts.Columns());
         previous.assign(path);
     }
     WriteUnreadable(out, base);
+    WriteSections(out);
     return std::move(out.text());
 }
 
@@ -482,9 +568,11 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
     const platform::LargeVector<std::uint32_t> staying = StayingBefore(fromHashes, toHashes, index);
     FullBodyReader from(fromFull);
     FullBodyReader to(toFull);
+    if (from.Columns() != to.Columns())
+        throw FormatError("a delta joins only snapshots of the same counts");
     std::size_t cursor = 0; // the first folder of `from` not yet kept or left out, read last
     from.Next();
-    DeltaWriter delta;
+    DeltaWriter delta(to.Columns());
     changes = 0;
     for (std::size_t i = 0; to.Next(); ++i) {
         const bool inOrder = cursor < fromHashes.size() && fromHashes[cursor] == toHashes[i];
@@ -497,15 +585,16 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
             for (; cursor < *found; ++cursor)
                 from.Next();
             if (from.Path() == to.Path()) { // another path of the same hash is inserted
-                const std::int64_t difference = Plus(to.Size(), -from.Size());
-                delta.Add(difference == 0 ? kKeep : kResize, difference);
-                changes += difference == 0 ? 0 : 1;
+                const FolderCounts difference = Difference(to.Counts(), from.Counts());
+                const bool same = difference == FolderCounts{};
+                delta.Add(same ? kKeep : kResize, difference);
+                changes += same ? 0 : 1;
                 ++cursor;
                 from.Next();
                 continue;
             }
         }
-        delta.Add(kInsert, to.Size(), to.Path(), to.Shared());
+        delta.Add(kInsert, to.Counts(), to.Path(), to.Shared());
         ++changes;
     }
     changes += fromHashes.size() - cursor;
@@ -516,21 +605,28 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
 
 std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText) {
     ByteReader in(raw);
-    TDataBase::Builder builder(std::move(timeText));
+    const bool marked = raw.starts_with(kColumnsMark);
+    const std::uint8_t columns = ReadColumns(in);
+    TDataBase::Builder builder = BuilderFor(columns, std::move(timeText));
     const std::uint64_t count = in.Varint();
     std::string path;
     for (std::uint64_t i = 0; i < count; ++i) {
         in.FrontCoded(path);
-        builder.Add(path, in.Signed());
+        AddFolder(builder, path, columns, ReadCounts(in, columns));
     }
-    ReadUnreadable(in, builder);
+    ReadUnreadable(in, builder, marked);
     return builder.Finish();
 }
 
 std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& from,
                                        std::string timeText) {
     ByteReader in(raw);
-    TDataBase::Builder builder(std::move(timeText));
+    const bool marked = raw.starts_with(kColumnsMark);
+    const std::uint8_t columns = ReadColumns(in);
+    const CountsOfBase fromCounts(from);
+    if (columns != fromCounts.Columns())
+        throw FormatError("it holds other counts than its base");
+    TDataBase::Builder builder = BuilderFor(columns, std::move(timeText));
     TFolderList::PathWriter basePaths(from.Folders());
     std::size_t cursor = 0;
     std::string previous;
@@ -544,20 +640,22 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
         for (std::uint64_t n = 0; n < count; ++n) {
             if (op == kInsert) {
                 in.FrontCoded(previous);
-                builder.Add(previous, in.Signed());
+                AddFolder(builder, previous, columns, ReadCounts(in, columns));
                 continue;
             }
             if (op != kLeaveOut) {
                 previous.assign(basePaths.Path(cursor));
-                const std::int64_t difference = op == kResize ? in.Signed() : 0;
-                builder.Add(previous, Plus(from.Sizes()[cursor], difference));
+                FolderCounts counts = fromCounts[cursor];
+                if (op == kResize)
+                    counts = ReadResize(in, columns, counts);
+                AddFolder(builder, previous, columns, counts);
             }
             ++cursor;
         }
     }
     if (cursor != from.size())
         throw FormatError("it leaves folders of its base unaccounted for");
-    ReadUnreadable(in, builder);
+    ReadUnreadable(in, builder, marked);
     return builder.Finish();
 }
 

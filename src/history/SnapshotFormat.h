@@ -12,7 +12,9 @@
 //   drive size and free bytes (i64 each, -1 unknown), unreadable folders (u64),
 //   body length (u64, compressed), raw length (u64, uncompressed), body CRC-32 (u32),
 //   base's file name (u16 length and bytes; empty for a full snapshot),
-//   local time text (u16 length and bytes), header CRC-32 (u32) of all the header before it.
+//   local time text (u16 length and bytes), then from format 2 on: the columns (u8: 1 lengths,
+//   2 bytes on disk, 3 both) and the sum of the bytes on disk (i64); then the header CRC-32 (u32)
+//   of all the header before it.
 //
 // Body (before compression; "v" is an unsigned LEB128 varint, "z" a zigzag-coded signed one):
 //   full:  v count, then per folder: v shared, v rest, rest bytes, z own bytes
@@ -23,6 +25,11 @@
 //          full body, with z own bytes)
 //   both then: v unreadable count, per folder: v length and path, v length and host path,
 //          z error number.
+// From format 2 on, a body begins with the bytes 0x80 0x00 and its columns (u8); each "z own
+// bytes" above is then one z per column held, the bytes on disk as their difference from the
+// lengths where both are held (a resize: one z difference per column); and after the unreadable
+// folders come sections: v count, each a v tag and its bytes (v length), which a reader passes
+// over where it does not know the tag.
 
 #include <cstdint>
 #include <memory>
@@ -42,14 +49,36 @@ public:
 
 enum class SnapshotKind : std::uint8_t { Full = 0, Delta = 1 };
 
+// The counts a snapshot holds for each folder, as bits: the files' lengths, the bytes they occupy
+// on the disk. A walk measures both; a database file holds one.
+enum ColumnBits : std::uint8_t { kLengthColumn = 1, kDiskColumn = 2, kBothColumns = 3 };
+
+struct FolderCounts {
+    std::int64_t length = 0;
+    std::int64_t disk = 0;
+    bool operator==(const FolderCounts&) const = default;
+};
+
+// a + b and a - b, wrapping around as the writer's subtraction did: a damaged file must not
+// overflow.
+[[nodiscard]] inline std::int64_t Plus(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+[[nodiscard]] inline std::int64_t Minus(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
 struct SnapshotHeader {
     SnapshotKind kind = SnapshotKind::Full;
     unsigned depth = 0;
-    std::string base;        // the file name of a delta's base snapshot
-    std::int64_t moment = 0; // seconds since 1970 UTC
-    std::string timeText;    // the walk's local time text, as its database file has it
+    std::string base;          // the file name of a delta's base snapshot
+    std::int64_t moment = 0;   // seconds since 1970 UTC
+    std::string timeText;      // the walk's local time text, as its database file has it
+    std::uint16_t version = 0; // as read; a new file gets kFormatVersion
     std::uint64_t folders = 0;
-    std::int64_t bytes = 0;
+    std::int64_t bytes = 0; // the sum of the folders' lengths (0 where none are held)
+    std::uint8_t columns = kLengthColumn;
+    std::int64_t diskBytes = 0;  // the sum of the room they take on the disk (0 where not held)
     std::int64_t driveSize = -1; // -1: unknown
     std::int64_t driveFree = -1; // -1: unknown
     std::uint64_t unreadable = 0;
@@ -58,7 +87,8 @@ struct SnapshotHeader {
     std::uint32_t bodyCrc = 0;
 };
 
-inline constexpr std::uint16_t kFormatVersion = 1;
+inline constexpr std::uint16_t kFormatVersion = 2;
+inline constexpr std::uint16_t kFirstFormatVersion = 1;
 // No header is longer: its two texts are bounded.
 inline constexpr std::size_t kLongestHeader = 256 + 2 * 1024;
 inline constexpr std::size_t kLongestHeaderText = 1024;
@@ -95,7 +125,10 @@ void CheckBody(std::string_view file, const SnapshotHeader& header, std::size_t 
 [[nodiscard]] std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& from,
                                                      std::string timeText);
 
-// The sum of every folder's own bytes.
-[[nodiscard]] std::int64_t SumOfBytes(const TDataBase& base);
+// The sum of every folder's own bytes in `measure` (0 where the base does not hold it).
+[[nodiscard]] std::int64_t SumOfBytes(const TDataBase& base,
+                                      database::Measure measure = database::Measure::Length);
+// The columns a base holds.
+[[nodiscard]] std::uint8_t ColumnsOf(const TDataBase& base);
 
 } // namespace history
