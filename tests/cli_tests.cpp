@@ -554,3 +554,44 @@ TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
 }
 
 } // namespace
+
+namespace {
+
+// An 11 GiB sparse image takes next to no room: counted on the disk, it is no growth, and the
+// drive keeps counting that way once its baseline does.
+TEST_F(Cli, ADriveCountedOnTheDiskSeesNoGrowthInAHole) {
+    WriteFile(tree_.path() / "vm/notes", "1");
+    const Result saved = Run("save-default t --disk-usage");
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_NE(saved.out.find("counting bytes on disk"), std::string::npos) << saved.out;
+    EXPECT_NE(ReadFile(program_.path() / "default/t.vnh").find("\r\nCount=disk\r\n"),
+              std::string::npos);
+
+    testsupport::WriteSparseFile(tree_.path() / "vm/image", std::int64_t{11} << 30);
+    const Result onDisk = Run("check t --fail-if-grown 10G --bytes");
+    EXPECT_EQ(onDisk.status, 0) << onDisk.out << onDisk.err;
+    EXPECT_NE(onDisk.out.find("Total:\t"), std::string::npos) << onDisk.out;
+
+    // The lengths need a baseline of lengths: refused before the walk, naming both counts.
+    const Result lengths = Run("check t --apparent-size");
+    EXPECT_EQ(lengths.status, 1);
+    EXPECT_NE(lengths.err.find("counts bytes on disk, not file lengths"), std::string::npos)
+        << lengths.err;
+    EXPECT_NE(lengths.err.find("save-default t --apparent-size"), std::string::npos) << lengths.err;
+
+    // A later save without an option keeps the drive's count; two files of two counts are no
+    // pair.
+    ASSERT_EQ(Run("scan t -o now.vnh").status, 0);
+    EXPECT_NE(ReadFile(scratch_.path() / "now.vnh").find("\r\nCount=disk\r\n"), std::string::npos);
+    ASSERT_EQ(Run("scan t --apparent-size -o length.vnh").status, 0);
+    const Result mixed = Run("diff now.vnh length.vnh");
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.err.find("now.vnh counts bytes on disk, length.vnh counts file lengths"),
+              std::string::npos)
+        << mixed.err;
+    const Result grown = Run("diff --apparent-size length.vnh length.vnh");
+    EXPECT_EQ(grown.status, 0) << grown.err;
+    EXPECT_EQ(Run("scan t --disk-usage --apparent-size").status, 2);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "database/NumberReader.h"
 #include "database/TDataBase.h"
 #include "platform/LineReader.h"
 #include "platform/Platform.h"
@@ -345,6 +346,42 @@ TEST_F(DatabaseFile, LetsTheWindowBreatheOncePerLine) {
     base->SaveToFile(folder_ / "again.vnh");
     EXPECT_EQ(calls, 2) << "once per entry line";
     platform::SetMessageHandler(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A base of bytes on disk says so on the line after its time line, which a reader of the first
+// format skips as a line without a number; a base of lengths is written as that format has it.
+TEST_F(DatabaseFile, TheCountLineTellsWhichCountAFileHolds) {
+    TDataBase::Builder builder("t", database::Measure::Disk);
+    builder.Add("c:\\a", 4096);
+    builder.Add("c:", 8192);
+    const auto onDisk = builder.Finish();
+    const std::string file = folder_ / "disk.vnh";
+    onDisk->SaveToFile(file);
+    const std::string text = testsupport::ReadFile(file);
+    EXPECT_EQ(text, "Time=t\r\nCount=disk\r\nc:\\a=4096\r\nc:=8192\r\n");
+    const std::string countLine = "Count=disk";
+    EXPECT_FALSE(database::ParseCount(countLine.substr(countLine.rfind('=') + 1)))
+        << "an older reader would take the count line for a folder";
+
+    const auto loaded = TDataBase::CreateLoad(file);
+    EXPECT_EQ(loaded->Measure(), database::Measure::Disk);
+    EXPECT_FALSE(loaded->Holds(database::Measure::Length));
+    EXPECT_EQ(EntriesOf(*loaded), EntriesOf(*onDisk));
+    EXPECT_EQ(TDataBase::MeasureOfFile(file), database::Measure::Disk);
+    EXPECT_EQ(TDataBase::MeasureOfFile(FileWith("Time=t\r\nc:=1\r\n")), database::Measure::Length);
+    EXPECT_EQ(TDataBase::MeasureOfFile(folder_ / "missing.vnh"), std::nullopt);
+
+    // Read as lengths, a count this program does not know would show changes that never were.
+    try {
+        (void)TDataBase::CreateLoad(FileWith("Time=t\r\nCount=blocks\r\nc:=1\r\n"));
+        ADD_FAILURE() << "an unknown count was taken";
+    } catch (const platform::FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("(blocks)"), std::string::npos) << error.what();
+    }
 }
 
 } // namespace

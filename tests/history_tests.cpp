@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <set>
@@ -768,6 +769,121 @@ TEST(Trend, ForecastsWhenTheDriveIsFull) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(history::ForecastFull(DailySeries(c.use), c.freeNow).daysToFull, c.daysToFull);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A walk's bases hold both counts; a change may touch either alone (a file made sparse keeps its
+// length, a file rewritten in place may keep its room).
+std::unique_ptr<TDataBase> BothCounts(const std::vector<Entry>& lengths,
+                                      const std::vector<std::int64_t>& disks, std::string time) {
+    TDataBase::Builder builder(std::move(time), true);
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        builder.Add(lengths[i].path, lengths[i].size, disks[i]);
+    return builder.Finish();
+}
+
+TEST_F(History, BothCountsOfEveryFolderComeBackThroughDeltasAndColumns) {
+    std::mt19937 random(11);
+    history::Store store(Folder());
+    Contents contents = RandomContents(random, 200, "0");
+    std::vector<std::int64_t> disks;
+    for (const Entry& entry : contents.entries)
+        disks.push_back(entry.size / 4096 * 4096 + 8192);
+    std::vector<std::pair<Contents, std::vector<std::int64_t>>> recorded;
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0) {
+            // Every other walk changes only the room a few folders take.
+            const std::size_t at = random() % disks.size();
+            if (i % 2 == 0)
+                contents.entries[at].size += 1;
+            disks[at] = i % 3 == 0 ? std::numeric_limits<std::int64_t>::max() : disks[at] - 4096;
+        }
+        recorded.emplace_back(contents, disks);
+        store.Record(*BothCounts(contents.entries, disks, std::to_string(i)), kMay1 + i * kDay,
+                     std::nullopt);
+    }
+    const history::Listing listing = store.List();
+    ASSERT_EQ(listing.snapshots.size(), recorded.size());
+    EXPECT_EQ(listing.snapshots.back().header.kind, history::SnapshotKind::Delta);
+    history::FolderColumns columns;
+    history::ReadColumns(store, listing.snapshots, 0, columns, [&](std::size_t i) {
+        SCOPED_TRACE(i);
+        const auto& [expected, expectedDisks] = recorded[i];
+        const auto loaded = store.Load(listing.snapshots[i].name);
+        ASSERT_TRUE(loaded->Holds(database::Measure::Disk));
+        ASSERT_EQ(loaded->size(), expected.entries.size());
+        for (std::size_t f = 0; f < loaded->size(); ++f) {
+            ASSERT_EQ(loaded->Sizes(database::Measure::Length)[f], expected.entries[f].size);
+            ASSERT_EQ(loaded->Sizes(database::Measure::Disk)[f], expectedDisks[f]);
+            ASSERT_EQ(columns.Own()[f], expected.entries[f].size);
+            ASSERT_EQ(columns.OwnOnDisk()[f], expectedDisks[f]);
+        }
+    });
+}
+
+// A base read from a database file holds one count, and its snapshot that count alone: a delta
+// never joins it to a snapshot of both.
+TEST_F(History, ABaseOfOneCountIsKeptInThatCountAlone) {
+    history::Store store(Folder());
+    TDataBase::Builder onDisk("disk", database::Measure::Disk);
+    onDisk.Add("c:\\a", 4096);
+    onDisk.Add("c:", 8192);
+    store.Record(*BothCounts({{"c:\\a", 1}, {"c:", 2}}, {4096, 8192}, "both"), kMay1, std::nullopt);
+    store.Record(*onDisk.Finish(), kMay1 + kDay, std::nullopt);
+    const history::Listing listing = store.List();
+    ASSERT_EQ(listing.snapshots.size(), 2u);
+    EXPECT_EQ(listing.snapshots[1].header.kind, history::SnapshotKind::Full);
+    const auto loaded = store.Load(listing.snapshots[1].name);
+    EXPECT_EQ(loaded->Measure(), database::Measure::Disk);
+    EXPECT_FALSE(loaded->Holds(database::Measure::Length));
+    EXPECT_EQ(loaded->Sizes()[1], 8192);
+}
+
+} // namespace
+
+#include "Format1Snapshots.h"
+
+namespace {
+
+// A history the earlier program recorded reads on, in every reader, and a recording made now
+// goes on from it, in full, since a delta joins only snapshots of the same counts.
+TEST_F(History, SnapshotsOfTheFirstFormatReadOnAndAHistoryGoesOnFromThem) {
+    fs::create_directories(Folder());
+    testsupport::WriteFile(Folder() + std::string(format1::kName1), std::string(format1::kFile1));
+    testsupport::WriteFile(Folder() + std::string(format1::kName2), std::string(format1::kFile2));
+    history::Store store(Folder());
+    TDataBase::Builder walk("now", true);
+    walk.Add("t:\\empty", 0, 4096);
+    walk.Add("t:\\docs\\sub", 11, 8192);
+    walk.Add("t:\\docs", 5, 8192);
+    walk.Add("t:", 0, 4096);
+    store.Record(*walk.Finish(), kMay1 * 2, std::nullopt);
+
+    const history::Listing listing = store.List();
+    ASSERT_TRUE(listing.damaged.empty()) << listing.damaged[0].message;
+    ASSERT_EQ(listing.snapshots.size(), 3u);
+    EXPECT_EQ(listing.snapshots[1].header.kind, history::SnapshotKind::Delta);
+    EXPECT_EQ(listing.snapshots[2].header.kind, history::SnapshotKind::Full);
+    const std::vector<std::vector<Entry>> expected = {
+        {{"t:\\empty", 0}, {"t:\\docs\\sub", 0}, {"t:\\docs", 5}, {"t:", 1}},
+        {{"t:\\empty", 0}, {"t:\\docs\\sub", 10}, {"t:\\docs", 5}, {"t:", 0}},
+        {{"t:\\empty", 0}, {"t:\\docs\\sub", 11}, {"t:\\docs", 5}, {"t:", 0}},
+    };
+    history::FolderColumns columns;
+    history::ReadColumns(store, listing.snapshots, 0, columns, [&](std::size_t i) {
+        SCOPED_TRACE(i);
+        const auto loaded = store.Load(listing.snapshots[i].name);
+        EXPECT_EQ(loaded->Holds(database::Measure::Disk), i == 2);
+        ASSERT_EQ(loaded->size(), expected[i].size());
+        for (std::size_t f = 0; f < loaded->size(); ++f) {
+            EXPECT_EQ(loaded->Folders()[f], expected[i][f].path);
+            EXPECT_EQ(loaded->Sizes(database::Measure::Length)[f], expected[i][f].size);
+            EXPECT_EQ(columns.Own()[f], expected[i][f].size);
+        }
+    });
 }
 
 } // namespace

@@ -255,3 +255,60 @@ TEST(FoldedKey, AgreesWithTheFoldedFormsAtEveryLength) {
 }
 
 } // namespace
+
+namespace {
+
+std::unique_ptr<TDataBase> Counted(std::optional<database::Measure> one, std::int64_t length,
+                                   std::int64_t disk) {
+    if (!one) {
+        TDataBase::Builder walk("walk", true);
+        walk.Add("c:", length, disk);
+        return walk.Finish();
+    }
+    TDataBase::Builder file("file", *one);
+    file.Add("c:", *one == database::Measure::Disk ? disk : length);
+    return file.Finish();
+}
+
+// A file holds one count and a walk both: a comparison takes the count both hold, the one asked
+// for where it is asked, and never sets one count against the other.
+TEST(Report, CountsAreComparedLikeWithLike) {
+    using database::Measure;
+    constexpr auto kWalk = std::nullopt;
+    struct Case {
+        std::optional<Measure> baseline, current, wanted;
+        std::optional<std::int64_t> change; // none: refused
+    };
+    // The baseline's length 100 and room 4096; now 300 and 4096.
+    const Case cases[] = {
+        {Measure::Disk, kWalk, std::nullopt, 0},
+        {Measure::Length, kWalk, std::nullopt, 200},
+        {kWalk, Measure::Disk, std::nullopt, 0},
+        {kWalk, kWalk, std::nullopt, 200},
+        {kWalk, kWalk, Measure::Disk, 0},
+        {Measure::Length, kWalk, Measure::Disk, std::nullopt},
+        {Measure::Length, Measure::Disk, std::nullopt, std::nullopt},
+        {Measure::Disk, Measure::Length, Measure::Length, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.baseline.value_or(Measure(9))) << " "
+                                        << static_cast<int>(c.current.value_or(Measure(9))));
+        const auto baseline = Counted(c.baseline, 100, 4096);
+        const auto current = Counted(c.current, 300, 4096);
+        try {
+            report::CountAlike(*baseline, *current, c.wanted, "old.vnh", "the walk");
+            EXPECT_EQ(report::VisitChanges(*baseline, *current, [](const auto&) {}), c.change);
+        } catch (const report::CountMismatch& mismatch) {
+            EXPECT_FALSE(c.change) << mismatch.what();
+            const std::string text = mismatch.what();
+            EXPECT_NE(text.find("old.vnh"), std::string::npos) << text;
+            EXPECT_NE(text.find("the walk"), std::string::npos) << text;
+        }
+    }
+    // Without the count of the baseline, the current base cannot be read at all.
+    EXPECT_THROW(
+        (void)report::CompareBases(*Counted(Measure::Disk, 1, 1), *Counted(Measure::Length, 1, 1)),
+        report::CountMismatch);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -488,6 +489,81 @@ TEST_F(ScanTest, ALowDescriptorLimitGivesTheWholeTreeOrAFailure) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status)) << "limit " << limit;
         EXPECT_EQ(WEXITSTATUS(status), 0) << "limit " << limit << ": 1 is a base cut short";
+    }
+}
+
+} // namespace
+#endif
+
+#ifndef _WIN32
+namespace {
+
+// The room a tree takes as the system tells it, entry by entry: every folder's own blocks, and
+// each file's blocks once, however many names it has.
+std::int64_t RoomOnDisk(const fs::path& root) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::int64_t room = 0;
+    const auto add = [&](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        if (S_ISDIR(info.st_mode) || seen.emplace(info.st_dev, info.st_ino).second)
+            room += static_cast<std::int64_t>(info.st_blocks) * 512;
+    };
+    add(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        add(entry.path());
+    return room;
+}
+
+std::int64_t Total(const TDataBase& base, database::Measure measure) {
+    std::int64_t total = 0;
+    for (const TDataBase::Count size : base.Sizes(measure))
+        total += size;
+    return total;
+}
+
+// Hard links within a folder, across folders and at several depths, a sparse file, small files
+// that take whole blocks, and an empty folder: the drive's room on disk is the system's, each
+// file's once, while the lengths count every name.
+TEST_F(ScanTest, TheRoomOnDiskCountsEachFileOnceAndAgreesWithTheSystem) {
+    WriteFile(tree_.path() / "a/f", std::string(100'000, 'x'));
+    for (const char* name : {"a/g", "b/f1", "b/f2", "c/deep/er/f3"}) {
+        fs::create_directories((tree_.path() / name).parent_path());
+        fs::create_hard_link(tree_.path() / "a/f", tree_.path() / name);
+    }
+    WriteSparseFile(tree_.path() / "s/image", std::int64_t{1} << 30);
+    for (int i = 0; i < 10; ++i)
+        WriteFile(tree_.path() / "small" / std::to_string(i), "1");
+    fs::create_directories(tree_.path() / "empty");
+
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        const auto base = TDataBase::CreateScan("c:", tree_.path().string(), Threads(threads));
+        ASSERT_TRUE(base->Holds(database::Measure::Disk));
+        EXPECT_EQ(Total(*base, database::Measure::Disk), RoomOnDisk(tree_.path()));
+        EXPECT_EQ(Total(*base, database::Measure::Length),
+                  5 * 100'000 + (std::int64_t{1} << 30) + 10);
+        std::map<std::string, std::int64_t> disk;
+        for (std::size_t i = 0; i < base->size(); ++i)
+            disk[base->Folders()[i]] = base->Sizes(database::Measure::Disk)[i];
+        struct stat sparse {};
+        ASSERT_EQ(::lstat((tree_.path() / "s/image").c_str(), &sparse), 0);
+        struct stat folder {};
+        ASSERT_EQ(::lstat((tree_.path() / "s").c_str(), &folder), 0);
+        EXPECT_EQ(disk["c:\\s"], (sparse.st_blocks + folder.st_blocks) * 512)
+            << "a hole takes no room";
+        // The five names share one file's blocks, which count where the first of them comes.
+        std::int64_t linked = 0;
+        const std::pair<const char*, const char*> linkFolders[] = {
+            {"c:\\a", "a"}, {"c:\\b", "b"}, {"c:\\c\\deep\\er", "c/deep/er"}};
+        for (const auto& [stored, host] : linkFolders) {
+            struct stat own {};
+            ASSERT_EQ(::lstat((tree_.path() / host).c_str(), &own), 0);
+            linked += disk[stored] - own.st_blocks * 512;
+        }
+        struct stat file {};
+        ASSERT_EQ(::lstat((tree_.path() / "a/f").c_str(), &file), 0);
+        EXPECT_EQ(linked, file.st_blocks * 512);
     }
 }
 
