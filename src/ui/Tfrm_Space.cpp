@@ -191,6 +191,14 @@ void Tfrm_Space::Act_CompareExecute() {
     RunCommand(&Tfrm_Space::CompareWithSnapshot);
 }
 
+void Tfrm_Space::ListView_UseCount(database::Measure measure) {
+    RunCommand([this, measure] {
+        measure_ = measure;
+        if (DB_Current)
+            ShowChanges();
+    });
+}
+
 void Tfrm_Space::ListView_ShowSubtrees(std::optional<int> depth) {
     RunAnyTime([this, depth] {
         list_.ShowSubtrees(depth);
@@ -296,8 +304,10 @@ void Tfrm_Space::ReadBaseline(char letter) {
     parts_.SetPlaceholder({});
     DB_Default = TDataBase::CreateLoad(services_.places.BaselinePath(letter));
     baselineRead_ = true;
-    if (DB_Default->size() != 0)
+    if (DB_Default->size() != 0) {
+        measure_ = DB_Default->Measure(); // the drive's count is the one its baseline keeps
         return;
+    }
     // A copy that keeps its baselines beside itself needs no word on where they are.
     const platform::Places& places = services_.places;
     parts_.SetPlaceholder(form::NoBaselineText(
@@ -439,6 +449,7 @@ void Tfrm_Space::SaveAs() {
     if (!file)
         return;
     LastDir = form::FolderOf(*file);
+    DB_Current->UseMeasure(measure_);
     DB_Current->SaveToFile(*file, services_.writeFaults);
 }
 
@@ -472,6 +483,7 @@ void Tfrm_Space::SaveAsDefault() {
     if (!parts_.Confirm(form::kSetAsDefault))
         return;
     SetStatus(form::kSaving);
+    DB_Current->UseMeasure(measure_);
     DB_Current->SaveToFile(services_.places.BaselinePath(*letter), services_.writeFaults);
     ForgetSnapshot();
     ReadBaseline(*letter);
@@ -496,8 +508,19 @@ void Tfrm_Space::OpenMakersPage() {
 void Tfrm_Space::ShowChanges() {
     parts_.ClearRows();
     unreadable_ = database::UnreadableIndex(DB_Current->Unreadable());
-    std::vector<report::Row> rows =
-        report::CompareBases(snapshotBase_ ? *snapshotBase_ : *DB_Default, *DB_Current);
+    TDataBase& baseline = snapshotBase_ ? *snapshotBase_ : *DB_Default;
+    if (baseline.size() != 0) {
+        try {
+            report::CountAlike(baseline, *DB_Current, measure_, "The baseline",
+                               "the current database");
+        } catch (const report::CountMismatch& mismatch) {
+            list_.SetRows({});
+            throw std::runtime_error(std::string(mismatch.what()) + ". " + form::kOtherCountHint);
+        }
+    } else {
+        DB_Current->UseMeasure(measure_);
+    }
+    std::vector<report::Row> rows = report::CompareBases(baseline, *DB_Current);
     if (snapshotBase_ && !rows.empty())
         rows.front().caption = report::HeadingCaption(comparisonHeading_);
     list_.SetRows(std::move(rows));

@@ -28,6 +28,9 @@ inline constexpr const char* kCalculating = "Calculating spaces...";
 inline constexpr const char* kLoading = "Loading database...";
 inline constexpr const char* kSaving = "Saving database...";
 inline constexpr const char* kNothingToSave = "There is nothing to save!";
+// Said after a comparison of two different counts was refused.
+inline constexpr const char* kOtherCountHint =
+    "Save as default keeps a baseline of the count the list's menu chooses";
 inline constexpr const char* kSetAsDefault = "The current database will be set as default!";
 inline constexpr const char* kDriveHint = "Choose a drive for checking";
 // The drive box's tool tip while drive `letter`, standing for `folder`, is chosen.
@@ -124,6 +127,11 @@ public:
     void ListView_ShowSubtrees(std::optional<int> depth);
     [[nodiscard]] std::optional<int> SubtreeDepth() const { return list_.SubtreeDepth(); }
     [[nodiscard]] bool IsFolderRow(int row) const { return list_.IsFolderRow(row); }
+    // Which count the list compares: the files' lengths, or the bytes they occupy on the disk.
+    // A drive's baseline sets it when the drive is chosen; the choice is what Save as default
+    // then keeps for the drive.
+    void ListView_UseCount(database::Measure measure);
+    [[nodiscard]] database::Measure CountShown() const { return measure_; }
     // Whether the window may close now. A close asked for while a command runs is kept and
     // carried out (through TFormParts::CloseWindow) when that command has ended.
     [[nodiscard]] bool FormCloseQuery();
@@ -199,6 +207,7 @@ private:
     // False while an empty base stands in for a baseline file that could not be read.
     bool baselineRead_ = true;
     std::string LastDir;
+    database::Measure measure_ = database::Measure::Length;
 
     bool busy_ = false;
     // While a Check walks: its counters and stop flag, and the folders it is expected to walk.

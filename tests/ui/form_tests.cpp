@@ -1773,3 +1773,43 @@ TEST(FormTexts, ChangeTextShapesAreDistinctWithEveryDigitAlike) {
     EXPECT_EQ(form::ChangeTextShapes(rows, '8'),
               (std::vector<std::string>{"+8,888,888,888", "-8", "+8"}));
 }
+
+namespace {
+
+// A drive counts as its baseline does: the list compares that count, the menu's choice of the
+// other is refused until Save as default keeps a baseline of it, and from then on the drive
+// counts that way.
+TEST_F(FormTest, TheListComparesTheCountOfTheDrivesBaselineAndSaveAsDefaultKeepsTheChoice) {
+    WriteFile(BaselineFile('c'), "Time=base time\r\nCount=disk\r\nc:\\docs=90\r\nc:\\music=40\r\n"
+                                 "c:=0\r\n");
+    Tfrm_Space& form = Start();
+    EXPECT_EQ(form.CountShown(), database::Measure::Disk);
+    form.Act_GoExecute();
+    ASSERT_TRUE(form.CurrentBase() != nullptr);
+    EXPECT_EQ(form.CurrentBase()->Measure(), database::Measure::Disk);
+    ASSERT_FALSE(parts_.rows.empty());
+    const auto errors = [this] {
+        std::vector<std::string> found;
+        for (const std::string& opened : parts_.shown)
+            if (opened.starts_with("error: "))
+                found.push_back(opened);
+        return found;
+    };
+    EXPECT_TRUE(errors().empty());
+
+    form.ListView_UseCount(database::Measure::Length);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("The baseline counts bytes on disk"), std::string::npos)
+        << errors()[0];
+    EXPECT_TRUE(parts_.rows.empty()) << "no rows of one count against the other";
+
+    parts_.confirmAnswer = true;
+    form.Act_SaveAsDefaultExecute();
+    EXPECT_EQ(ReadFile(BaselineFile('c')).find("Count="), std::string::npos);
+    form.Act_GoExecute();
+    EXPECT_EQ(form.CountShown(), database::Measure::Length);
+    EXPECT_EQ(errors().size(), 1u);
+    EXPECT_FALSE(parts_.rows.empty());
+}
+
+} // namespace

@@ -613,11 +613,16 @@ TEST_F(WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
         SCOPED_TRACE(row);
         const std::unique_ptr<QMenu> menu(w.MakeListMenu(row));
         const std::vector<QAction*> views = choices(menu.get());
-        ASSERT_EQ(views.size(), 6u);
+        ASSERT_EQ(views.size(), 8u);
         EXPECT_EQ(views[0]->text(), "Show folders' own changes");
         EXPECT_TRUE(views[0]->isChecked());
-        // A row's: Open, Copy path, Copy row, -, History of this folder, Compare, - before them.
-        EXPECT_EQ(menu->actions().size(), row < 0 ? 2 : 9);
+        EXPECT_EQ(views[6]->text(), "Count file lengths");
+        EXPECT_TRUE(views[6]->isChecked()) << "the count of the drive's baseline";
+        EXPECT_EQ(views[7]->text(), "Count bytes on disk");
+        EXPECT_FALSE(views[7]->isChecked());
+        // A row's: Open, Copy path, Copy row, -, History of this folder, Compare, - before them;
+        // the counts after a separator of their own.
+        EXPECT_EQ(menu->actions().size(), row < 0 ? 5 : 12);
     }
     {
         const std::unique_ptr<QMenu> menu(w.MakeListMenu(-1));

@@ -1217,21 +1217,26 @@ TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
     struct MenuCase {
         int row;
         // A row's three, a separator and its two history items, then a separator and the two
-        // view choices.
+        // view choices, and a separator and the two counts.
         int items;
     };
-    for (const MenuCase& c : {MenuCase{2, 9}, MenuCase{-1, 2}}) {
+    for (const MenuCase& c : {MenuCase{2, 12}, MenuCase{-1, 5}}) {
         SCOPED_TRACE(c.row);
         HMENU menu = w.MakeListMenu(c.row);
         ASSERT_EQ(GetMenuItemCount(menu), c.items);
-        const auto ownItem = static_cast<UINT>(c.items - 2);
+        const auto ownItem = static_cast<UINT>(c.items - 5);
         wchar_t text[64] = {};
         GetMenuStringW(menu, ownItem, text, 64, MF_BYPOSITION);
         EXPECT_EQ(Narrow(text), "Show folders' o&wn changes");
         EXPECT_TRUE(GetMenuState(menu, ownItem, MF_BYPOSITION) & MF_CHECKED);
-        HMENU levels = GetSubMenu(menu, c.items - 1);
+        HMENU levels = GetSubMenu(menu, c.items - 4);
         ASSERT_NE(levels, nullptr);
         EXPECT_EQ(GetMenuItemCount(levels), 5);
+        GetMenuStringW(menu, static_cast<UINT>(c.items - 2), text, 64, MF_BYPOSITION);
+        EXPECT_EQ(Narrow(text), "Count file &lengths");
+        EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(c.items - 2), MF_BYPOSITION) & MF_CHECKED);
+        GetMenuStringW(menu, static_cast<UINT>(c.items - 1), text, 64, MF_BYPOSITION);
+        EXPECT_EQ(Narrow(text), "Count bytes on &disk");
         DestroyMenu(menu);
     }
 

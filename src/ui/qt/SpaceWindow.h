@@ -114,6 +114,7 @@ private:
     void AddHistoryItems(QMenu* menu, int row);
     void ShowListMenu(QWidget* source, const QPoint& where, int row);
     void AddViewChoices(QMenu* menu);
+    void AddCountChoices(QMenu* menu);
     // Widens the "Change" column to its widest text when it is narrower.
     void FitChangeColumn();
     void MakeStatusBar();

@@ -116,6 +116,22 @@ void TSpaceWindow::AddViewChoices(QMenu* menu) {
         choice->setChecked(depth == level);
         choices->addAction(choice);
     }
+    AddCountChoices(menu);
+}
+
+// Which count the list compares: the lengths of the files, or the room they take on the disk.
+void TSpaceWindow::AddCountChoices(QMenu* menu) {
+    menu->addSeparator();
+    auto* counts = new QActionGroup(menu);
+    for (const auto& [measure, text] :
+         {std::pair{database::Measure::Length, QStringLiteral("Count file lengths")},
+          std::pair{database::Measure::Disk, QStringLiteral("Count bytes on disk")}}) {
+        QAction* choice =
+            menu->addAction(text, [this, measure = measure] { form_.ListView_UseCount(measure); });
+        choice->setCheckable(true);
+        choice->setChecked(form_.CountShown() == measure);
+        counts->addAction(choice);
+    }
 }
 
 QMenu* TSpaceWindow::MakeRowMenu(int row) {

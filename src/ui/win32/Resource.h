@@ -34,6 +34,9 @@
 // The list's view: folders' own changes, or subtree totals 1 to 5 levels deep (131-135).
 #define IDC_VIEW_OWN_CHANGES 130
 #define IDC_VIEW_SUBTREES 131
+// The count the list compares: file lengths, or bytes on disk.
+#define IDC_VIEW_COUNT_LENGTHS 140
+#define IDC_VIEW_COUNT_DISK 141
 
 // Child windows.
 #define IDC_LIST_VIEW 201

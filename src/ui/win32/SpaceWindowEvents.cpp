@@ -195,11 +195,21 @@ void TSpaceWindow::AddViewChoices(HMENU menu) {
                     static_cast<UINT_PTR>(IDC_VIEW_SUBTREES + level - 1), text.c_str());
     }
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(subtrees), L"Show &subtree totals");
+    // Which count the list compares: the lengths of the files, or the room they take on disk.
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    const bool onDisk = form_.CountShown() == database::Measure::Disk;
+    AppendMenuW(menu, checked(!onDisk), IDC_VIEW_COUNT_LENGTHS, L"Count file &lengths");
+    AppendMenuW(menu, checked(onDisk), IDC_VIEW_COUNT_DISK, L"Count bytes on &disk");
 }
 
 bool TSpaceWindow::RunViewChoice(int command) {
     if (command == IDC_VIEW_OWN_CHANGES) {
         form_.ListView_ShowSubtrees(std::nullopt);
+        return true;
+    }
+    if (command == IDC_VIEW_COUNT_LENGTHS || command == IDC_VIEW_COUNT_DISK) {
+        form_.ListView_UseCount(command == IDC_VIEW_COUNT_DISK ? database::Measure::Disk
+                                                               : database::Measure::Length);
         return true;
     }
     const int level = command - IDC_VIEW_SUBTREES + 1;
