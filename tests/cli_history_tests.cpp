@@ -215,7 +215,8 @@ TEST_F(CliTrend, RanksFoldersByGrowthSinceTheirLastCleanup) {
         std::vector<std::string> options;
         std::vector<std::string> lines;
     };
-    const std::string whole = "5 snapshots from 2024-05-01T00:00:00Z to 2024-05-05T00:00:00Z";
+    const std::string whole =
+        "5 snapshots, counting file lengths, from 2024-05-01T00:00:00Z to 2024-05-05T00:00:00Z";
     const std::string root = "+800/day\t-700\tt:\tcleaned up 2024-05-04T00:00:00Z: 8155 -> 3655";
     const std::string logs = "+500/day\t+2000\tt:\\logs";
     const std::string cache =
@@ -226,7 +227,9 @@ TEST_F(CliTrend, RanksFoldersByGrowthSinceTheirLastCleanup) {
         {{"--depth", "0"}, {noSpace, whole, root}},
         {{"--top", "2"}, {noSpace, whole, root, logs}},
         {{"--days", "2", "--depth", "1"},
-         {noSpace, "3 snapshots from 2024-05-03T00:00:00Z to 2024-05-05T00:00:00Z",
+         {noSpace,
+          "3 snapshots, counting file lengths, from 2024-05-03T00:00:00Z to "
+          "2024-05-05T00:00:00Z",
           "+800/day\t-3700\tt:\tcleaned up 2024-05-04T00:00:00Z: 8155 -> 3655",
           "+500/day\t+1000\tt:\\logs", cache.substr(0, 9) + "-4700" + cache.substr(14)}},
     };
@@ -249,6 +252,14 @@ TEST_F(CliTrend, RanksFoldersByGrowthSinceTheirLastCleanup) {
     EXPECT_EQ(document["folders"][1]["bytes_per_day"], 500.0);
     EXPECT_EQ(document["folders"][2]["cleanup"]["before"], 6000);
     EXPECT_EQ(document["folders"][2]["fitted"], 2);
+}
+
+// Database files hold one count: their snapshots give no growth of the other, rather than a
+// drive of empty folders.
+TEST_F(CliTrend, AWindowWithoutTheDrivesCountIsRefused) {
+    const Result trend = Run({"trend", "t", "--disk-usage"});
+    EXPECT_EQ(trend.status, 1);
+    EXPECT_NE(trend.err.find("holds no count of bytes on disk"), std::string::npos) << trend.err;
 }
 
 TEST_F(CliTrend, AFoldersSeriesByItsStoredPathOrItsPathOnDisk) {

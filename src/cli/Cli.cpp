@@ -304,12 +304,21 @@ private:
             if (args[0] == "history")
                 RunHistory(context_, args, out, err_);
             else if (args[0] == "trend")
-                RunTrend(context_, args, out, err_);
+                RunTrend(context_, args, out, err_, TrendMeasure(args));
             else
                 RunExport(context_, args, out);
         } catch (const HistoryUsageError& error) {
             throw UsageError(error.what());
         }
+    }
+
+    // The drive's count, where the trend names a drive; the trend itself refuses what does not.
+    [[nodiscard]] database::Measure TrendMeasure(const std::vector<std::string>& args) const {
+        const std::optional<char> letter =
+            args.size() > 1 ? TCFile::DriveLetterOf(args[1]) : std::nullopt;
+        if (measure_ || !letter)
+            return measure_.value_or(database::Measure::Length);
+        return DriveMeasure(*letter);
     }
 
     // The folders of the drive's baseline, when a person watches the progress.

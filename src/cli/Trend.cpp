@@ -107,8 +107,8 @@ struct FolderGrowth {
 // through its subtree's bytes in each; a folder a snapshot does not list holds nothing then.
 class GrowthTable {
 public:
-    GrowthTable(std::vector<std::int64_t> moments, std::size_t depth)
-        : fit_(std::move(moments)), depth_(depth) {}
+    GrowthTable(std::vector<std::int64_t> moments, std::size_t depth, bool onDisk)
+        : fit_(std::move(moments)), depth_(depth), onDisk_(onDisk) {}
 
     void Add(const history::FolderColumns& columns, std::size_t column) {
         const std::size_t rows = columns.RowCount();
@@ -133,8 +133,10 @@ public:
         platform::LargeVector<std::uint8_t>& listedNow = listedNow_;
         sums.assign(rows, 0);
         listedNow.assign(rows, 0);
+        const platform::LargeVector<std::int64_t>& own =
+            onDisk_ ? columns.OwnOnDisk() : columns.Own();
         for (std::size_t p = 0; p < columns.Rows().size(); ++p) {
-            sums[columns.Rows()[p]] += static_cast<std::uint64_t>(columns.Own()[p]);
+            sums[columns.Rows()[p]] += static_cast<std::uint64_t>(own[p]);
             listedNow[columns.Rows()[p]] = 1;
         }
         for (std::size_t row = rows; row-- > 0;) {
@@ -192,6 +194,7 @@ private:
 
     history::ColumnFit fit_;
     std::size_t depth_;
+    bool onDisk_;
     platform::LargeVector<std::uint32_t> depths_;
     platform::LargeVector<history::ColumnFit::State> states_;
     platform::LargeVector<std::uint8_t> listed_;
@@ -238,9 +241,10 @@ std::string OutlookText(char letter, const DriveOutlook& outlook) {
 
 void WriteGrowthText(char letter, const std::vector<history::Snapshot>& window,
                      const DriveOutlook& outlook, const std::vector<FolderGrowth>& growing,
-                     const Sink& out) {
+                     database::Measure measure, const Sink& out) {
     std::string text = OutlookText(letter, outlook);
-    text += std::to_string(window.size()) + " snapshots from " +
+    text += std::to_string(window.size()) + " snapshots, counting " +
+            std::string(database::MeasureName(measure)) + ", from " +
             history::IsoMoment(window.front().header.moment) + " to " +
             history::IsoMoment(window.back().header.moment) + "\n";
     for (const FolderGrowth& row : growing) {
@@ -279,7 +283,7 @@ void WriteGrowthJson(char letter, const std::vector<history::Snapshot>& window,
 }
 
 void DriveTrend(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
-                const TrendArgs& args, const Sink& out) {
+                const TrendArgs& args, database::Measure measure, const Sink& out) {
     const std::int64_t since = snapshots.back().header.moment -
                                static_cast<std::int64_t>(args.days) * history::kSecondsPerDay;
     std::size_t from = snapshots.size() - 1;
@@ -290,7 +294,17 @@ void DriveTrend(const history::Store& store, const std::vector<history::Snapshot
     std::vector<std::int64_t> moments;
     for (const history::Snapshot& snapshot : window)
         moments.push_back(snapshot.header.moment);
-    GrowthTable table(std::move(moments), args.depth);
+    // Snapshots of the other count alone would pass for folders without bytes.
+    const std::uint8_t column =
+        measure == database::Measure::Disk ? history::kDiskColumn : history::kLengthColumn;
+    for (const history::Snapshot& snapshot : window)
+        if ((snapshot.header.columns & column) == 0)
+            throw std::runtime_error(
+                snapshot.name + " holds no count of " +
+                std::string(database::MeasureName(measure)) +
+                ": give --days to start after it, or " +
+                (measure == database::Measure::Disk ? "--apparent-size" : "--disk-usage"));
+    GrowthTable table(std::move(moments), args.depth, measure == database::Measure::Disk);
     history::FolderColumns columns;
     history::ReadColumns(store, snapshots, from, columns,
                          [&](std::size_t i) { table.Add(columns, i - from); });
@@ -299,7 +313,7 @@ void DriveTrend(const history::Store& store, const std::vector<history::Snapshot
     if (args.json)
         WriteGrowthJson(args.letter, window, outlook, growing, out);
     else
-        WriteGrowthText(args.letter, window, outlook, growing, out);
+        WriteGrowthText(args.letter, window, outlook, growing, measure, out);
 }
 
 // ---- trend DRIVE FOLDER ----------------------------------------------------------------------
@@ -382,7 +396,7 @@ void FolderSeries(const Context& context, const history::Store& store,
 } // namespace
 
 void RunTrend(const Context& context, const std::vector<std::string>& args, const Sink& out,
-              std::FILE* err) {
+              std::FILE* err, database::Measure measure) {
     const TrendArgs parsed = ParseTrendArgs(args);
     const history::Store store(context.places.HistoryFolder(parsed.letter));
     const history::Listing listing = ListSnapshots(store, err);
@@ -392,7 +406,7 @@ void RunTrend(const Context& context, const std::vector<std::string>& args, cons
     if (parsed.folder)
         FolderSeries(context, store, listing.snapshots, parsed, out);
     else
-        DriveTrend(store, listing.snapshots, parsed, out);
+        DriveTrend(store, listing.snapshots, parsed, measure, out);
 }
 
 } // namespace cli

@@ -21,10 +21,13 @@
     "FOLDER\n"                                                                                     \
     "                               is a stored path (c:\\var\\log) or one on disk (/var/log)\n"
 
+#include "database/Measure.h"
+
 namespace cli {
 
 // trend DRIVE [--days N] [--depth D] [--top K] [--json] | trend DRIVE FOLDER [--json]
+// The folders' growth is in `measure`: the drive's count, the one its baseline keeps.
 void RunTrend(const Context& context, const std::vector<std::string>& args, const Sink& out,
-              std::FILE* err);
+              std::FILE* err, database::Measure measure = database::Measure::Length);
 
 } // namespace cli
