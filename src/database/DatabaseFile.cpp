@@ -1,4 +1,7 @@
 // The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF.
+// Between the two, "Key=value" lines describe the base; the first is "Exclude=PATTERN=", one per
+// exclusion pattern. Older readers split a line at its last '=' and skip a line without a count
+// after it, so these lines are skipped there, whatever a pattern holds.
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +16,7 @@
 
 namespace {
 constexpr std::string_view kTimePrefix = "Time=";
+constexpr std::string_view kExcludePrefix = "Exclude=";
 constexpr std::string_view kNotADatabase = "not a database file";
 // Lines of real files are longer ("c:\\x=0" and its line end are 8 bytes); shorter lines just
 // make the lists grow as usual.
@@ -38,6 +42,8 @@ public:
         const bool timed = any && line.starts_with(kTimePrefix);
         if (timed) {
             base.timeText_ = line.substr(kTimePrefix.size());
+            if (ReadHeaderLines(base, reader, line))
+                AddEntry(base, line);
         } else {
             // Without a time line the file's own time stands in, and its first line is an entry.
             base.timeText_ = platform::DateTimeText(platform::LocalFileTime(file.modified));
@@ -58,6 +64,31 @@ public:
     }
 
 private:
+    // A line that describes the base rather than a folder: its key, the text before its first
+    // '=', is not empty and holds neither the drive's ':' nor a '\\', as every folder path does.
+    static bool IsHeaderLine(std::string_view line) {
+        const std::size_t equals = line.find('=');
+        return equals != std::string_view::npos && equals > 0 &&
+               line.substr(0, equals).find_first_of(":\\") == std::string_view::npos;
+    }
+
+    // Reads the lines between the time line and the first folder, keeping the exclusion
+    // patterns and passing over keys it does not know. True when it stopped at a folder line,
+    // left in `line`.
+    static bool ReadHeaderLines(TDataBase& base, platform::LineReader& reader,
+                                std::string_view& line) {
+        while (reader.Next(line)) {
+            platform::ProcessMessages();
+            if (!IsHeaderLine(line))
+                return true;
+            if (line.starts_with(kExcludePrefix) && line.size() > kExcludePrefix.size() &&
+                line.back() == '=')
+                base.exclusions_.emplace_back(
+                    line.substr(kExcludePrefix.size(), line.size() - kExcludePrefix.size() - 1));
+        }
+        return false;
+    }
+
     // A save always writes its time line, so an empty file is a copy cut short or a download
     // that failed, never a base.
     static platform::FileError NotADatabase(const std::string& fileName, bool empty) {
@@ -108,6 +139,8 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
     std::string chunk;
     chunk.reserve(kChunk + 4096);
     chunk.append(kTimePrefix).append(timeText_).append("\r\n");
+    for (const std::string& pattern : exclusions_)
+        chunk.append(kExcludePrefix).append(pattern).append("=\r\n");
     TFolderList::PathWriter paths(folders_);
     for (std::size_t i = 0; i < size(); ++i) {
         platform::ProcessMessages();
