@@ -1,7 +1,9 @@
 #include "database/Exclusions.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
 #include <stdexcept>
 
 namespace database {
@@ -124,6 +126,13 @@ void Exclusions::AddRule(std::string_view line) {
     }
     rule.nameOnly =
         rule.segments.size() == 2 && rule.segments[0].globstar && !rule.segments[1].globstar;
+    for (const Segment& segment : rule.segments) {
+        if (segment.globstar)
+            rule.mostNames = std::numeric_limits<std::size_t>::max();
+        else
+            ++rule.fewestNames;
+    }
+    rule.mostNames = std::max(rule.mostNames, rule.fewestNames);
     needsPaths_ = needsPaths_ || !rule.nameOnly;
     rules_.push_back(std::move(rule));
 }
@@ -153,7 +162,39 @@ Exclusions::Segment Exclusions::CompileSegment(std::string_view text) {
         segment.plain = segment.plain && token.kind == Token::Kind::Byte;
         segment.text.push_back(static_cast<char>(token.byte));
     }
+    FindPlainEnds(segment);
     return segment;
+}
+
+void Exclusions::FindPlainEnds(Segment& segment) {
+    const std::vector<Token>& tokens = segment.tokens;
+    const auto isByte = [](const Token& token) {
+        return token.kind == Token::Kind::Byte;
+    };
+    for (const Token& token : tokens)
+        segment.shortest += token.kind == Token::Kind::Star ? 0 : 1;
+    const auto firstOther = std::find_if_not(tokens.begin(), tokens.end(), isByte);
+    for (auto token = tokens.begin(); token != firstOther; ++token)
+        segment.head.push_back(static_cast<char>(token->byte));
+    if (firstOther == tokens.end())
+        return;
+    const auto lastOther = std::find_if_not(tokens.rbegin(), tokens.rend(), isByte);
+    for (auto token = lastOther.base(); token != tokens.end(); ++token)
+        segment.tail.push_back(static_cast<char>(token->byte));
+}
+
+bool Exclusions::EndsMatch(const Segment& segment, std::string_view name) const {
+    if (name.size() < segment.shortest)
+        return false;
+    const auto same = [this](std::string_view part, std::string_view plain) {
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            if (Fold(static_cast<unsigned char>(part[i])) != static_cast<unsigned char>(plain[i]))
+                return false;
+        }
+        return true;
+    };
+    return same(name.substr(0, segment.head.size()), segment.head) &&
+           same(name.substr(name.size() - segment.tail.size()), segment.tail);
 }
 
 std::size_t Exclusions::CompileSet(std::string_view text, std::size_t at, Token& token) {
@@ -232,6 +273,8 @@ bool Exclusions::MatchesName(const Segment& segment, std::string_view name) cons
         }
         return true;
     }
+    if (!EndsMatch(segment, name))
+        return false;
     const std::vector<Token>& tokens = segment.tokens;
     std::size_t t = 0, n = 0, starToken = kNone, starName = 0;
     while (n < name.size()) {
@@ -285,15 +328,20 @@ bool Exclusions::MatchesPath(const std::vector<Segment>& segments, std::string_v
     return s == segments.size();
 }
 
-bool Exclusions::Matches(const Rule& rule, std::string_view path, std::string_view name) const {
-    return rule.nameOnly ? MatchesName(rule.segments[1], name) : MatchesPath(rule.segments, path);
+bool Exclusions::Matches(const Rule& rule, std::string_view path, std::string_view name,
+                         std::size_t names) const {
+    if (rule.nameOnly)
+        return MatchesName(rule.segments[1], name);
+    return names >= rule.fewestNames && names <= rule.mostNames && MatchesPath(rule.segments, path);
 }
 
 bool Exclusions::Excludes(std::string_view path) const {
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == kNone ? path : path.substr(slash + 1);
+    const std::size_t names =
+        needsPaths_ ? static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1 : 1;
     for (std::size_t i = rules_.size(); i-- > 0;) {
-        if (Matches(rules_[i], path, name))
+        if (Matches(rules_[i], path, name, names))
             return !rules_[i].negated;
     }
     return false;

@@ -51,11 +51,17 @@ private:
         bool plain = false;
         std::string text; // a plain name, letters folded as matched
         std::vector<Token> tokens;
+        // Most names fail a glob at its plain bytes before the first '*' or after the last, or
+        // by their length: these are tried before the search.
+        std::size_t shortest = 0;
+        std::string head, tail;
     };
     struct Rule {
         std::vector<Segment> segments;
         bool negated = false;
         bool nameOnly = false; // "**/name": only the folder's own name counts
+        // How many names a path it matches has: an anchored pattern without `**` fits one depth.
+        std::size_t fewestNames = 0, mostNames = 0;
     };
 
     void AddRule(std::string_view line);
@@ -64,8 +70,10 @@ private:
     // Reads a bracket expression starting at text[at] == '['; returns the index after its ']',
     // or 0 when it has none (the '[' is then a plain character).
     std::size_t CompileSet(std::string_view text, std::size_t at, Token& token);
-    [[nodiscard]] bool Matches(const Rule& rule, std::string_view path,
-                               std::string_view name) const;
+    [[nodiscard]] bool Matches(const Rule& rule, std::string_view path, std::string_view name,
+                               std::size_t names) const;
+    [[nodiscard]] bool EndsMatch(const Segment& segment, std::string_view name) const;
+    static void FindPlainEnds(Segment& segment);
     [[nodiscard]] bool MatchesPath(const std::vector<Segment>& segments,
                                    std::string_view path) const;
     [[nodiscard]] bool MatchesName(const Segment& segment, std::string_view name) const;
