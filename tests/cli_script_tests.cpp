@@ -164,7 +164,7 @@ std::string DiffJson(const std::vector<std::string>& rows, int hiddenFolders, in
            "  \"baseline_at\": null,\n  \"current_at\": null,\n  \"rows\": [\n" +
            joined + "\n  ],\n  \"hidden_folders\": " + std::to_string(hiddenFolders) +
            ",\n  \"hidden_change\": " + std::to_string(hiddenChange) +
-           ",\n  \"total\": 1997735014,\n  \"folders_read\": 9,\n  \"folders_unreadable\": 0\n}\n";
+           ",\n  \"excluded_one_side\": 0,\n  \"total\": 1997735014,\n  \"folders_read\": 9,\n  \"folders_unreadable\": 0\n}\n";
 }
 
 // Every form of a diff, word for word: the rows in the order of the comparison, letter case

@@ -553,6 +553,91 @@ TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
     EXPECT_TRUE(said.ends_with("varnhold-cli: 3 more folders could not be read\n")) << said;
 }
 
+// ---- Leaving folders out ------------------------------------------------------------------
+
+TEST_F(Cli, ExcludeAndExcludeFromLeaveFoldersOutOfAWalkAndTheFileRecordsThem) {
+    WriteFile(tree_.path() / "keep/a", "12345");
+    WriteFile(tree_.path() / "web/node_modules/x/b", "1");
+    WriteFile(tree_.path() / "build/c", "12");
+    WriteFile(tree_.path() / "src/build/d", "123");
+    WriteFile(scratch_.path() / "patterns.txt", "\xEF\xBB\xBF# build output\r\n/build\r\n");
+
+    const Result result =
+        Run("scan t --exclude node_modules --exclude-from patterns.txt --no-history");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string& out = result.out;
+    EXPECT_NE(out.find("\r\nExclude=node_modules=\r\nExclude=/build=\r\nt:\\"), std::string::npos)
+        << out;
+    for (const char* kept : {"t:\\keep=5\r\n", "t:\\src\\build=3\r\n", "t:\\web=0\r\n"})
+        EXPECT_NE(out.find(kept), std::string::npos) << kept << "\n" << out;
+    for (const char* left : {"node_modules", "t:\\build"})
+        EXPECT_EQ(out.find(left, out.find("\r\nt:")), std::string::npos) << left << "\n" << out;
+}
+
+// The drive's ignore file beside its baseline counts for every walk; a baseline saved without
+// it shows no false shrinking, and the report says how many folders it left out.
+TEST_F(Cli, TheIgnoreFileBesideTheBaselineAndAComparisonAcrossExclusions) {
+    WriteFile(tree_.path() / "docs/a", "1");
+    WriteFile(tree_.path() / "docs/cache/big", std::string(1000, 'x'));
+    WriteFile(tree_.path() / "cache/old/c", "12");
+    ASSERT_EQ(Run("save-default t --no-history").status, 0);
+    WriteFile(program_.path() / "default/t.ignore", "cache/\n");
+    WriteFile(tree_.path() / "docs/a", "12");
+
+    const Result text = Run("check t --no-history");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.substr(text.out.find('\n') + 1),
+              "t:\\docs\t+1\n(3 folders left out of one side by exclusions)\n" +
+                  std::string(73, '-') + "\nTotal:\t+1\n");
+
+    const Result json = Run("check t --json --no-history");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"excluded_one_side\": 3,\n  \"total\": 1,"), std::string::npos)
+        << json.out;
+
+    // Saved with the ignore file, the baseline compares like with like again.
+    ASSERT_EQ(Run("save-default t --no-history").status, 0);
+    EXPECT_NE(ReadFile(program_.path() / "default/t.vnh").find("\r\nExclude=cache/=\r\n"),
+              std::string::npos);
+    const Result again = Run("check t --no-history");
+    EXPECT_EQ(again.out.find("left out"), std::string::npos) << again.out;
+}
+
+TEST_F(Cli, ExclusionOptionsAreForWalksOnly) {
+    WriteFile(tree_.path() / "a/b", "1");
+    ASSERT_EQ(Run("scan t -o x.vnh --no-history").status, 0);
+    const struct {
+        const char* arguments;
+        int status;
+    } cases[] = {
+        {"diff x.vnh x.vnh --exclude a", 2},
+        {"save-default t x.vnh --exclude a", 2},
+        {"scan t --exclude", 2},
+        {"scan t --exclude-from", 2},
+        {"scan t --exclude-from missing.txt", 1},
+    };
+    for (const auto& c : cases) {
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << c.arguments;
+    }
+}
+
+#ifndef _WIN32
+// A drive that holds this copy's own folders: its baselines and history are no growth of it.
+TEST_F(Cli, OwnFoldersInsideTheDriveAreLeftOut) {
+    program_.LinkDrive('p', program_.path());
+    ASSERT_EQ(Run("save-default t").status, 0); // a baseline and a snapshot in the history
+    const Result result = Run("scan p");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\r\nExclude=/default/=\r\nExclude=/history/=\r\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("p:\\default"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("p:\\history"), std::string::npos) << result.out;
+}
+#endif
+
 } // namespace
 
 namespace {

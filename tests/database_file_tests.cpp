@@ -264,6 +264,59 @@ TEST_F(DatabaseFile, SaveAndLoadGiveBackTheSameBase) {
               "Time=12/12/26 9:05:01 PM\r\nc:\\video=-1610612736\r\nc:\\a");
 }
 
+// The patterns a walk left folders out by go on lines of their own after the time line, each
+// ending in "=", so that a reader that splits a line at its last "=" finds no count and skips it.
+TEST_F(DatabaseFile, ExclusionPatternsReadBackAndOlderReadersSkipThem) {
+    const std::vector<std::string> patterns{"node_modules", "/build/", "odd=5", "a\\b:c", "!x="};
+    const auto saved = TDataBase::CreateFrom("t", {"c:\\a", "c:"}, {5, 7}, patterns);
+    const std::string file = folder_ / "excluded.vnh";
+    saved->SaveToFile(file);
+    const auto loaded = TDataBase::CreateLoad(file);
+    EXPECT_EQ(loaded->Exclusions(), patterns);
+    EXPECT_EQ(EntriesOf(*loaded), EntriesOf(*saved));
+
+    const std::string text = testsupport::ReadFile(file);
+    const std::string head = "Time=t\r\nExclude=node_modules=\r\nExclude=/build/=\r\nExclude=";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    // The older rule: split at the last "=", keep a line only when a count follows.
+    Entries older;
+    std::size_t start = text.find("\r\n") + 2;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        const std::size_t equals = line.rfind('=');
+        if (const auto count = database::ParseCount(line.substr(equals + 1)))
+            older.emplace_back(line.substr(0, equals), *count);
+    }
+    EXPECT_EQ(older, EntriesOf(*saved));
+}
+
+TEST_F(DatabaseFile, LinesBetweenTheTimeAndTheFirstFolderDescribeTheBase) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> exclusions;
+        Entries entries;
+    } cases[] = {
+        {"unknown keys skipped",
+         "Time=t\r\nCount=disk\r\nExclude=a=\r\nLater=x=1\r\nc:=1\r\n",
+         {"a"},
+         {{"c:", 1}}},
+        {"only before the first folder",
+         "Time=t\r\nc:\\x=2\r\nExclude=b=\r\nc:=1\r\n",
+         {},
+         {{"c:\\x", 2}, {"c:", 1}}},
+        {"an Exclude line must end in =", "Time=t\r\nExclude=a\r\nc:=1\r\n", {}, {{"c:", 1}}},
+        {"no header without a time line", "Exclude=a=\r\nc:=1\r\n", {}, {{"c:", 1}}},
+        {"an empty key is an entry", "Time=t\r\n=7\r\n", {}, {{"", 7}}},
+        {"header lines only", "Time=t\r\nExclude=a=\r\n", {"a"}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto base = TDataBase::CreateLoad(FileWith(c.bytes));
+        EXPECT_EQ(base->Exclusions(), c.exclusions) << c.name;
+        EXPECT_EQ(EntriesOf(*base), c.entries) << c.name;
+    }
+}
+
 TEST_F(DatabaseFile, SaveWritesBytesThatWouldBreakALineAsQuestionMarks) {
     const auto base = TDataBase::CreateFrom("", {"c:\\a\rb\nc\x1a"}, {1});
     const std::string file = folder_ / "odd.vnh";

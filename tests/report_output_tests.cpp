@@ -112,6 +112,7 @@ TEST_F(Rows, JsonParsesBackWithEveryFigure) {
         {"folder": "t:\\c", "path": null, "change": 1999995000, "unreadable": false}])"));
     EXPECT_EQ(document["hidden_folders"], 1);
     EXPECT_EQ(document["hidden_change"], 5);
+    EXPECT_EQ(document["excluded_one_side"], 0);
     EXPECT_EQ(document["total"], 1999994905);
     EXPECT_EQ(document["folders_read"], 4);
     EXPECT_EQ(document["folders_unreadable"], 1);

@@ -311,4 +311,96 @@ TEST(Report, CountsAreComparedLikeWithLike) {
         report::CountMismatch);
 }
 
+std::unique_ptr<TDataBase> Walked(const Folders& folders, std::vector<std::string> exclusions) {
+    std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
+    for (const auto& [path, size] : folders) {
+        paths.push_back(path);
+        sizes.push_back(size);
+    }
+    return TDataBase::CreateFrom("t", paths, sizes, std::move(exclusions));
+}
+
+// Bases walked with different exclusions: what only one side left out is no change, and is
+// counted instead; real changes beside them are still reported.
+TEST(ReportExclusions, FoldersOneSideLeftOutAreCountedNotReported) {
+    const struct {
+        const char* name;
+        std::vector<std::string> baselinePatterns, currentPatterns;
+        Folders baseline, current;
+        std::vector<Row> changes;
+        std::int64_t total;
+        std::uint64_t excluded;
+    } cases[] = {
+        {"the current walk leaves a cache out",
+         {},
+         {"cache"},
+         {{"c:\\a\\cache\\x", 500}, {"c:\\a\\cache", 100}, {"c:\\a", 7}, {"c:", 1}},
+         {{"c:\\a", 9}, {"c:", 1}},
+         {{"c:\\a", 2}},
+         2,
+         2},
+        {"the baseline left it out",
+         {"/a/cache/"},
+         {},
+         {{"c:\\a", 7}, {"c:", 1}},
+         {{"c:\\a\\cache", 100}, {"c:\\a", 7}, {"c:\\b", 3}, {"c:", 1}},
+         {{"c:\\b", 3}},
+         3,
+         1},
+        {"letter case of stored paths ignored",
+         {},
+         {"/Build"},
+         {{"c:\\build", 4}, {"c:", 1}},
+         {{"c:", 1}},
+         {},
+         0,
+         1},
+        {"a pattern taken back on the other side is a change",
+         {"*.d", "!keep.d"},
+         {"*.d"},
+         {{"c:\\keep.d", 4}, {"c:", 1}},
+         {{"c:", 1}},
+         {},
+         0,
+         1},
+        {"the same patterns: a gone folder is a change",
+         {"cache"},
+         {"cache"},
+         {{"c:\\gone", 4}, {"c:", 1}},
+         {{"c:", 1}},
+         {{"c:\\gone", -4}},
+         -4,
+         0},
+        {"folders on both sides are compared whatever the patterns",
+         {},
+         {"a"},
+         {{"c:\\a", 4}, {"c:", 1}},
+         {{"c:\\a", 6}, {"c:", 1}},
+         {{"c:\\a", 2}},
+         2,
+         0},
+    };
+    for (const auto& c : cases) {
+        std::uint64_t excluded = 99;
+        const auto from = Walked(c.baseline, c.baselinePatterns);
+        const auto to = Walked(c.current, c.currentPatterns);
+        const std::vector<Row> rows = report::CompareBases(*from, *to, &excluded);
+        std::vector<Row> expected{{report::HeadingCaption("t"), std::nullopt}};
+        expected.insert(expected.end(), c.changes.begin(), c.changes.end());
+        expected.push_back({report::kSeparator, std::nullopt});
+        expected.push_back({report::kTotalCaption, c.total});
+        EXPECT_EQ(rows, expected) << c.name;
+        EXPECT_EQ(excluded, c.excluded) << c.name;
+        const report::KeptChanges kept = report::KeepChanges(*from, *to);
+        EXPECT_EQ(kept.excludedOneSide, c.excluded) << c.name;
+        EXPECT_EQ(kept.total, c.total) << c.name;
+    }
+}
+
+TEST(ReportExclusions, TheLineThatTellsThem) {
+    EXPECT_EQ(report::ExcludedOneSideText(1), "(1 folder left out of one side by exclusions)");
+    EXPECT_EQ(report::ExcludedOneSideText(2), "(2 folders left out of one side by exclusions)");
+}
+
 } // namespace

@@ -23,6 +23,7 @@
 #include "cli/ReportOutput.h"
 #include "cli/Trend.h"
 #include "cli/WalkWatch.h"
+#include "database/DriveExclusions.h"
 #include "database/TDataBase.h"
 #include "database/UnreadableIndex.h"
 #include "platform/AtomicFileWriter.h"
@@ -62,6 +63,10 @@ constexpr const char* kUsageText =
     "                               count from then on, which its baseline keeps)\n"
     "  --apparent-size              count the files' lengths (a drive's count until its\n"
     "                               baseline says otherwise)\n"
+    "  --exclude PATTERN            (with scan, check, save-default; again for more) leave out\n"
+    "                               the folders PATTERN matches, in the syntax of .gitignore\n"
+    "                               files, besides those of the drive's ignore file\n"
+    "  --exclude-from FILE          (likewise) leave out the folders of FILE's patterns\n"
     "  --help                       this text\n"
     "  --version                    the program's version\n"
     "\n"
@@ -212,6 +217,43 @@ Report TakeReportOptions(std::vector<std::string>& args) {
     return report;
 }
 
+// The exclusion options of the commands that walk, taken out of `args` wherever they stand.
+struct ExclusionOptions {
+    bool given = false;
+    std::vector<std::string> patterns; // --exclude and the lines of --exclude-from, in order
+};
+
+std::string OptionValue(const std::vector<std::string>& args, std::size_t at, const char* what) {
+    if (at >= args.size() || args[at].empty())
+        throw UsageError(args[at - 1] + " needs " + what);
+    return args[at];
+}
+
+ExclusionOptions TakeExclusionOptions(std::vector<std::string>& args) {
+    ExclusionOptions exclusions;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0 && args[i] == "--exclude") {
+            exclusions.patterns.push_back(OptionValue(args, ++i, "a pattern"));
+        } else if (i > 0 && args[i] == "--exclude-from") {
+            const std::vector<std::string> lines =
+                database::ReadPatternFile(OptionValue(args, ++i, "a file"));
+            exclusions.patterns.insert(exclusions.patterns.end(), lines.begin(), lines.end());
+        } else {
+            rest.push_back(args[i]);
+            continue;
+        }
+        exclusions.given = true;
+    }
+    try { // refused now rather than after a long walk
+        (void)database::Exclusions(exclusions.patterns, database::Exclusions::LetterCase::Exact);
+    } catch (const std::invalid_argument& error) {
+        throw UsageError(args[0] + ": " + error.what());
+    }
+    args = std::move(rest);
+    return exclusions;
+}
+
 // The folders a walk could not read: named on stderr, at most kMostNamed of them.
 constexpr std::size_t kMostNamed = 20;
 
@@ -226,7 +268,13 @@ public:
         measure_ = TakeMeasure(args);
         if (args.empty())
             throw UsageError("no command given");
+        exclusions_ = TakeExclusionOptions(args);
         const std::string& command = args[0];
+        const bool walks = command == "scan" || command == "check" ||
+                           (command == "save-default" && args.size() <= 2);
+        if (exclusions_.given && !walks)
+            throw UsageError(command + ": --exclude and --exclude-from are for a walk (scan, "
+                                       "check, save-default without a file)");
         if (command == "--help" || command == "-h")
             out_.Write(kUsageText);
         else if (command == "--version")
@@ -278,6 +326,9 @@ private:
         TDataBase::ScanOptions options;
         options.source = context_.folders;
         options.progress = &progress;
+        options.exclusions = database::DriveExclusions(context_.places, letter,
+                                                       context_.drives->Root(letter).value_or(""),
+                                                       exclusions_.patterns);
         std::unique_ptr<TDataBase> base;
         const auto started = std::chrono::steady_clock::now();
         {
@@ -489,14 +540,17 @@ private:
             Monitor(DriveLetter(args[1]), *baseline, *current, kept, monitor, report);
             total = kept.total;
             if (!monitor.nagios)
-                WriteReport(*baseline, *current, report, [&](const report::ChangeVisitor& visit) {
-                    return report::VisitKept(kept, *baseline, *current, visit);
-                });
+                WriteReport(*baseline, *current, report,
+                            [&](const report::ChangeVisitor& visit, std::uint64_t* excluded) {
+                                return report::VisitKept(kept, *baseline, *current, visit,
+                                                         excluded);
+                            });
         } else {
             total =
-                WriteReport(*baseline, *current, report, [&](const report::ChangeVisitor& visit) {
-                    return report::VisitChanges(*baseline, *current, visit);
-                });
+                WriteReport(*baseline, *current, report,
+                            [&](const report::ChangeVisitor& visit, std::uint64_t* excluded) {
+                                return report::VisitChanges(*baseline, *current, visit, excluded);
+                            });
         }
         grown_ = report.failIfGrown && total.value_or(0) > *report.failIfGrown;
     }
@@ -550,8 +604,10 @@ private:
                          Printable(args[1]).c_str(), *from, Printable(args[2]).c_str(), *to);
     }
 
-    // Where a report's changed folders come from: handed to a visitor, the total returned.
-    using ChangeSource = std::function<std::optional<std::int64_t>(const report::ChangeVisitor&)>;
+    // Where a report's changed folders come from: handed to a visitor, the total returned, and
+    // the folders left out of one side by exclusions counted.
+    using ChangeSource = std::function<std::optional<std::int64_t>(const report::ChangeVisitor&,
+                                                                   std::uint64_t* excludedOneSide)>;
 
     // Writes each changed folder as `changes` hands it on, or with --depth, the subtrees they
     // add up to; returns the total.
@@ -562,18 +618,24 @@ private:
         if (baseline.size() != 0)
             writer->Heading(report::HeadingCaption(baseline.TimeText()));
         std::optional<std::int64_t> total;
+        std::uint64_t excludedOneSide = 0;
         if (report.depth) {
             report::SubtreeTotals subtrees(*report.depth);
-            total = changes([&subtrees](const report::ChangedFolder& folder) {
-                subtrees.Add(folder.path, folder.change);
-            });
+            total = changes(
+                [&subtrees](const report::ChangedFolder& folder) {
+                    subtrees.Add(folder.path, folder.change);
+                },
+                &excludedOneSide);
             for (const report::Row& row : subtrees.Rows())
                 writer->Folder(row.caption, row.change.value_or(0));
         } else {
-            total = changes([&writer](const report::ChangedFolder& folder) {
-                writer->Folder(folder.path, folder.change);
-            });
+            total = changes(
+                [&writer](const report::ChangedFolder& folder) {
+                    writer->Folder(folder.path, folder.change);
+                },
+                &excludedOneSide);
         }
+        writer->ExcludedOneSide(excludedOneSide);
         writer->End(total.value_or(0));
         return total;
     }
@@ -673,6 +735,7 @@ private:
     bool noHistory_ = false;
     bool allowUnreadable_ = false;
     std::optional<database::Measure> measure_; // the count asked for, where one was
+    ExclusionOptions exclusions_;
     bool incomplete_ = false;
     bool grown_ = false;
     std::optional<PluginState> pluginState_; // check --nagios: its exit status

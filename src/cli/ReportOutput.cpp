@@ -99,10 +99,14 @@ public:
         Line(path ? std::string_view(*path) : folder, change);
     }
 
+    void ExcludedOneSide(std::uint64_t folders) override { excludedOneSide_ = folders; }
+
     void End(std::int64_t total) override {
         if (started_) {
             if (hidden_.folders > 0)
                 text_ += HiddenLine(hidden_, options_);
+            if (excludedOneSide_ > 0)
+                Line(report::ExcludedOneSideText(excludedOneSide_));
             Line(report::kSeparator);
             Line(report::kTotalCaption, total);
         }
@@ -128,6 +132,7 @@ private:
     Sink sink_;
     PathOnDiskFn pathOnDisk_;
     Hidden hidden_;
+    std::uint64_t excludedOneSide_ = 0;
     bool started_ = false;
     std::string text_;
 };
@@ -243,13 +248,16 @@ public:
         }
     }
 
+    void ExcludedOneSide(std::uint64_t folders) override { excludedOneSide_ = folders; }
+
     void End(std::int64_t total) override {
         const std::uint64_t read =
             current_.size() - std::min<std::uint64_t>(unreadableCount_, current_.size());
         text_ += std::string(anyRow_ ? "\n  ]" : "]") + ",\n" +
                  Field("hidden_folders", hidden_.folders) + ",\n" +
-                 Field("hidden_change", hidden_.change) + ",\n" + Field("total", total) + ",\n" +
-                 Field("folders_read", read) + ",\n" +
+                 Field("hidden_change", hidden_.change) + ",\n" +
+                 Field("excluded_one_side", excludedOneSide_) + ",\n" + Field("total", total) +
+                 ",\n" + Field("folders_read", read) + ",\n" +
                  Field("folders_unreadable", unreadableCount_) + "\n}\n";
         sink_(text_);
         text_.clear();
@@ -262,6 +270,7 @@ private:
     PathOnDiskFn pathOnDisk_;
     Sink sink_;
     Hidden hidden_;
+    std::uint64_t excludedOneSide_ = 0;
     bool anyRow_ = false;
     std::string text_;
 };

@@ -52,11 +52,15 @@ public:
     virtual ~ReportWriter() = default;
     virtual void Heading(std::string_view caption) = 0;
     virtual void Folder(std::string_view folder, std::int64_t change) = 0;
+    // Before End: how many folders were left out of the report because the exclusions of only
+    // one of the two bases left them out.
+    virtual void ExcludedOneSide(std::uint64_t folders) = 0;
     virtual void End(std::int64_t total) = 0;
 };
 
 // The report rows one a line: the caption, and for rows with a change a tab and the change.
-// Folders left out by --min-change are told in one line before the separator. With
+// Folders left out by --min-change, and those left out by the exclusions of one side only, are
+// told in a line each before the separator. With
 // `hostPaths`, folders are named by `pathOnDisk` (as stored where it has none).
 [[nodiscard]] std::unique_ptr<ReportWriter> TextWriter(const ReportOptions& options, Sink sink,
                                                        PathOnDiskFn pathOnDisk = {});
@@ -65,7 +69,8 @@ public:
 using UnreadableFn = std::function<bool(std::string_view folder)>;
 // One JSON document, a row a line: both time texts and, where known, both moments in ISO 8601;
 // the changed folders (folder, path on disk or null, change, unreadable); the count and sum of
-// the folders left out by --min-change; the total, and the count of folders read and of those
+// the folders left out by --min-change; the count of those left out of one side by exclusions;
+// the total, and the count of folders read and of those
 // that could not be read.
 [[nodiscard]] std::unique_ptr<ReportWriter>
 JsonWriter(const TDataBase& baseline, const TDataBase& current, const ReportOptions& options,

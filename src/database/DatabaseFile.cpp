@@ -1,4 +1,7 @@
 // The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF.
+// Between the two, "Key=value" lines describe the base; the first is "Exclude=PATTERN=", one per
+// exclusion pattern. Older readers split a line at its last '=' and skip a line without a count
+// after it, so these lines are skipped there, whatever a pattern holds.
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +20,9 @@ constexpr std::string_view kTimePrefix = "Time=";
 // files occupy on the disk. Older readers skip it, as a line without a number; a file without
 // it holds file lengths.
 constexpr std::string_view kCountPrefix = "Count=";
+// The exclusion patterns the base was walked with, one a line ("Exclude=PATTERN="): the '=' at
+// the end leaves no number after the last '=', so older readers skip them whatever they hold.
+constexpr std::string_view kExcludePrefix = "Exclude=";
 constexpr std::string_view kNotADatabase = "not a database file";
 // Lines of real files are longer ("c:\\x=0" and its line end are 8 bytes); shorter lines just
 // make the lists grow as usual.
@@ -42,6 +48,8 @@ public:
         const bool timed = any && line.starts_with(kTimePrefix);
         if (timed) {
             base.timeText_ = line.substr(kTimePrefix.size());
+            if (ReadHeaderLines(base, fileName, reader, line))
+                AddEntry(base, line);
         } else {
             // Without a time line the file's own time stands in, and its first line is an entry.
             base.timeText_ = platform::DateTimeText(platform::LocalFileTime(file.modified));
@@ -52,8 +60,6 @@ public:
         }
         while (reader.Next(line)) {
             platform::ProcessMessages();
-            if (base.size() == 0 && ReadHeaderLine(base, fileName, line))
-                continue;
             AddEntry(base, line);
         }
         // Text that is neither headed by a time nor holds one entry is something else (a
@@ -64,6 +70,33 @@ public:
     }
 
 private:
+    // A line that describes the base rather than a folder: its key, the text before its first
+    // '=', is not empty and holds neither the drive's ':' nor a '\\', as every folder path does.
+    static bool IsHeaderLine(std::string_view line) {
+        const std::size_t equals = line.find('=');
+        return equals != std::string_view::npos && equals > 0 &&
+               line.substr(0, equals).find_first_of(":\\") == std::string_view::npos;
+    }
+
+    // Reads the lines between the time line and the first folder, keeping the exclusion
+    // patterns and passing over keys it does not know. True when it stopped at a folder line,
+    // left in `line`.
+    static bool ReadHeaderLines(TDataBase& base, const std::string& fileName,
+                                platform::LineReader& reader, std::string_view& line) {
+        while (reader.Next(line)) {
+            platform::ProcessMessages();
+            if (!IsHeaderLine(line))
+                return true;
+            if (line.starts_with(kCountPrefix))
+                ReadCountLine(base, fileName, line.substr(kCountPrefix.size()));
+            else if (line.starts_with(kExcludePrefix) && line.size() > kExcludePrefix.size() &&
+                     line.back() == '=')
+                base.exclusions_.emplace_back(
+                    line.substr(kExcludePrefix.size(), line.size() - kExcludePrefix.size() - 1));
+        }
+        return false;
+    }
+
     // A save always writes its time line, so an empty file is a copy cut short or a download
     // that failed, never a base.
     static platform::FileError NotADatabase(const std::string& fileName, bool empty) {
@@ -72,12 +105,7 @@ private:
         return platform::FileError(platform::FileFailure("read", fileName, kNotADatabase));
     }
 
-    // A line that says something of the whole file, before its first entry.
-    static bool ReadHeaderLine(TDataBase& base, const std::string& fileName,
-                               std::string_view line) {
-        if (!line.starts_with(kCountPrefix))
-            return false;
-        const std::string_view word = line.substr(kCountPrefix.size());
+    static void ReadCountLine(TDataBase& base, const std::string& fileName, std::string_view word) {
         const auto measure = database::MeasureOfWord(word);
         // Read as file lengths, another count would show changes that never happened.
         if (!measure)
@@ -85,7 +113,6 @@ private:
                 "read", fileName,
                 "it holds a count this version does not know (" + std::string(word) + ")"));
         base.measure_ = *measure;
-        return true;
     }
 
     // "path=count", split at the last "="; a line without one, or without a count, is skipped.
@@ -148,6 +175,8 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
     chunk.append(kTimePrefix).append(timeText_).append("\r\n");
     if (measure_ != database::Measure::Length)
         chunk.append(kCountPrefix).append(database::MeasureWord(measure_)).append("\r\n");
+    for (const std::string& pattern : exclusions_)
+        chunk.append(kExcludePrefix).append(pattern).append("=\r\n");
     TFolderList::PathWriter paths(folders_);
     for (std::size_t i = 0; i < size(); ++i) {
         platform::ProcessMessages();

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "database/Exclusions.h"
 #include "database/TDataBase.h"
 #include "platform/Platform.h"
 #include "util/TCFile.h"
@@ -15,6 +16,8 @@ std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root,
     // The moment is taken before the walk: the base describes the start of the scan.
     base->timeText_ = platform::DateTimeText(platform::LocalNow());
     base->moment_ = std::time(nullptr);
+    if (options.exclusions)
+        base->exclusions_ = options.exclusions->Patterns();
     const database::EntrySink append = [&base](std::string_view path, std::uint64_t bytes,
                                                std::uint64_t diskBytes) {
         base->Append(path, static_cast<Count>(bytes), static_cast<Count>(diskBytes));

@@ -52,7 +52,8 @@ public:
     // A base holding exactly these entries (for tools and tests that build bases by hand).
     static std::unique_ptr<TDataBase> CreateFrom(std::string timeText,
                                                  const std::vector<std::string>& folders,
-                                                 const std::vector<Count>& sizes);
+                                                 const std::vector<Count>& sizes,
+                                                 std::vector<std::string> exclusions = {});
 
     // Builds a base entry by entry, as a reader of another format finds them. A base built with
     // `withDisk` holds both counts, file lengths first; otherwise it holds `measure` alone.
@@ -67,6 +68,9 @@ public:
         }
         void AddUnreadable(database::UnreadableFolder folder) {
             base_->unreadable_.push_back(std::move(folder));
+        }
+        void SetExclusions(std::vector<std::string> patterns) {
+            base_->exclusions_ = std::move(patterns);
         }
         [[nodiscard]] std::unique_ptr<TDataBase> Finish() { return std::move(base_); }
 
@@ -107,6 +111,9 @@ public:
     [[nodiscard]] const std::vector<database::UnreadableFolder>& Unreadable() const {
         return unreadable_;
     }
+    // The exclusion patterns the walk left folders out by, in order; empty for none. A
+    // comparison with a base of other patterns tells the folders only one of them left out.
+    [[nodiscard]] const std::vector<std::string>& Exclusions() const { return exclusions_; }
 
 private:
     TDataBase() = default;
@@ -131,4 +138,5 @@ private:
     std::string timeText_;
     std::optional<std::int64_t> moment_;
     std::vector<database::UnreadableFolder> unreadable_;
+    std::vector<std::string> exclusions_;
 };

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "database/Exclusions.h"
 #include "platform/Folder.h"
 #include "platform/Platform.h"
 
@@ -130,7 +131,9 @@ class Walker : public std::enable_shared_from_this<Walker> {
 public:
     Walker(const std::string& hostFolder, const WalkOptions& options)
         : host_(hostFolder), source_(options.source ? *options.source : FileSystem()),
-          progress_(options.progress) {
+          progress_(options.progress), exclusions_(options.exclusions) {
+        if (exclusions_ != nullptr && exclusions_->empty())
+            exclusions_.reset();
         const std::size_t limit = platform::OpenFolder::RaiseHandleLimit();
         const std::size_t spare = limit > kReservedHandles ? limit - kReservedHandles : 0;
         threads_ = std::clamp<std::size_t>(options.threads, 1,
@@ -175,16 +178,19 @@ private:
     }
 
     // Lists `folder` into `node` and queues its sub-folders, the first on top. A mount point
-    // that the plan leaves alone gets its entry, and is never opened.
+    // that the plan leaves alone gets its entry, and is never opened; an excluded folder gets
+    // neither.
     void Expand(Node& node, platform::OpenFolder folder, const platform::OpenFolder::Stat& stat) {
         const std::uint64_t device = stat.device;
         std::vector<std::string> names;
         std::uint64_t sum = 0;
         std::uint64_t diskSum = 0;
+        ChildPaths paths(exclusions_.get(), node);
         const int error = folder.List(
             [&](const platform::FolderEntry& entry) {
                 if (entry.isFolder) {
-                    names.emplace_back(entry.name);
+                    if (!paths.Excluded(entry.name))
+                        names.emplace_back(entry.name);
                     return;
                 }
                 sum += static_cast<std::uint64_t>(entry.length);
@@ -230,6 +236,36 @@ private:
         listed_.fetch_add(leftAlone, std::memory_order_relaxed);
         work_.notify_all();
     }
+
+    // The paths below the root that the exclusions are asked about for the sub-folders of one
+    // folder: the folder's own path is built once, from its lineage, and only when a pattern
+    // looks at more than a name.
+    class ChildPaths {
+    public:
+        ChildPaths(const Exclusions* exclusions, const Node& parent) : exclusions_(exclusions) {
+            if (exclusions_ == nullptr || !exclusions_->NeedsPaths())
+                return;
+            const std::vector<const Node*> lineage = Lineage(parent);
+            for (std::size_t i = 1; i < lineage.size(); ++i)
+                path_.append(lineage[i]->name).push_back('/');
+            parentLength_ = path_.size();
+        }
+
+        [[nodiscard]] bool Excluded(std::string_view name) {
+            if (exclusions_ == nullptr)
+                return false;
+            if (!exclusions_->NeedsPaths())
+                return exclusions_->Excludes(name);
+            path_.resize(parentLength_);
+            path_.append(name);
+            return exclusions_->Excludes(path_);
+        }
+
+    private:
+        const Exclusions* exclusions_;
+        std::string path_;
+        std::size_t parentLength_ = 0;
+    };
 
     static bool IsLeftAlone(const Node& node) {
         return node.mounts != nullptr && node.mounts->kind == platform::MountPlan::Kind::Leave;
@@ -472,6 +508,7 @@ private:
     const std::string host_;
     const platform::FolderSource& source_;
     WalkProgress* const progress_;
+    std::shared_ptr<const Exclusions> exclusions_; // null: nothing is left out
     std::size_t threads_ = 1;
     std::size_t keptParentsBudget_ = 0;
     std::atomic<std::size_t> keptParents_{0};

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ class FolderSource;
 }
 
 namespace database {
+
+class Exclusions;
 
 // The counters of a running walk, read by a window or a terminal while it runs (never pushed),
 // and the flag that stops it.
@@ -45,6 +48,9 @@ struct WalkOptions {
     unsigned threads = 8;
     const platform::FolderSource* source = nullptr; // null: the file system itself
     WalkProgress* progress = nullptr;               // null: nobody watches or cancels
+    // The folders left out: never opened, never listed, no entry of their own. Shared, since a
+    // worker held inside the system may outlive the call.
+    std::shared_ptr<const Exclusions> exclusions; // null: every folder is walked
 };
 
 // Receives the entries in post-order: the stored path, the lengths of the folder's own files and
@@ -60,10 +66,11 @@ using EntrySink =
 // at the start, before they are touched: only the root of a disk file system that the walk is
 // not in already is entered; any other mount point counts 0 with nothing below it (and is not
 // unreadable). A cancelled or failed walk returns at once, even while a worker is held inside
-// the system; that worker ends on its own when the system lets it go. Throws platform::FileError
-// when the root cannot be opened, or when the system fails the walk itself (out of handles or
-// memory, an I/O error), since a base cut short would pass for a drive that shrank; throws
-// WalkCancelled when cancelled through the progress.
+// the system; that worker ends on its own when the system lets it go. A folder the exclusions
+// leave out is passed over as its parent is listed, and is no unreadable folder. Throws
+// platform::FileError when the root cannot be opened, or when the system fails the walk itself (out
+// of handles or memory, an I/O error), since a base cut short would pass for a drive that shrank;
+// throws WalkCancelled when cancelled through the progress.
 void Walk(const std::string& root, const std::string& hostFolder, const WalkOptions& options,
           const EntrySink& sink, std::vector<UnreadableFolder>* unreadable = nullptr);
 

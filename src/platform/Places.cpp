@@ -57,11 +57,19 @@ std::string Places::BaselinePath(char letter) const {
     return baselineFolder + letter + ".vnh";
 }
 
+std::string Places::IgnorePath(char letter) const {
+    return baselineFolder + letter + ".ignore";
+}
+
 std::string Places::HistoryFolder(char letter) const {
+    return HistoryRoot() + letter + kSeparator;
+}
+
+std::string Places::HistoryRoot() const {
     std::string_view baselines = baselineFolder;
     while (!baselines.empty() && IsPathSeparator(baselines.back()))
         baselines.remove_suffix(1);
-    return std::string(FolderPart(baselines)) + "history" + kSeparator + letter + kSeparator;
+    return std::string(FolderPart(baselines)) + "history" + kSeparator;
 }
 
 std::string SystemEnvironment(const char* name) {

@@ -18,9 +18,14 @@ struct Places {
 
     // The file of drive `letter`'s baseline.
     [[nodiscard]] std::string BaselinePath(char letter) const;
+    // The file of the patterns of the folders a walk of drive `letter` leaves out, beside its
+    // baseline: <letter>.ignore.
+    [[nodiscard]] std::string IgnorePath(char letter) const;
     // The folder of drive `letter`'s history, ending in a separator: history/<letter>/ beside
     // the baselines' folder (portable: beside the program; installed: in the user's data).
     [[nodiscard]] std::string HistoryFolder(char letter) const;
+    // The folder holding every drive's history folder, ending in a separator.
+    [[nodiscard]] std::string HistoryRoot() const;
 };
 
 // Reads one variable of the environment; empty when it is not set.

@@ -74,6 +74,12 @@ inline constexpr char kPathSeparator = '\\';
 #else
 inline constexpr char kPathSeparator = '/';
 #endif
+// Whether the system's folder names ignore letter case (Windows), or are bytes (Linux).
+#ifdef _WIN32
+inline constexpr bool kNamesIgnoreCase = true;
+#else
+inline constexpr bool kNamesIgnoreCase = false;
+#endif
 // Whether `c` separates the folders of a host path ('/' everywhere, '\\' too on Windows).
 [[nodiscard]] bool IsPathSeparator(char c);
 // The folder part of a host path, up to and including its last separator; empty when the path

@@ -1,10 +1,12 @@
 #include "report/Report.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 
+#include "database/Exclusions.h"
 #include "database/TDataBase.h"
 #include "platform/LargeMemory.h"
 #include "platform/Platform.h"
@@ -214,7 +216,45 @@ private:
     platform::LargeVector<Index> heads_;
     platform::LargeVector<Index> next_;
 };
+// The folders each side's exclusions leave out, asked about the folders found only on the
+// other side. Stored paths have A-Z lowered, and folders pair with case ignored, so the patterns
+// ignore case here.
+class OneSideExclusions {
+public:
+    OneSideExclusions(const TDataBase& baseline, const TDataBase& current)
+        : differ_(baseline.Exclusions() != current.Exclusions()) {
+        if (!differ_)
+            return;
+        constexpr auto kCase = database::Exclusions::LetterCase::IgnoreAscii;
+        sides_[kBaseline].emplace(baseline.Exclusions(), kCase);
+        sides_[kCurrent].emplace(current.Exclusions(), kCase);
+    }
+
+    // Whether the two sides were walked with different exclusions; else nothing is left out.
+    [[nodiscard]] bool Differ() const { return differ_; }
+
+    // Whether the folder at `stored`, found only on `side`, is one the other side left out.
+    [[nodiscard]] bool LeftOutByOther(Side side, std::string_view stored) {
+        const database::Exclusions& other = *sides_[side == kBaseline ? kCurrent : kBaseline];
+        const std::size_t first = stored.find('\\');
+        if (first == std::string_view::npos || other.empty())
+            return false; // a drive's root is never left out
+        path_.assign(stored.substr(first + 1));
+        std::replace(path_.begin(), path_.end(), '\\', '/');
+        return other.Covers(path_);
+    }
+
+private:
+    bool differ_;
+    std::array<std::optional<database::Exclusions>, 2> sides_;
+    std::string path_;
+};
 } // namespace
+
+std::string ExcludedOneSideText(std::uint64_t folders) {
+    return "(" + std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
+           " left out of one side by exclusions)";
+}
 
 std::string HeadingCaption(const std::string& baselineTime) {
     return "------    Changes since " + baselineTime + "    ------";
@@ -265,7 +305,8 @@ void CountAlike(TDataBase& baseline, TDataBase& current, std::optional<database:
 }
 
 std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataBase& current,
-                                         const ChangeVisitor& visit) {
+                                         const ChangeVisitor& visit,
+                                         std::uint64_t* excludedOneSide) {
     if (baseline.size() == 0)
         return std::nullopt;
     if (!current.Holds(baseline.Measure()))
@@ -273,8 +314,10 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
     const platform::LargeVector<TDataBase::Count>& currentSizes = current.Sizes(baseline.Measure());
     FolderKeys keys(baseline.Folders(), current.Folders());
     PairingIndex index(keys, current.Folders());
+    OneSideExclusions exclusions(baseline, current);
     Breather breather;
     std::int64_t total = 0;
+    std::uint64_t leftOut = 0;
     // Consecutive rows mostly share all but their last names, which the writers reuse.
     TFolderList::PathWriter baselinePaths(baseline.Folders()), currentPaths(current.Folders());
     const auto addChange = [&](TFolderList::PathWriter& paths, FolderRef ref, std::int64_t change) {
@@ -282,17 +325,30 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
         if (change != 0)
             visit({paths.Path(ref.entry), change, ref});
     };
+    // A folder found on one side only: a change, unless the other side's exclusions left it out.
+    const auto addOneSide = [&](TFolderList::PathWriter& paths, FolderRef ref,
+                                std::int64_t change) {
+        if (exclusions.Differ() &&
+            exclusions.LeftOutByOther(ref.inCurrent ? kCurrent : kBaseline, paths.Path(ref.entry)))
+            ++leftOut;
+        else
+            addChange(paths, ref, change);
+    };
     for (std::size_t i = 0; i < baseline.size(); ++i) {
         breather.Step();
         const std::size_t k = index.Take(keys.Of(kBaseline, baseline.Folders().NodeOf(i)));
-        const std::int64_t now = k == kNone ? 0 : currentSizes[k];
-        addChange(baselinePaths, {false, i}, Difference(now, baseline.Sizes()[i]));
+        if (k == kNone)
+            addOneSide(baselinePaths, {false, i}, Difference(0, baseline.Sizes()[i]));
+        else
+            addChange(baselinePaths, {false, i}, Difference(currentSizes[k], baseline.Sizes()[i]));
     }
     for (std::size_t k = 0; k < current.size(); ++k) {
         breather.Step();
         if (!index.Paired(k))
-            addChange(currentPaths, {true, k}, currentSizes[k]);
+            addOneSide(currentPaths, {true, k}, currentSizes[k]);
     }
+    if (excludedOneSide != nullptr)
+        *excludedOneSide = leftOut;
     return total;
 }
 
@@ -302,31 +358,40 @@ std::string PathOf(const TDataBase& baseline, const TDataBase& current, const Fo
 
 KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current) {
     KeptChanges kept;
-    kept.total = VisitChanges(baseline, current, [&kept](const ChangedFolder& folder) {
-        kept.changes.push_back(folder.change);
-        kept.folders.push_back(folder.ref);
-    });
+    kept.total = VisitChanges(
+        baseline, current,
+        [&kept](const ChangedFolder& folder) {
+            kept.changes.push_back(folder.change);
+            kept.folders.push_back(folder.ref);
+        },
+        &kept.excludedOneSide);
     return kept;
 }
 
 std::optional<std::int64_t> VisitKept(const KeptChanges& kept, const TDataBase& baseline,
-                                      const TDataBase& current, const ChangeVisitor& visit) {
+                                      const TDataBase& current, const ChangeVisitor& visit,
+                                      std::uint64_t* excludedOneSide) {
     for (std::size_t i = 0; i < kept.changes.size(); ++i) {
         const std::string path = PathOf(baseline, current, kept.folders[i]);
         visit({path, kept.changes[i], kept.folders[i]});
     }
+    if (excludedOneSide != nullptr)
+        *excludedOneSide = kept.excludedOneSide;
     return kept.total;
 }
 
-std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current) {
+std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current,
+                              std::uint64_t* excludedOneSide) {
     std::vector<Row> rows;
     if (baseline.size() == 0)
         return rows;
     rows.push_back({HeadingCaption(baseline.TimeText()), std::nullopt});
-    const std::optional<std::int64_t> total =
-        VisitChanges(baseline, current, [&rows](const ChangedFolder& folder) {
+    const std::optional<std::int64_t> total = VisitChanges(
+        baseline, current,
+        [&rows](const ChangedFolder& folder) {
             rows.push_back({std::string(folder.path), folder.change});
-        });
+        },
+        excludedOneSide);
     rows.push_back({kSeparator, std::nullopt});
     rows.push_back({kTotalCaption, total.value_or(0)});
     return rows;

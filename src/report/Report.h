@@ -63,8 +63,16 @@ using ChangeVisitor = std::function<void(const ChangedFolder&)>;
 // for an empty baseline, which gives no report at all. Nothing is kept of the rows, so a report
 // of millions of folders can be written without ever standing whole in memory. The current base
 // is read in the baseline's own count; throws CountMismatch when it does not hold that count.
+// Bases walked with different exclusions: a folder found on one side only, that the other
+// side's patterns leave out (itself or a folder above it), is no change; it is neither visited
+// nor part of the total, and is counted in `excludedOneSide` (when given).
 std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataBase& current,
-                                         const ChangeVisitor& visit);
+                                         const ChangeVisitor& visit,
+                                         std::uint64_t* excludedOneSide = nullptr);
+
+// "(2 folders left out of one side by exclusions)": told with a report whose bases were walked
+// with different exclusions, so that a reader knows why those folders show no change.
+[[nodiscard]] std::string ExcludedOneSideText(std::uint64_t folders);
 
 // The stored path of the folder `ref` names.
 [[nodiscard]] std::string PathOf(const TDataBase& baseline, const TDataBase& current,
@@ -74,17 +82,20 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
 // one's change and where its path is stored, in the order VisitChanges found them.
 struct KeptChanges {
     std::optional<std::int64_t> total; // none for an empty baseline
+    std::uint64_t excludedOneSide = 0;
     std::vector<std::int64_t> changes;
     std::vector<FolderRef> folders;
 };
 [[nodiscard]] KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current);
 // Hands the kept changes to `visit` as VisitChanges did; returns their total.
 std::optional<std::int64_t> VisitKept(const KeptChanges& kept, const TDataBase& baseline,
-                                      const TDataBase& current, const ChangeVisitor& visit);
+                                      const TDataBase& current, const ChangeVisitor& visit,
+                                      std::uint64_t* excludedOneSide = nullptr);
 
 // The rows comparing `current` with `baseline`: the heading, the changed folders in the order
 // VisitChanges finds them, the separator and the total. An empty baseline gives no rows at all.
-[[nodiscard]] std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current);
+[[nodiscard]] std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current,
+                                            std::uint64_t* excludedOneSide = nullptr);
 
 // The drive a base records, taken from the path of its last folder (a walk ends with the drive's
 // root, "c:"), lower-cased; none for an empty base or a path without a drive. Bases of two drives

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "database/DriveExclusions.h"
 #include "history/Columns.h"
 #include "history/History.h"
 #include "history/Moment.h"
@@ -411,6 +412,8 @@ std::unique_ptr<TDataBase> Tfrm_Space::ScanWithProgress(char letter) {
     TDataBase::ScanOptions options;
     options.source = services_.folders;
     options.progress = &progress_;
+    options.exclusions = database::DriveExclusions(services_.places, letter,
+                                                   services_.drives->Root(letter).value_or(""));
     try {
         auto scanned = TDataBase::CreateScan(std::string{letter, ':'}, *services_.drives, options);
         // A stop that came while the walk handed on its last entries counts all the same.
@@ -520,12 +523,13 @@ void Tfrm_Space::ShowChanges() {
     } else {
         DB_Current->UseMeasure(measure_);
     }
-    std::vector<report::Row> rows = report::CompareBases(baseline, *DB_Current);
+    std::uint64_t excludedOneSide = 0;
+    std::vector<report::Row> rows = report::CompareBases(baseline, *DB_Current, &excludedOneSide);
     if (snapshotBase_ && !rows.empty())
         rows.front().caption = report::HeadingCaption(comparisonHeading_);
     list_.SetRows(std::move(rows));
     ShowListRows();
-    ShowUnreadableNote();
+    ShowListNote(excludedOneSide);
 }
 
 void Tfrm_Space::ShowListRows() {
@@ -540,18 +544,19 @@ void Tfrm_Space::ShowListRows() {
 }
 
 // The file format has no room for folders that could not be read, so the window tells how many
-// there were beside the list, and the list marks their rows.
-void Tfrm_Space::ShowUnreadableNote() {
+// there were beside the list, and the list marks their rows. Folders that only one of the two
+// bases left out by its exclusions show no change, and the same line says so.
+void Tfrm_Space::ShowListNote(std::uint64_t excludedOneSide) {
     const std::size_t count = DB_Current->Unreadable().size();
-    if (count == 0)
-        parts_.SetUnreadableNote({});
-    else if (count == 1)
-        parts_.SetUnreadableNote(
-            "1 folder could not be read; it counts 0 bytes (marked in the list).");
-    else
-        parts_.SetUnreadableNote(
-            std::to_string(count) +
-            " folders could not be read; they count 0 bytes (marked in the list).");
+    std::string note;
+    if (count == 1)
+        note = "1 folder could not be read; it counts 0 bytes (marked in the list).";
+    else if (count > 1)
+        note = std::to_string(count) +
+               " folders could not be read; they count 0 bytes (marked in the list).";
+    if (excludedOneSide > 0)
+        note += (note.empty() ? "" : " ") + report::ExcludedOneSideText(excludedOneSide);
+    parts_.SetUnreadableNote(note);
 }
 
 // ---- Folders of the rows --------------------------------------------------------------------

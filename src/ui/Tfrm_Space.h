@@ -185,7 +185,8 @@ private:
     [[nodiscard]] std::unique_ptr<TDataBase> ScanWithProgress(char letter);
     void ShowDriveFolder(std::optional<char> letter);
 
-    void ShowUnreadableNote();
+    // The line beside the list: folders not read, and folders left out of one side only.
+    void ShowListNote(std::uint64_t excludedOneSide);
 
     // The drive's history.
     void RecordCheck(char letter);

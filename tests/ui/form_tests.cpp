@@ -1257,6 +1257,18 @@ TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
     EXPECT_EQ(parts_.unreadableNote, "");
 }
 
+// Check walks with the drive's ignore file beside its baseline; a folder the baseline holds and
+// the walk left out is no shrinking, and the line beside the list says so.
+TEST_F(FormTest, CheckLeavesOutTheFoldersOfTheIgnoreFileAndSaysSo) {
+    WriteUsualBaseline();
+    WriteFile(ProgramFolder() + "default" + platform::kPathSeparator + "c.ignore", "music/\r\n");
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(parts_.unreadableNote, "(1 folder left out of one side by exclusions)");
+    EXPECT_EQ(form.CurrentBase()->Exclusions(), std::vector<std::string>{"music/"});
+}
+
 TEST_F(FormTest, DriveBoxHintNamesTheFolderTheChosenDriveStandsFor) {
     LinkDrive('d', elsewhere_.path());
     Start();
