@@ -1,4 +1,5 @@
-// The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF.
+// The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF
+// (read also with LF line ends: see LineReader).
 
 #include <algorithm>
 #include <cerrno>
