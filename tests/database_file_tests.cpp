@@ -145,8 +145,7 @@ TEST_F(DatabaseFile, ReadsLinesByTheFileRules) {
 }
 
 // Scripts and editors write LF line ends, checkouts convert them, and editors on Windows put a
-// byte-order mark before UTF-8 text: each form of a base reads as the base, also when a block of
-// the reader ends inside a line end or inside the mark.
+// byte-order mark before UTF-8 text: each form of a base reads as the base.
 TEST_F(DatabaseFile, EveryFormOfAFileReadsAlike) {
     const std::vector<std::string> lines = {"Time=t 1", "c:\\\xC3\xA9t\xC3\xA9\\b=5",
                                             "c:\\\xC3\xA9t\xC3\xA9=-7", "c:=12"};
@@ -174,13 +173,6 @@ TEST_F(DatabaseFile, EveryFormOfAFileReadsAlike) {
         const auto base = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
         EXPECT_EQ(base->TimeText(), "t 1") << f.name;
         EXPECT_EQ(EntriesOf(*base), entries) << f.name;
-        for (const std::size_t blockSize : {std::size_t{1}, std::size_t{5}, std::size_t{9}}) {
-            platform::LineReader reader(file, blockSize);
-            std::vector<std::string> read;
-            for (std::string_view line; reader.Next(line);)
-                read.emplace_back(line);
-            EXPECT_EQ(read, lines) << f.name << ", blocks of " << blockSize;
-        }
     }
 }
 

@@ -28,7 +28,7 @@ const char* Find(const char* first, const char* bound, char byte) {
 
 bool LineReader::ReadBlock() {
     begin_ = 0;
-    end_ = ReadSome(block_.data(), block_.size());
+    end_ = ReadSome(block_.data(), blockSize_);
     if (end_ == 0)
         return false;
     if (!readAnything_) {
@@ -46,7 +46,8 @@ void LineReader::SkipByteOrderMark() {
     // A pipe may hand over the mark a byte at a time.
     while (end_ < kByteOrderMark.size() &&
            kByteOrderMark.starts_with(std::string_view(block_.data(), end_))) {
-        const std::size_t got = ReadSome(block_.data() + end_, block_.size() - end_);
+        const std::size_t got =
+            ReadSome(block_.data() + end_, std::min(blockSize_, block_.size() - end_));
         if (got == 0)
             break;
         end_ += got;

@@ -31,7 +31,8 @@ public:
     // UTF-8); a longer name is no folder name.
     static constexpr std::size_t kLongestName = std::size_t{64} << 10;
 
-    // A smaller block is made this large, so that the first one holds a byte-order mark.
+    // The least room for a block: the file's first bytes are gathered there until they show
+    // whether they are a byte-order mark, however small the blocks read.
     static constexpr std::size_t kSmallestBlock = 4;
 
     explicit LineReader(const std::string& path, std::size_t blockSize = 1 << 20);
@@ -73,6 +74,7 @@ private:
 #else
     int fd_ = -1;
 #endif
+    std::size_t blockSize_; // bytes read at a time
     std::vector<char> block_;
     std::size_t begin_ = 0;        // first unread byte in block_
     std::size_t end_ = 0;          // bytes in block_

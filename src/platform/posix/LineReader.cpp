@@ -13,7 +13,7 @@
 namespace platform {
 
 LineReader::LineReader(const std::string& path, std::size_t blockSize)
-    : path_(path), block_(std::max(blockSize, kSmallestBlock)) {
+    : path_(path), blockSize_(blockSize), block_(std::max(blockSize, kSmallestBlock)) {
     // Blocking reads: a pipe or a fifo is read to its end, however slowly it is fed.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)

@@ -14,7 +14,7 @@ namespace platform {
 // Other programs may read the file meanwhile, never write, replace or delete it: a base read
 // while it changes would mix two moments, or end early and pass for a smaller one.
 LineReader::LineReader(const std::string& path, std::size_t blockSize)
-    : path_(path), block_(std::max(blockSize, kSmallestBlock)) {
+    : path_(path), blockSize_(blockSize), block_(std::max(blockSize, kSmallestBlock)) {
     const HANDLE file = ::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
