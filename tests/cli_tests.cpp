@@ -126,7 +126,11 @@ TEST_F(Cli, ScanWritesTheDatabaseOfADrive) {
     const Result result = Run("scan t:");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.starts_with("Time=")) << result.out;
+#ifdef _WIN32 // a drive that ignores letter case: its names are stored lowered
     EXPECT_TRUE(result.out.ends_with("\r\nt:\\docs=5\r\nt:=0\r\n")) << result.out;
+#else
+    EXPECT_TRUE(result.out.ends_with("\r\nt:\\Docs=5\r\nt:=0\r\n")) << result.out;
+#endif
 
     // Two walks may start in different seconds: their time lines may differ.
     ASSERT_EQ(Run("scan T -o sub/x.vnh").status, 0);
