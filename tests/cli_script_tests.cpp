@@ -107,6 +107,57 @@ TEST_F(ScriptUse, JsonDocumentParsesBackWithUnreadableFolders) {
     EXPECT_EQ(document["folders_unreadable"], 1);
 }
 
+// On a drive that tells letter case apart, folders whose names differ only in case are two
+// folders, each with its own change, path on disk and subtree; a baseline of an older version,
+// which stored every name lowered, still pairs with the walk folder by folder.
+TEST_F(ScriptUse, FoldersDifferingOnlyInLetterCaseAreTwoFolders) {
+    fs::remove_all(tree_.path() / "docs");
+    WriteFile(tree_.path() / "Mixed/a", std::string(300, 'x'));
+    WriteFile(tree_.path() / "mixed/a", std::string(50, 'x'));
+    WriteFile(tree_.path() / "Ann/Docs/a", std::string(7, 'x'));
+    const std::string root = fs::canonical(tree_.path()).string();
+    const std::string siblings =
+        "Time=then\r\nt:\\Mixed=100\r\nt:\\mixed=20\r\nt:\\Ann\\Docs=7\r\nt:\\Ann=0\r\nt:=0\r\n";
+    const std::string lowered =
+        "Time=then\r\nt:\\Mixed=300\r\nt:\\mixed=50\r\nt:\\ann\\docs=7\r\nt:\\ann=0\r\nt:=0\r\n";
+    const struct {
+        const char* what;
+        std::string baseline;
+        std::vector<std::string> args;
+        std::string rows, total;
+    } cases[] = {
+        {"stored paths", siblings, {"check", "t"}, "t:\\Mixed\t+200\nt:\\mixed\t+30\n", "+230"},
+        {"host paths",
+         siblings,
+         {"check", "t", "--host-paths"},
+         root + "/Mixed\t+200\n" + root + "/mixed\t+30\n",
+         "+230"},
+        {"subtrees",
+         siblings,
+         {"check", "t", "--depth", "1"},
+         "t:\t+230\nt:\\Mixed\t+200\nt:\\mixed\t+30\n",
+         "+230"},
+        {"an older baseline with names lowered", lowered, {"check", "t"}, "", "0"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(program_.path() / "default/t.vnh", c.baseline);
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << c.what << ": " << result.err;
+        EXPECT_EQ(result.out, "------    Changes since then    ------\n" + c.rows +
+                                  std::string(73, '-') + "\nTotal:\t" + c.total + "\n")
+            << c.what;
+    }
+    WriteFile(program_.path() / "default/t.vnh", siblings);
+    const Result json = Run({"check", "t", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    nlohmann::json rows = nlohmann::json::parse(R"([
+        {"folder": "t:\\Mixed", "change": 200, "unreadable": false},
+        {"folder": "t:\\mixed", "change": 30, "unreadable": false}])");
+    rows[0]["path"] = root + "/Mixed";
+    rows[1]["path"] = root + "/mixed";
+    EXPECT_EQ(nlohmann::json::parse(json.out)["rows"], rows);
+}
+
 // --depth: the folders near the root with their subtrees' changes; a file without a time line
 // is known to describe the moment it was written.
 TEST_F(ScriptUse, DepthGivesSubtreeTotalsAndAFilesMomentIsItsTime) {

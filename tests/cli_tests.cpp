@@ -126,7 +126,11 @@ TEST_F(Cli, ScanWritesTheDatabaseOfADrive) {
     const Result result = Run("scan t:");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.starts_with("Time=")) << result.out;
+#ifdef _WIN32 // a drive that ignores letter case: its names are stored lowered
     EXPECT_TRUE(result.out.ends_with("\r\nt:\\docs=5\r\nt:=0\r\n")) << result.out;
+#else
+    EXPECT_TRUE(result.out.ends_with("\r\nt:\\Docs=5\r\nt:=0\r\n")) << result.out;
+#endif
 
     // Two walks may start in different seconds: their time lines may differ.
     ASSERT_EQ(Run("scan T -o sub/x.vnh").status, 0);
@@ -161,16 +165,33 @@ TEST_F(Cli, CheckShowsTheChangesSinceTheSavedBaseline) {
         << rows;
 }
 
+// Files written with LF line ends (scripts, editors, converting checkouts) or with a byte-order
+// mark read as the bases they hold: read as one time line, they would compare as no folder at
+// all and save as an empty baseline.
 TEST_F(Cli, DiffComparesTwoFilesAndSaveDefaultTakesAFile) {
-    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:\\a=10\r\nt:=5\r\n");
-    WriteFile(scratch_.path() / "new.vnh", "Time=now\r\nT:\\A=25\r\nt:=5\r\n");
-    const Result diff = Run("diff old.vnh new.vnh");
-    EXPECT_EQ(diff.status, 0) << diff.err;
-    EXPECT_EQ(diff.out, "------    Changes since then    ------\nt:\\a\t+15\n" +
-                            std::string(73, '-') + "\nTotal:\t+15\n");
+    const struct {
+        const char* form;
+        std::string old, now;
+    } cases[] = {
+        {"CR LF", "Time=then\r\nt:\\a=10\r\nt:=5\r\n", "Time=now\r\nT:\\A=25\r\nt:=5\r\n"},
+        {"LF, and a byte-order mark", "Time=then\nt:\\a=10\nt:=5\n",
+         "\xEF\xBB\xBFTime=now\nT:\\A=25\nt:=5\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(scratch_.path() / "old.vnh", c.old);
+        WriteFile(scratch_.path() / "new.vnh", c.now);
+        const Result diff = Run("diff old.vnh new.vnh");
+        EXPECT_EQ(diff.status, 0) << c.form << ": " << diff.err;
+        EXPECT_EQ(diff.out, "------    Changes since then    ------\nt:\\a\t+15\n" +
+                                std::string(73, '-') + "\nTotal:\t+15\n")
+            << c.form;
 
-    ASSERT_EQ(Run("save-default t: old.vnh").status, 0);
-    EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), "Time=then\r\nt:\\a=10\r\nt:=5\r\n");
+        const Result saved = Run("save-default t: old.vnh");
+        ASSERT_EQ(saved.status, 0) << c.form << ": " << saved.err;
+        EXPECT_TRUE(saved.out.ends_with(" (2 folders)\n")) << c.form << ": " << saved.out;
+        EXPECT_EQ(ReadFile(program_.path() / "default/t.vnh"), "Time=then\r\nt:\\a=10\r\nt:=5\r\n")
+            << c.form;
+    }
 }
 
 // A base of another drive shares no folder with a walk of this one: as its baseline, it would

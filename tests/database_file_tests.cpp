@@ -100,18 +100,82 @@ TEST_F(DatabaseFile, ReadsLinesByTheFileRules) {
          "",
          {{"c:\\z", 2}}},
         {"lone CR lines", "Time=a\rc:=1\rc:\\b=2", "a", {{"c:", 1}, {"c:\\b", 2}}},
-        {"LF lines are one line", "Time=a\nc:=1\n", "a\nc:=1\n", {}},
+        {"CR first: a lone LF stays in the line",
+         "Time=a\r\nc:\\x\ny=1\nc:=2\r\n",
+         "a",
+         {{"c:\\x\ny=1\nc:", 2}}},
+        {"LF lines", "Time=a\nc:=1\nc:\\b=2", "a", {{"c:", 1}, {"c:\\b", 2}}},
+        {"LF first: a CR stays in the line",
+         "Time=a\nc:\\x\ry=1\nc:=2\n",
+         "a",
+         {{"c:\\x\ry", 1}, {"c:", 2}}},
+        {"LF lines skipped", "Time=\n\nc:\\x\nc:=3\n\n", "", {{"c:", 3}}},
         {"end-of-file byte", "Time=\r\nc:\\a=5\x1a\r\nc:\\b=6\r\n", "", {{"c:\\a", 5}}},
-        {"byte-order mark: no time line",
-         "\xEF\xBB\xBFTime=x\r\nc:=1\r\n",
+        {"end-of-file byte in LF lines", "Time=\nc:\\a=5\x1a\nc:\\b=6\n", "", {{"c:\\a", 5}}},
+        {"end-of-file byte before the first line end",
+         "c:=4\x1a\nc:\\b=6\r\n",
          FileTimeText(),
-         {{"c:", 1}}},
+         {{"c:", 4}}},
+        {"byte-order mark", "\xEF\xBB\xBFTime=x\r\nc:=1\r\n", "x", {{"c:", 1}}},
+        {"byte-order mark without a time line",
+         "\xEF\xBB\xBF"
+         "c:\\a=1\nc:=2\n",
+         FileTimeText(),
+         {{"c:\\a", 1}, {"c:", 2}}},
+        {"half a byte-order mark is text",
+         "\xEF\xBB"
+         "c:=1\r\n",
+         FileTimeText(),
+         {{"\xEF\xBB"
+           "c:",
+           1}}},
+        {"a byte-order mark after the start is text",
+         "Time=\r\n\xEF\xBB\xBF"
+         "c:=1\r\n",
+         "",
+         {{"\xEF\xBB\xBF"
+           "c:",
+           1}}},
         {"time text keeps = and blanks", "Time= a=b \r\n", " a=b ", {}},
     };
     for (const auto& c : cases) {
         const auto base = TDataBase::CreateLoad(FileWith(c.bytes));
         EXPECT_EQ(base->TimeText(), c.time) << c.name;
         EXPECT_EQ(EntriesOf(*base), c.entries) << c.name;
+    }
+}
+
+// Scripts and editors write LF line ends, checkouts convert them, and editors on Windows put a
+// byte-order mark before UTF-8 text: each form of a base reads as the base.
+TEST_F(DatabaseFile, EveryFormOfAFileReadsAlike) {
+    const std::vector<std::string> lines = {"Time=t 1", "c:\\\xC3\xA9t\xC3\xA9\\b=5",
+                                            "c:\\\xC3\xA9t\xC3\xA9=-7", "c:=12"};
+    const auto form = [&lines](const std::string& start, const std::string& lineEnd) {
+        std::string text = start;
+        for (const std::string& line : lines)
+            text += line + lineEnd;
+        return text;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } forms[] = {
+        {"CR LF", form("", "\r\n")},
+        {"LF", form("", "\n")},
+        {"byte-order mark and CR LF", form(mark, "\r\n")},
+        {"byte-order mark and LF", form(mark, "\n")},
+        {"LF, the last line without one", form("", "\n").substr(0, form("", "\n").size() - 1)},
+        {"LF, with CR LF mixed in by an editor",
+         "Time=t 1\n" + lines[1] + "\r\n" + lines[2] + "\n" + lines[3] + "\r\n"},
+    };
+    const Entries entries = {
+        {"c:\\\xC3\xA9t\xC3\xA9\\b", 5}, {"c:\\\xC3\xA9t\xC3\xA9", -7}, {"c:", 12}};
+    for (const auto& f : forms) {
+        const std::string file = FileWith(f.bytes);
+        const auto base = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
+        EXPECT_EQ(base->TimeText(), "t 1") << f.name;
+        EXPECT_EQ(EntriesOf(*base), entries) << f.name;
     }
 }
 
@@ -159,6 +223,8 @@ TEST_F(DatabaseFile, WhatIsNoDatabaseIsRefused) {
         {"random bytes", file("random", random), kNotADatabase},
         {"a program", program, kNotADatabase},
         {"blank lines", file("blank", "\r\n\r\n"), kNotADatabase},
+        {"blank LF lines", file("blank-lf", "\n\n"), kNotADatabase},
+        {"a byte-order mark alone", file("mark", "\xEF\xBB\xBF"), kNotADatabase},
         // A save always writes its time line: an empty file is a copy cut short.
         {"empty file", file("empty", ""), (folder_ / "empty") + " is empty: " + kNotADatabase},
         // Every Matroska or WebM video begins with the byte that ends a database file.

@@ -65,7 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"Empty", "", {}}, LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
         LineCase{"NoEndOnLastLine", "a\r\nb", {"a", "b"}}, LineCase{"LoneCr", "a\rb\r", {"a", "b"}},
-        LineCase{"LoneLfStaysInLine", "a\nb\nc", {"a\nb\nc"}},
+        LineCase{"LoneLfStaysInLineWhenTheFirstEndIsCr", "a\r\nb\nc\r\n", {"a", "b\nc"}},
+        LineCase{"LfLinesWhenTheFirstEndIsLfAndCrLfMixedIn", "a\nb\r\n\nc", {"a", "b", "", "c"}},
+        LineCase{"LfLinesWithTheEndOfFileByte", "a\nb=6\x1a\nc\n", {"a", "b=6"}},
+        LineCase{"ByteOrderMarkSkipped",
+                 "\xEF\xBB\xBF"
+                 "a\r\nb",
+                 {"a", "b"}},
+        LineCase{"ByteOrderMarkAndLf",
+                 "\xEF\xBB\xBF"
+                 "a\nb\n",
+                 {"a", "b"}},
+        LineCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", {}},
+        LineCase{"HalfAByteOrderMarkIsText",
+                 "\xEF\xBB"
+                 "a\n",
+                 {"\xEF\xBB"
+                  "a"}},
         LineCase{"EmptyLinesKept", "\r\n\r\na\r\n", {"", "", "a"}},
         LineCase{"CrCrLf", "a\r\r\n", {"a", ""}},
         LineCase{"EndOfFileByte", "a=5\x1a\r\nb=6\r\n", {"a=5"}},

@@ -1,7 +1,12 @@
 #include <algorithm>
+#include <array>
 #include <clocale>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,11 +65,37 @@ TEST(Report, PairingCases) {
         std::int64_t total;
     } cases[] = {
         {"equal bases", {{"c:\\a", 1}, {"c:", 2}}, {{"c:\\a", 1}, {"c:", 2}}, {}, 0},
-        {"letter case",
+        {"letter case of the drive", {{"c:\\a", 10}}, {{"C:\\a", 15}}, {{"c:\\a", 5}}, 5},
+        {"letter case where a base writes the name one way",
+         {{"c:\\x", 10}},
+         {{"c:\\X", 15}},
+         {{"c:\\x", 5}},
+         5},
+        {"siblings differing in case, each changed",
+         {{"t:\\Mixed", 1}, {"t:\\mixed", 2}, {"t:", 0}},
+         {{"t:\\mixed", 5}, {"t:\\Mixed", 3}, {"t:", 0}},
+         {{"t:\\Mixed", 2}, {"t:\\mixed", 3}},
+         5},
+        {"an older lowered base against names as they are",
+         {{"c:\\home\\ann\\docs", 5}, {"c:\\home\\ann", 1}, {"c:\\home", 0}, {"c:", 0}},
+         {{"c:\\home\\Ann\\Docs", 5}, {"c:\\home\\Ann", 1}, {"c:\\home", 0}, {"c:", 0}},
+         {},
+         0},
+        {"a lowered name against the same name in two cases: only the exact one pairs",
+         {{"c:\\mixed", 4}},
+         {{"c:\\Mixed", 1}, {"c:\\mixed", 4}},
+         {{"c:\\Mixed", 1}},
+         1},
+        {"two cases in the baseline: only exact pairs",
          {{"c:\\x", 10}, {"c:\\X", 20}},
          {{"C:\\X", 15}},
-         {{"c:\\x", 5}, {"c:\\X", -20}},
+         {{"c:\\x", -10}, {"c:\\X", -5}},
          -15},
+        {"below folders differing in case, each pairs on its own",
+         {{"c:\\Mixed\\a", 1}, {"c:\\mixed\\a", 2}},
+         {{"c:\\mixed\\A", 2}, {"c:\\Mixed\\a", 1}},
+         {},
+         0},
         {"same path twice", {{"c:\\a", 7}}, {{"c:\\a", 7}, {"c:\\a", 9}}, {{"c:\\a", 9}}, 9},
         {"empty current", {{"c:\\a", 1500}, {"c:", 0}}, {}, {{"c:\\a", -1500}}, -1500},
         {"64-bit sums",
@@ -95,30 +126,99 @@ TEST(Report, AnEmptyBaselineGivesNoRows) {
     EXPECT_TRUE(Compare({}, {}).empty());
 }
 
-// The plain reading of the pairing rule: for each baseline folder in order, search what is left
-// of the current base from its first entry, with case ignored as the locale folds it.
-std::vector<Row> LinearSearchReport(const Folders& baseline, Folders current) {
-    const auto same = [](const std::string& a, const std::string& b) {
-        return platform::FoldCase(a) == platform::FoldCase(b);
-    };
+// The plain reading of when two paths name the same folder: as many names, the drives (first
+// names) equal with case ignored as the locale folds it, and each name below equal to the
+// other's exactly, or with case ignored unless one base writes that name in two ways below the
+// same folder. Answers are remembered, as the rule refers to itself level by level.
+class PlainPairing {
+public:
+    using Ref =
+        std::pair<std::size_t, std::size_t>; // a base (0 the baseline, 1 the current), an entry
+
+    PlainPairing(const Folders& baseline, const Folders& current) {
+        for (const auto& [path, size] : baseline)
+            names_[0].push_back(Split(path));
+        for (const auto& [path, size] : current)
+            names_[1].push_back(Split(path));
+    }
+
+    bool SameFolder(Ref a, Ref b) {
+        return NamesOf(a).size() == NamesOf(b).size() && Same(a, b, NamesOf(a).size());
+    }
+
+private:
+    static std::vector<std::string> Split(const std::string& path) {
+        std::vector<std::string> names{""};
+        for (const char c : path) {
+            if (c == '\\')
+                names.emplace_back();
+            else
+                names.back() += c;
+        }
+        return names;
+    }
+    const std::vector<std::string>& NamesOf(Ref ref) const { return names_[ref.first][ref.second]; }
+
+    // Whether the first `levels` names of the paths of `a` and `b` name the same folder.
+    bool Same(Ref a, Ref b, std::size_t levels) {
+        if (levels == 0)
+            return true;
+        const auto key = std::make_tuple(a, b, levels);
+        if (const auto known = same_.find(key); known != same_.end())
+            return known->second;
+        const std::string &x = NamesOf(a)[levels - 1], &y = NamesOf(b)[levels - 1];
+        const bool same = platform::FoldCase(x) == platform::FoldCase(y) &&
+                          Same(a, b, levels - 1) &&
+                          (levels == 1 || x == y || !WrittenTwoWays(a, levels));
+        same_[key] = same;
+        return same;
+    }
+
+    // Whether a base writes the name at `levels` of the path of `a` in two ways, among the
+    // paths whose folder above it is the same as that of `a`.
+    bool WrittenTwoWays(Ref a, std::size_t levels) {
+        const std::string folded = platform::FoldCase(NamesOf(a)[levels - 1]);
+        for (std::size_t side = 0; side < 2; ++side) {
+            std::set<std::string> writings;
+            for (std::size_t i = 0; i < names_[side].size(); ++i) {
+                const std::vector<std::string>& names = names_[side][i];
+                if (names.size() >= levels && platform::FoldCase(names[levels - 1]) == folded &&
+                    Same({side, i}, a, levels - 1))
+                    writings.insert(names[levels - 1]);
+            }
+            if (writings.size() > 1)
+                return true;
+        }
+        return false;
+    }
+
+    std::array<std::vector<std::vector<std::string>>, 2> names_;
+    std::map<std::tuple<Ref, Ref, std::size_t>, bool> same_;
+};
+
+// The plain reading of the report: for each baseline folder in order, search what is left of
+// the current base from its first entry for the same folder.
+std::vector<Row> LinearSearchReport(const Folders& baseline, const Folders& current) {
+    PlainPairing pairing(baseline, current);
+    std::vector<bool> paired(current.size(), false);
     std::vector<Row> changes;
     std::int64_t total = 0;
-    for (const auto& folder : baseline) {
-        const std::string& path = folder.first; // a plain name: lambdas may not take bindings
-        const std::int64_t before = folder.second;
-        auto found = std::find_if(current.begin(), current.end(),
-                                  [&](const auto& entry) { return same(entry.first, path); });
-        const std::int64_t change = (found == current.end() ? 0 : found->second) - before;
-        if (found != current.end())
-            current.erase(found);
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        std::size_t k = 0;
+        while (k < current.size() && (paired[k] || !pairing.SameFolder({0, i}, {1, k})))
+            ++k;
+        const bool found = k < current.size();
+        const std::int64_t change = (found ? current[k].second : 0) - baseline[i].second;
+        if (found)
+            paired[k] = true;
         total += change;
         if (change != 0)
-            changes.push_back({path, change});
+            changes.push_back({baseline[i].first, change});
     }
-    for (const auto& [path, size] : current) {
-        total += size;
-        if (size != 0)
-            changes.push_back({path, size});
+    for (std::size_t k = 0; k < current.size(); ++k) {
+        total += paired[k] ? 0 : current[k].second;
+        if (!paired[k] && current[k].second != 0)
+            changes.push_back({current[k].first, current[k].second});
     }
     return Report(changes, total);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -74,27 +75,62 @@ TEST_F(ScanTest, FilesOfTheRootOnly) {
 }
 
 TEST_F(ScanTest, PostOrderWithCountsOfDirectFilesOnly) {
-    WriteFile(tree_.path() / "Data/f", std::string(7, 'x'));
-    WriteFile(tree_.path() / "Data/Sub/g", std::string(5, 'x'));
+    WriteFile(tree_.path() / "data/f", std::string(7, 'x'));
+    WriteFile(tree_.path() / "data/sub/g", std::string(5, 'x'));
     EXPECT_EQ(Scan(tree_.path()), (Entries{{"c:\\data\\sub", 5}, {"c:\\data", 7}, {"c:", 0}}));
 }
 
+// A drive that ignores letter case (Windows) stores names with the bytes A-Z lowered, and
+// nothing else (É keeps its case); a drive that tells case apart stores names as they are, so
+// that folders differing only in case stay apart. The drive's letter is lower-case either way.
 TEST_F(ScanTest, EmptyFoldersHiddenNamesAndLetterCase) {
     fs::create_directories(tree_.path() / "Empty");
     fs::create_directories(tree_.path() / "Only/Folders");
     WriteFile(tree_.path() / ".Hidden/.file", "abc");
     WriteFile(tree_.path() / fs::path(u8"Program Files/\xC3\x89T\xC3\x89/x"), "12"); // UTF-8
-    const auto entries = Scan(tree_.path());
-    const std::map<std::string, std::int64_t> byPath(entries.begin(), entries.end());
-    EXPECT_EQ(byPath, (std::map<std::string, std::int64_t>{
-                          {"c:", 0},
-                          {"c:\\empty", 0},
-                          {"c:\\only", 0},
-                          {"c:\\only\\folders", 0},
-                          {"c:\\.hidden", 3},
-                          {"c:\\program files", 0},
-                          {"c:\\program files\\\xC3\x89t\xC3\x89", 2}, // É keeps its case
-                      }));
+    using database::NameCase;
+    struct Case {
+        NameCase nameCase;
+        Entries entries;
+    };
+    std::vector<Case> cases = {
+        {NameCase::Lowered,
+         {{"c:", 0},
+          {"c:\\.hidden", 3},
+          {"c:\\empty", 0},
+          {"c:\\only", 0},
+          {"c:\\only\\folders", 0},
+          {"c:\\program files", 0},
+          {"c:\\program files\\\xC3\x89t\xC3\x89", 2}}},
+        {NameCase::AsTheyAre,
+         {{"c:", 0},
+          {"c:\\.Hidden", 3},
+          {"c:\\Empty", 0},
+          {"c:\\Only", 0},
+          {"c:\\Only\\Folders", 0},
+          {"c:\\Program Files", 0},
+          {"c:\\Program Files\\\xC3\x89T\xC3\x89", 2}}},
+    };
+#ifndef _WIN32 // one and the same folder on Windows
+    WriteFile(tree_.path() / "Mixed/a", "1");
+    WriteFile(tree_.path() / "mixed/a", "22");
+    cases[0].entries.insert(cases[0].entries.end(), {{"c:\\mixed", 1}, {"c:\\mixed", 2}});
+    cases[1].entries.insert(cases[1].entries.end(), {{"c:\\Mixed", 1}, {"c:\\mixed", 2}});
+#endif
+    for (Case& c : cases) {
+        TDataBase::ScanOptions options;
+        options.nameCase = c.nameCase;
+        Entries entries = EntriesOf(*TDataBase::CreateScan("C:", tree_.path().string(), options));
+        std::sort(entries.begin(), entries.end());
+        std::sort(c.entries.begin(), c.entries.end());
+        EXPECT_EQ(entries, c.entries) << (c.nameCase == NameCase::Lowered ? "lowered" : "as is");
+    }
+#ifdef _WIN32
+    const NameCase ofThisSystem = NameCase::Lowered;
+#else
+    const NameCase ofThisSystem = NameCase::AsTheyAre;
+#endif
+    EXPECT_EQ(database::NameCaseOf(tree_.path().string()), ofThisSystem);
 }
 
 #ifndef _WIN32 // Windows: reparse points, in the Windows tests
@@ -174,7 +210,7 @@ TEST_F(ScanTest, FailuresOfTheSystemFailTheWalk) {
                 ADD_FAILURE() << "no failure for " << std::strerror(error);
             } catch (const platform::FileError& failure) {
                 const std::string text = failure.what();
-                EXPECT_TRUE(text.starts_with("cannot read c:\\w")) << text;
+                EXPECT_TRUE(text.starts_with("cannot read c:\\W")) << text;
                 EXPECT_TRUE(text.ends_with("s3): " + platform::ErrorText(error))) << text;
             }
         }
@@ -188,7 +224,7 @@ TEST_F(ScanTest, PathsLongerThanTheSystemLimit) {
     std::string expected = "c:";
     for (int level = 0; level < 30; ++level) { // about 6000 bytes of path
         deep /= name;
-        expected += "\\" + std::string(200, 'n');
+        expected += "\\" + name;
     }
     // Build the chain relative to each level, since the whole path is too long for one call.
     fs::path built = tree_.path();
@@ -242,8 +278,10 @@ std::map<std::string, std::int64_t> IndependentCount(const fs::path& root) {
         std::string text = "c:";
         for (const auto& part : fs::relative(path, root))
             text += "\\" + part.string();
-        for (char& c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (database::NameCaseOf(root.string()) == database::NameCase::Lowered) {
+            for (char& c : text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
         return text == "c:\\." ? std::string("c:") : text;
     };
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -418,7 +456,7 @@ TEST_F(ScanTest, NamesWithLineBreakingBytesPairWithTheirSavedBase) {
     std::map<std::string, std::int64_t> byPath;
     for (const auto& [path, bytes] : EntriesOf(*fresh))
         byPath[path] = bytes;
-    for (const char* stored : {"c:\\a?b", "c:\\c?d", "c:\\e?", "c:\\f??"})
+    for (const char* stored : {"c:\\a?b", "c:\\c?d", "c:\\e?", "c:\\F??"})
         EXPECT_EQ(byPath[stored], 2) << stored;
 
     const TempFolder elsewhere;

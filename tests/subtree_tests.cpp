@@ -62,11 +62,11 @@ TEST(Subtrees, EachFolderNearTheRootCarriesItsWholeSubtree) {
          {{"t:\\a\\b", 11}, {"t:\\c", 1}, {"t:", 4}},
          0,
          {{"t:", 10}}},
-        {"names differing in letter case are one folder; rows in tree order",
+        {"names differing in letter case are two folders; rows in tree order",
          {{"t:\\Docs\\x", 1}, {"t:\\docs-old", 1}, {"t:\\docs\\y", 1}, {"t:", 0}},
          {{"t:\\Docs\\x", 2}, {"t:\\docs-old", 2}, {"t:\\docs\\y", 2}, {"t:", 0}},
          1,
-         {{"t:", 3}, {"t:\\Docs", 2}, {"t:\\docs-old", 1}}},
+         {{"t:", 3}, {"t:\\Docs", 1}, {"t:\\docs", 1}, {"t:\\docs-old", 1}}},
     };
     for (const auto& c : cases) {
         const std::vector<Row> rows = report::CompareBases(*Base(c.baseline), *Base(c.current));
@@ -77,18 +77,11 @@ TEST(Subtrees, EachFolderNearTheRootCarriesItsWholeSubtree) {
             << c.what;
         EXPECT_EQ(subtrees.back(), rows.back()) << c.what << ": the total stays";
         EXPECT_EQ(subtrees[subtrees.size() - 2], rows[rows.size() - 2]) << c.what;
-        // Folders added one at a time, in any order, add up to the same rows in the same order
-        // (a folder named in two letter cases then takes the case met first).
+        // Folders added one at a time, in any order, add up to the same rows in the same order.
         report::SubtreeTotals backwards(c.depth);
         for (std::size_t i = rows.size() - 2; i-- > 1;)
             backwards.Add(rows[i].caption, rows[i].change.value_or(0));
-        const std::vector<Row> added = backwards.Rows();
-        ASSERT_EQ(added.size(), c.folderRows.size()) << c.what;
-        for (std::size_t i = 0; i < added.size(); ++i) {
-            EXPECT_TRUE(report::FoldedEqual{}(added[i].caption, c.folderRows[i].caption))
-                << c.what << ": " << added[i].caption;
-            EXPECT_EQ(added[i].change, c.folderRows[i].change) << c.what;
-        }
+        EXPECT_EQ(backwards.Rows(), c.folderRows) << c.what;
     }
     EXPECT_TRUE(report::SubtreeRows({}, 1).empty()) << "an empty baseline still gives no rows";
 }

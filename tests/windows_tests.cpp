@@ -229,6 +229,19 @@ TEST(WindowsEncoding, AFileOfAnOlder8BitProgramStillPairs) {
     EXPECT_TRUE(ChangedFolders(*baseline, *walked).empty());
 }
 
+// A byte-order mark says the file is UTF-8: a later byte that is no UTF-8 stays as it is, rather
+// than making every name of the file be read in the ANSI code page.
+TEST(WindowsEncoding, AByteOrderMarkMeansUtf8) {
+    TempFolder files;
+    WriteFile(files.path() / "marked.vnh",
+              "\xEF\xBB\xBFTime=then\nc:\\caf\xE9=7\nc:\\caf\xC3\xA9=1\n");
+    const auto base = TDataBase::CreateLoad(files / "marked.vnh");
+    EXPECT_EQ(base->TimeText(), "then");
+    ASSERT_EQ(base->size(), 2u);
+    EXPECT_EQ(base->Folders()[0], "c:\\caf\xE9");
+    EXPECT_EQ(base->Folders()[1], "c:\\caf\xC3\xA9");
+}
+
 // ---- Time texts ----
 
 // The user's short date, and unless it is midnight a blank and the user's long time.

@@ -349,6 +349,7 @@ std::string StoredFolder(const Context& context, char letter, const std::string&
         throw std::runtime_error(Printable(folder) + " is not on drive " + drive + ", which is " +
                                  Printable(*root));
     // Each name below the root as a walk stores it.
+    const database::NameCase nameCase = database::NameCaseOf(*root);
     std::string stored = drive;
     for (std::size_t at = prefix.size(); at < path.size();) {
         std::size_t end = at;
@@ -356,7 +357,7 @@ std::string StoredFolder(const Context& context, char letter, const std::string&
             ++end;
         if (end > at) {
             stored += '\\';
-            database::StoredNameInto(stored, std::string_view(path).substr(at, end - at));
+            database::StoredNameInto(stored, std::string_view(path).substr(at, end - at), nameCase);
         }
         at = end + 1;
     }

@@ -1,7 +1,8 @@
-// The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF.
-// Between the two, "Key=value" lines describe the base; the first is "Exclude=PATTERN=", one per
-// exclusion pattern. Older readers split a line at its last '=' and skip a line without a count
-// after it, so these lines are skipped there, whatever a pattern holds.
+// The database file: a "Time=" line, then one "path=count" line per folder, each ended by CR LF
+// (read also with LF line ends: see LineReader). Between the two, "Key=value" lines describe the
+// base: "Count=disk" for a base of bytes on disk, and "Exclude=PATTERN=", one per exclusion
+// pattern. Older readers split a line at its last '=' and skip a line without a count after it,
+// so these lines are skipped there, whatever a pattern holds.
 
 #include <algorithm>
 #include <cerrno>

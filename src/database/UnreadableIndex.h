@@ -16,13 +16,14 @@ public:
     UnreadableIndex() = default;
     explicit UnreadableIndex(const std::vector<UnreadableFolder>& folders);
 
-    // Whether the folder `path`, or one above it, could not be read (letter case ignored): a
-    // folder below one that could not be read was not read either.
+    // Whether the folder `path`, or one above it, could not be read: a folder below one that
+    // could not be read was not read either. Paths are those the walk stored, so they are
+    // compared as they are: folders that differ in letter case are two folders.
     [[nodiscard]] bool Covers(std::string_view path) const;
     [[nodiscard]] bool empty() const { return keys_.empty(); }
 
 private:
-    std::unordered_set<std::string> keys_; // folded paths
+    std::unordered_set<std::string> keys_; // stored paths
 };
 
 } // namespace database

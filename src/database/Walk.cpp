@@ -39,9 +39,14 @@ bool IsUnreadableFolderError(int error) {
     }
 }
 
-void StoredNameInto(std::string& out, std::string_view name) {
+NameCase NameCaseOf(const std::string& hostFolder) {
+    return platform::IgnoresLetterCase(hostFolder) ? NameCase::Lowered : NameCase::AsTheyAre;
+}
+
+void StoredNameInto(std::string& out, std::string_view name, NameCase nameCase) {
+    const bool lower = nameCase == NameCase::Lowered;
     for (char c : name) {
-        if (c >= 'A' && c <= 'Z')
+        if (lower && c >= 'A' && c <= 'Z')
             c = static_cast<char>(c + ('a' - 'A'));
         else if (c == '\r' || c == '\n' || c == '\x1a')
             c = '?';
@@ -131,7 +136,8 @@ class Walker : public std::enable_shared_from_this<Walker> {
 public:
     Walker(const std::string& hostFolder, const WalkOptions& options)
         : host_(hostFolder), source_(options.source ? *options.source : FileSystem()),
-          progress_(options.progress), exclusions_(options.exclusions) {
+          progress_(options.progress), exclusions_(options.exclusions),
+          nameCase_(options.nameCase.value_or(NameCaseOf(hostFolder))) {
         if (exclusions_ != nullptr && exclusions_->empty())
             exclusions_.reset();
         const std::size_t limit = platform::OpenFolder::RaiseHandleLimit();
@@ -442,7 +448,8 @@ private:
             std::size_t pathLength; // of the parent's path
         };
         std::string path;
-        StoredNameInto(path, nodes_.front().name);
+        // The root is the drive ("c:"), whose letter is stored lower-case on every drive.
+        StoredNameInto(path, nodes_.front().name, NameCase::Lowered);
         std::vector<Frame> stack{{&nodes_.front(), 0, 0}};
         std::size_t emitted = 0;
         std::unordered_set<NamedFile, NamedFileHash> counted;
@@ -452,7 +459,7 @@ private:
                 const Node& child = nodes_[frame.node->firstChild + frame.nextChild++];
                 const std::size_t length = path.size();
                 path.push_back('\\');
-                StoredNameInto(path, child.name);
+                StoredNameInto(path, child.name, nameCase_);
                 stack.push_back({&child, 0, length});
                 continue;
             }
@@ -491,12 +498,12 @@ private:
         return path;
     }
 
-    [[nodiscard]] static std::string StoredPath(const Node& node) {
+    [[nodiscard]] std::string StoredPath(const Node& node) const {
         std::string path;
         for (const Node* at : Lineage(node)) {
             if (at->parent != nullptr)
                 path += '\\';
-            StoredNameInto(path, at->name);
+            StoredNameInto(path, at->name, at->parent != nullptr ? nameCase_ : NameCase::Lowered);
         }
         return path;
     }
@@ -509,6 +516,7 @@ private:
     const platform::FolderSource& source_;
     WalkProgress* const progress_;
     std::shared_ptr<const Exclusions> exclusions_; // null: nothing is left out
+    const NameCase nameCase_;
     std::size_t threads_ = 1;
     std::size_t keptParentsBudget_ = 0;
     std::atomic<std::size_t> keptParents_{0};

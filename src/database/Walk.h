@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +43,13 @@ struct UnreadableFolder {
     int error = 0;        // the errno that stopped it
 };
 
+// How a walk stores names. On a drive that ignores letter case, the bytes A-Z are lowered, as the
+// database file has always stored them; on one that tells case apart, names stay as they are,
+// since lowering would make two folders that differ only in case share one path.
+enum class NameCase { Lowered, AsTheyAre };
+// The rule for the drive whose root is the host folder `hostFolder`.
+[[nodiscard]] NameCase NameCaseOf(const std::string& hostFolder);
+
 struct WalkOptions {
     // Folder blocks that must come from the disk are read far faster by several threads at once,
     // and on a warm cache extra threads cost next to nothing.
@@ -51,6 +59,7 @@ struct WalkOptions {
     // The folders left out: never opened, never listed, no entry of their own. Shared, since a
     // worker held inside the system may outlive the call.
     std::shared_ptr<const Exclusions> exclusions; // null: every folder is walked
+    std::optional<NameCase> nameCase;             // none: the drive's own, NameCaseOf
 };
 
 // Receives the entries in post-order: the stored path, the lengths of the folder's own files and
@@ -78,10 +87,10 @@ void Walk(const std::string& root, const std::string& hostFolder, const WalkOpti
 // be read (permission denied, gone, not a folder any more), so the walk goes on without it.
 [[nodiscard]] bool IsUnreadableFolderError(int error);
 
-// Appends a folder name as a walk stores it: the bytes A-Z lowered, and CR, LF and the byte 26,
+// Appends a folder name as a walk stores it: by `nameCase`, and with CR, LF and the byte 26,
 // which would break a line of the database file, written as '?' (as the writer writes them), so
 // a fresh walk pairs with its saved baseline.
-void StoredNameInto(std::string& out, std::string_view name);
+void StoredNameInto(std::string& out, std::string_view name, NameCase nameCase);
 
 // "c:\\root (/root)", or "drive c: (/)" for the root of a drive: a folder named for a message.
 [[nodiscard]] std::string DescribeFolder(std::string_view path, std::string_view hostPath);

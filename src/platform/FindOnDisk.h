@@ -1,7 +1,8 @@
 #pragma once
-// From a stored folder path back to the folder on this machine. A walk stores names with A-Z
-// lowered, and a loaded file may write a name in any case, so the stored text is not a host
-// path: each level is looked up on the disk, letter case included.
+// From a stored folder path back to the folder on this machine. A walk of a drive that ignores
+// letter case stores names with A-Z lowered, and a loaded file (an older baseline) may write a
+// name in any case, so the stored text is not a host path: each level is looked up on the disk,
+// a name as it is first, letter case ignored only when no folder has exactly that name.
 
 #include <filesystem>
 #include <map>

@@ -1,5 +1,5 @@
-// The line rules of the database file, the same on every system; each system's file opens and
-// reads the blocks.
+// The line rules of the database file, the same on every system; each system's file opens the
+// file and reads its bytes.
 
 #include "platform/LineReader.h"
 
@@ -15,25 +15,67 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 26;
 constexpr char kNameSeparator = '\\';
+// Editors on Windows put it before UTF-8 text; it is no part of the time line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The first CR in [first, bound), else bound. The bound is the block's first end-of-file byte,
-// or its end: that byte is looked for once per block rather than once per line.
-const char* FindLineEnd(const char* first, const char* bound) {
-    const auto* cr = static_cast<const char*>(
-        std::memchr(first, kCarriageReturn, static_cast<std::size_t>(bound - first)));
-    return cr != nullptr ? cr : bound;
+// The first `byte` in [first, bound), else bound.
+const char* Find(const char* first, const char* bound, char byte) {
+    const auto* at =
+        static_cast<const char*>(std::memchr(first, byte, static_cast<std::size_t>(bound - first)));
+    return at != nullptr ? at : bound;
 }
 } // namespace
 
 bool LineReader::ReadBlock() {
-    if (!Refill())
+    begin_ = 0;
+    end_ = ReadSome(block_.data(), blockSize_);
+    if (end_ == 0)
         return false;
-    readAnything_ = true;
+    if (!readAnything_) {
+        readAnything_ = true;
+        SkipByteOrderMark();
+    }
     const void* endOfFile = std::memchr(block_.data(), kEndOfFile, end_);
     endOfFile_ = endOfFile != nullptr
                      ? static_cast<std::size_t>(static_cast<const char*>(endOfFile) - block_.data())
                      : end_;
     return true;
+}
+
+void LineReader::SkipByteOrderMark() {
+    // A pipe may hand over the mark a byte at a time.
+    while (end_ < kByteOrderMark.size() &&
+           kByteOrderMark.starts_with(std::string_view(block_.data(), end_))) {
+        const std::size_t got =
+            ReadSome(block_.data() + end_, std::min(blockSize_, block_.size() - end_));
+        if (got == 0)
+            break;
+        end_ += got;
+    }
+    if (std::string_view(block_.data(), end_).starts_with(kByteOrderMark)) {
+        begin_ = kByteOrderMark.size();
+        utf8Marked_ = true;
+    }
+}
+
+// The bound is the block's first end-of-file byte, or its end: that byte is looked for once per
+// block rather than once per line.
+const char* LineReader::FindLineEnd(const char* first, const char* bound) {
+    switch (lineEnds_) {
+    case LineEnds::CrLf:
+        return Find(first, bound, kCarriageReturn);
+    case LineEnds::Lf:
+        return Find(first, bound, kLineFeed);
+    case LineEnds::Unknown:
+        break;
+    }
+    const char* carriageReturn = Find(first, bound, kCarriageReturn);
+    const char* lineFeed = Find(first, carriageReturn, kLineFeed);
+    if (lineFeed != carriageReturn)
+        lineEnds_ = LineEnds::Lf;
+    else if (carriageReturn != bound)
+        lineEnds_ = LineEnds::CrLf;
+    return lineFeed;
 }
 
 void LineReader::CheckNames(std::string_view text) {
@@ -57,9 +99,12 @@ bool LineReader::Next(std::string_view& line) {
     namesChecked_ = nameStart_ = 0;
     bool haveText = false;
     while (!atEnd_) {
-        if (begin_ == end_ && !ReadBlock()) {
-            atEnd_ = true;
-            break;
+        if (begin_ == end_) {
+            if (!ReadBlock()) {
+                atEnd_ = true;
+                break;
+            }
+            continue; // a block may hold nothing but a byte-order mark
         }
         if (skipLineFeed_) {
             skipLineFeed_ = false;
@@ -79,7 +124,7 @@ bool LineReader::Next(std::string_view& line) {
         begin_ = static_cast<std::size_t>(stop - block_.data()) + 1;
         if (*stop == kEndOfFile)
             atEnd_ = true;
-        else
+        else if (*stop == kCarriageReturn)
             skipLineFeed_ = true;
         if (carry_.empty()) {
             line = std::string_view(first, static_cast<std::size_t>(stop - first));
@@ -87,10 +132,14 @@ bool LineReader::Next(std::string_view& line) {
             carry_.append(first, stop);
             line = carry_;
         }
+        // A file of LF line ends that an editor mixed CR LF into: the CR ends the line too, or
+        // its count would not read and the folder would be lost.
+        if (lineEnds_ == LineEnds::Lf && *stop == kLineFeed && line.ends_with(kCarriageReturn))
+            line.remove_suffix(1);
         CheckNames(line);
         line = Decoded(line);
         // Text cut off by the end-of-file byte is a line only when there is text.
-        if (*stop != kCarriageReturn && line.empty())
+        if (*stop == kEndOfFile && line.empty())
             return false;
         ++lines_;
         return true;

@@ -1,7 +1,12 @@
 #pragma once
-// Streams a text file line by line with the database file's line rules:
-// a line ends at CR LF or at a lone CR; a lone LF stays in the line; the byte 26 ends the file;
-// a last line needs no line end, and a final line end brings no empty line after it.
+// Streams a text file line by line with the database file's line rules. The file's first line end
+// decides how its lines end:
+// - a CR (the file as written, CR LF): a line ends at CR LF or at a lone CR; a lone LF stays in
+//   the line;
+// - a lone LF (a file written by a script or an editor, or converted by a checkout): a line ends
+//   at LF, and a CR stays in the line.
+// Either way the byte 26 ends the file, a UTF-8 byte-order mark at its start is skipped, a last
+// line needs no line end, and a final line end brings no empty line after it.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +31,10 @@ public:
     // UTF-8); a longer name is no folder name.
     static constexpr std::size_t kLongestName = std::size_t{64} << 10;
 
+    // The least room for a block: the file's first bytes are gathered there until they show
+    // whether they are a byte-order mark, however small the blocks read.
+    static constexpr std::size_t kSmallestBlock = 4;
+
     explicit LineReader(const std::string& path, std::size_t blockSize = 1 << 20);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -37,11 +46,18 @@ public:
     [[nodiscard]] bool WasEmpty() const { return !readAnything_; }
 
 private:
+    enum class LineEnds { Unknown, CrLf, Lf };
+
     // Reads the next block and finds its first end-of-file byte; false at the end of the file.
     bool ReadBlock();
-    // Reads the next block into block_; false at the end of the file. One implementation per
-    // system.
-    bool Refill();
+    // Reads the file's first bytes and steps over a byte-order mark among them.
+    void SkipByteOrderMark();
+    // The end of the line that starts at `first`: its first line end before `bound`, else bound.
+    // The first line end of the file decides lineEnds_.
+    const char* FindLineEnd(const char* first, const char* bound);
+    // Reads up to `room` bytes to `at`, blocking until at least one is there; 0 at the end of the
+    // file. One implementation per system.
+    std::size_t ReadSome(char* at, std::size_t room);
     // Throws when a name of the line read so far, `text`, is longer than kLongestName. Each
     // byte is looked at once however often the line grows; a line no longer than the longest
     // name is not looked at.
@@ -58,6 +74,7 @@ private:
 #else
     int fd_ = -1;
 #endif
+    std::size_t blockSize_; // bytes read at a time
     std::vector<char> block_;
     std::size_t begin_ = 0;        // first unread byte in block_
     std::size_t end_ = 0;          // bytes in block_
@@ -65,9 +82,11 @@ private:
     std::size_t endOfFile_ = 0;    // the first byte 26 in block_, or end_
     std::size_t namesChecked_ = 0; // bytes of the current line CheckNames has looked at
     std::size_t nameStart_ = 0;    // where the current line's last name so far begins
+    LineEnds lineEnds_ = LineEnds::Unknown;
     bool skipLineFeed_ = false;
     bool atEnd_ = false;
     bool readAnything_ = false;
+    bool utf8Marked_ = false; // the file began with a UTF-8 byte-order mark
     std::uint64_t lines_ = 0; // lines handed out so far
 };
 

@@ -135,6 +135,10 @@ struct DriveSpace {
 // not decode stands for itself). Two paths name the same folder when their folds are equal.
 [[nodiscard]] std::string FoldCase(std::string_view text);
 
+// Whether the file system holding `folder` takes names that differ only in letter case for one
+// name. Windows volumes do; on POSIX systems every drive is taken to tell case apart.
+[[nodiscard]] bool IgnoresLetterCase(const std::string& folder);
+
 // ---- Shell ------------------------------------------------------------------------------------
 
 // Hands `target` to the desktop's opener without waiting: on Linux xdg-open, without a shell

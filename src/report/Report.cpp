@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "database/Exclusions.h"
 #include "database/TDataBase.h"
@@ -57,12 +58,16 @@ template <class T> void FillInSteps(platform::LargeVector<T>& values, std::size_
     }
 }
 
-// Numbers every folded path of the two bases: two nodes get the same key exactly when their
-// paths are equal with case ignored. Since no character folds to or from '\', that is when the
-// paths have as many names and each name is equal to the other's with case ignored. So the keys
-// are given level by level: the children of all nodes of one key, from both bases, are grouped
-// by folded name, and each group gets a key of its own. Only siblings are ever hashed together,
-// so the table stays small and in the processor's cache.
+// Numbers the folders of the two bases: two nodes get the same key exactly when they name the
+// same folder. Names are compared level by level, from the drive down: the children of all
+// nodes of one key, from both bases, are grouped by name, and each group gets a key of its own.
+// Only siblings are ever hashed together, so the table stays small and in the processor's cache.
+//
+// A name matches exactly, or with case ignored where that is unambiguous: an older base stores
+// every name lowered, a fresh walk of a drive that tells case apart stores names as they are,
+// and the two must still pair. But where one base writes a name in two ways (Mixed and mixed),
+// those are two folders, and only names equal byte for byte pair. Drive letters are no names of
+// a file system: "T:" and "t:" are always one drive.
 class FolderKeys {
 public:
     FolderKeys(const TFolderList& baseline, const TFolderList& current)
@@ -116,7 +121,9 @@ private:
     void GroupKids() {
         if (kids_.empty())
             return;
-        const std::size_t groups = FindGroups();
+        const std::size_t folded = FindFoldedGroups();
+        const std::size_t groups = drives_ ? folded : SplitAmbiguousGroups(folded);
+        drives_ = false;
         std::vector<std::size_t>& starts = groupStarts_; // by group, the last group first
         starts.assign(groups + 1, 0);
         for (const std::uint32_t group : groupOf_)
@@ -137,13 +144,15 @@ private:
 
     // Numbers the kids' folded names in the order they first occur, in groupOf_; returns how
     // many different names there are.
-    std::size_t FindGroups() {
+    std::size_t FindFoldedGroups() {
         groupOf_.resize(kids_.size());
         std::size_t size = 4;
         while (size < 2 * kids_.size())
             size *= 2;
         slots_.assign(size, 0);
         firstKid_.clear();
+        firstWriting_.clear();
+        ambiguous_.clear();
         const FoldedHash hash;
         const FoldedEqual equal;
         for (std::size_t i = 0; i < kids_.size(); ++i) {
@@ -151,6 +160,8 @@ private:
             for (std::size_t slot = hash(name) & (size - 1);; slot = (slot + 1) & (size - 1)) {
                 if (slots_[slot] == 0) { // a name not seen before among these siblings
                     firstKid_.push_back(i);
+                    firstWriting_.push_back({kNoKid, kNoKid});
+                    ambiguous_.push_back(false);
                     slots_[slot] = static_cast<std::uint32_t>(firstKid_.size());
                     groupOf_[i] = slots_[slot] - 1;
                     break;
@@ -161,8 +172,43 @@ private:
                     break;
                 }
             }
+            NoteWriting(groupOf_[i], i);
         }
         return firstKid_.size();
+    }
+
+    // Notes how kid `i` writes the name of its folded group: a second way in the same base makes
+    // the group ambiguous. Mostly the kid is the first of its base in the group, and no names
+    // are compared at all.
+    void NoteWriting(std::uint32_t group, std::size_t i) {
+        std::size_t& first = firstWriting_[group][kids_[i].side];
+        if (first == kNoKid)
+            first = i;
+        else if (!ambiguous_[group] && NameOf(kids_[first]) != NameOf(kids_[i]))
+            ambiguous_[group] = true;
+    }
+
+    // Gives the kids of each ambiguous folded group a group per way of writing their name, and
+    // numbers all groups again in the order they first occur; returns how many there are. Such
+    // groups are rare, so the table of exact names is made only when one turns up.
+    std::size_t SplitAmbiguousGroups(std::size_t folded) {
+        if (std::find(ambiguous_.begin(), ambiguous_.end(), true) == ambiguous_.end())
+            return folded;
+        constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+        renumbered_.assign(folded, kNoGroup);
+        exactGroups_.clear();
+        std::uint32_t count = 0;
+        for (std::size_t i = 0; i < kids_.size(); ++i) {
+            const std::uint32_t group = groupOf_[i];
+            std::uint32_t& number =
+                ambiguous_[group]
+                    ? exactGroups_.try_emplace(NameOf(kids_[i]), kNoGroup).first->second
+                    : renumbered_[group];
+            if (number == kNoGroup)
+                number = count++;
+            groupOf_[i] = number;
+        }
+        return count;
     }
 
     std::array<const TFolderList*, 2> lists_;
@@ -171,7 +217,13 @@ private:
     std::vector<Member> kids_;           // siblings to be grouped
     std::vector<std::uint32_t> groupOf_; // each kid's group
     std::vector<std::size_t> firstKid_;  // each group's first kid
-    std::vector<std::uint32_t> slots_;   // open addressing: a group + 1, or 0
+    static constexpr std::size_t kNoKid = std::numeric_limits<std::size_t>::max();
+    std::vector<std::array<std::size_t, 2>> firstWriting_; // each group's first kid of each base
+    std::vector<bool> ambiguous_;           // each group: one base writes its name in two ways
+    std::vector<std::uint32_t> renumbered_; // for SplitAmbiguousGroups
+    std::unordered_map<std::string_view, std::uint32_t> exactGroups_; // likewise
+    bool drives_ = true;               // the level being grouped is the drives'
+    std::vector<std::uint32_t> slots_; // open addressing: a group + 1, or 0
     std::vector<std::size_t> groupStarts_;
     std::vector<Member> members_;      // the groups waiting, each one's nodes together
     std::vector<std::size_t> pending_; // where each waiting group begins in members_

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "report/FoldedKey.h"
-
 namespace report {
 
 namespace {

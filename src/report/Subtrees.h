@@ -4,12 +4,12 @@
 // one large change of the folder that holds them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "report/FoldedKey.h"
 #include "report/Report.h"
 
 namespace report {
@@ -22,20 +22,28 @@ public:
     explicit SubtreeTotals(int depth) : depth_(depth) {}
     void Add(std::string_view path, std::int64_t change);
     // A row for each folder whose subtree changed, in path order, a folder before those below
-    // it. Paths that differ only in letter case are one folder, named as the first path added.
+    // it. Paths that differ in letter case are two folders, as the walk of a drive that tells
+    // case apart stores them.
     [[nodiscard]] std::vector<Row> Rows() const;
 
 private:
+    // Looks up a path's prefixes without making a string of each.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const {
+            return std::hash<std::string_view>{}(path);
+        }
+    };
+
     int depth_;
-    std::unordered_map<std::string, std::int64_t, FoldedHash, FoldedEqual> changes_;
+    std::unordered_map<std::string, std::int64_t, PathHash, std::equal_to<>> changes_;
 };
 
 // The report `rows` (heading, folder rows, separator, total) with the folder rows replaced by
 // one row for each folder at most `depth` levels below the drive's root ("t:" is level 0,
 // "t:\a" level 1) whose subtree changed: its change is the sum of the changes of the folder
 // and of every changed folder below it. Rows are in path order, a folder before those below
-// it; the total row stays as it is. Paths that differ only in letter case are one folder, named
-// as the first row that names it.
+// it; the total row stays as it is.
 [[nodiscard]] std::vector<Row> SubtreeRows(const std::vector<Row>& rows, int depth);
 
 } // namespace report

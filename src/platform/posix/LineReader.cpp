@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/Platform.h"
@@ -12,7 +13,7 @@
 namespace platform {
 
 LineReader::LineReader(const std::string& path, std::size_t blockSize)
-    : path_(path), block_(blockSize) {
+    : path_(path), blockSize_(blockSize), block_(std::max(blockSize, kSmallestBlock)) {
     // Blocking reads: a pipe or a fifo is read to its end, however slowly it is fed.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
@@ -24,14 +25,11 @@ LineReader::~LineReader() {
         ::close(fd_);
 }
 
-bool LineReader::Refill() {
+std::size_t LineReader::ReadSome(char* at, std::size_t room) {
     for (;;) {
-        const ssize_t got = ::read(fd_, block_.data(), block_.size());
-        if (got >= 0) {
-            begin_ = 0;
-            end_ = static_cast<std::size_t>(got);
-            return got > 0;
-        }
+        const ssize_t got = ::read(fd_, at, room);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
         if (errno != EINTR)
             throw FileError(FileFailure("read", path_, errno));
     }

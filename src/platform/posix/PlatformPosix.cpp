@@ -101,6 +101,12 @@ std::string ErrorText(int error) {
     return std::strerror(error);
 }
 
+// Linux file systems tell case apart; the few that do not (vfat, exfat) keep the case a name was
+// made with, so names as they are still pair walk by walk.
+bool IgnoresLetterCase(const std::string& /*folder*/) {
+    return false;
+}
+
 bool FolderExists(const std::string& path) {
     return Probe(path).kind == EntryKind::Folder;
 }

@@ -165,6 +165,12 @@ std::string ErrorText(int error) {
     return code ? win32::ErrorText(*code) : std::string(std::strerror(error));
 }
 
+// NTFS can be told to tell case apart folder by folder, but Windows programs, and the database
+// file's format, take every volume as ignoring it.
+bool IgnoresLetterCase(const std::string& /*folder*/) {
+    return true;
+}
+
 bool FolderExists(const std::string& path) {
     return Probe(path).kind == EntryKind::Folder;
 }
