@@ -782,6 +782,7 @@ std::unique_ptr<TDataBase> BothCounts(const std::vector<Entry>& lengths,
     TDataBase::Builder builder(std::move(time), true);
     for (std::size_t i = 0; i < lengths.size(); ++i)
         builder.Add(lengths[i].path, lengths[i].size, disks[i]);
+    builder.SetExclusions({"cache/", "!cache/keep", "a=b"});
     return builder.Finish();
 }
 
@@ -814,6 +815,7 @@ TEST_F(History, BothCountsOfEveryFolderComeBackThroughDeltasAndColumns) {
         const auto& [expected, expectedDisks] = recorded[i];
         const auto loaded = store.Load(listing.snapshots[i].name);
         ASSERT_TRUE(loaded->Holds(database::Measure::Disk));
+        EXPECT_EQ(loaded->Exclusions(), (std::vector<std::string>{"cache/", "!cache/keep", "a=b"}));
         ASSERT_EQ(loaded->size(), expected.entries.size());
         for (std::size_t f = 0; f < loaded->size(); ++f) {
             ASSERT_EQ(loaded->Sizes(database::Measure::Length)[f], expected.entries[f].size);
@@ -840,6 +842,7 @@ TEST_F(History, ABaseOfOneCountIsKeptInThatCountAlone) {
     EXPECT_EQ(loaded->Measure(), database::Measure::Disk);
     EXPECT_FALSE(loaded->Holds(database::Measure::Length));
     EXPECT_EQ(loaded->Sizes()[1], 8192);
+    EXPECT_TRUE(loaded->Exclusions().empty());
 }
 
 } // namespace

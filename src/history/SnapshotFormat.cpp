@@ -81,9 +81,21 @@ private:
     std::string text_;
 };
 
-// The sections after the unreadable folders: none yet that this writer knows.
-void WriteSections(ByteWriter& out) {
-    out.Varint(0);
+// The sections after the unreadable folders, each a tag and its bytes.
+enum SectionTag : std::uint64_t { kExclusionsSection = 1 };
+
+void WriteSections(ByteWriter& out, const TDataBase& base) {
+    if (base.Exclusions().empty()) {
+        out.Varint(0);
+        return;
+    }
+    ByteWriter patterns;
+    patterns.Varint(base.Exclusions().size());
+    for (const std::string& pattern : base.Exclusions())
+        patterns.Text(pattern);
+    out.Varint(1);
+    out.Varint(kExclusionsSection);
+    out.Text(patterns.text());
 }
 
 std::uint32_t Checksum(std::string_view bytes) {
@@ -187,7 +199,27 @@ void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder, bool marked) {
         folder.error = static_cast<int>(error);
         builder.AddUnreadable(std::move(folder));
     }
-    SkipSections(in, marked);
+    if (!marked) {
+        SkipSections(in, marked);
+        return;
+    }
+    const std::uint64_t sections = in.Varint();
+    for (std::uint64_t i = 0; i < sections; ++i) {
+        const std::uint64_t tag = in.Varint();
+        const std::string_view bytes = in.Text();
+        if (tag != kExclusionsSection)
+            continue; // a later writer's: passed over
+        ByteReader patterns(bytes);
+        std::vector<std::string> exclusions;
+        const std::uint64_t patternCount = patterns.Varint();
+        for (std::uint64_t p = 0; p < patternCount; ++p)
+            exclusions.emplace_back(patterns.Text());
+        if (!patterns.AtEnd())
+            throw FormatError("its exclusions go on past their end");
+        builder.SetExclusions(std::move(exclusions));
+    }
+    if (!in.AtEnd())
+        throw FormatError("its body goes on past its end");
 }
 
 // The operations of a delta, run-length merged as they are added.
@@ -549,7 +581,7 @@ std::string EncodeFull(const TDataBase& base) {
         previous.assign(path);
     }
     WriteUnreadable(out, base);
-    WriteSections(out);
+    WriteSections(out, base);
     return std::move(out.text());
 }
 
