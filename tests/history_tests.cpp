@@ -890,3 +890,31 @@ TEST_F(History, SnapshotsOfTheFirstFormatReadOnAndAHistoryGoesOnFromThem) {
 }
 
 } // namespace
+
+namespace {
+
+// The room on disk is written in units of the largest block every folder's room is a whole
+// number of: the extremes of both counts come back exactly, whatever the unit.
+TEST(SnapshotBody, BothCountsComeBackExactlyAtTheirExtremes) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    const std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> cases = {
+        {{-1, 4096}, {kMost, kLeast}, {0, 0}, {4097, 8192}, {kLeast, 4096 * 3}},
+        {{5, 512}, {1, 1536}, {kMost, 512}},
+        {{1, 1}, {kLeast, kMost}, {-7, -7}},
+        {{0, 0}},
+    };
+    for (const auto& folders : cases) {
+        TDataBase::Builder builder("t", true);
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            builder.Add("c:\\" + std::to_string(i), folders[i].first, folders[i].second);
+        const auto decoded = history::DecodeFull(history::EncodeFull(*builder.Finish()), "t");
+        ASSERT_EQ(decoded->size(), folders.size());
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            EXPECT_EQ(decoded->Sizes(database::Measure::Length)[i], folders[i].first) << i;
+            EXPECT_EQ(decoded->Sizes(database::Measure::Disk)[i], folders[i].second) << i;
+        }
+    }
+}
+
+} // namespace

@@ -68,33 +68,63 @@ enum DeltaOperation : std::uint64_t { kKeep = 0, kResize = 1, kLeaveOut = 2, kIn
 
 // The counts a body holds for each folder. A body of the first format holds file lengths alone
 // and begins with its count; a later one begins with kColumnsMark, a varint of 0 written in two
-// bytes, which no writer of a count makes, then the byte of its columns.
+// bytes, which no writer of a count makes, then the byte of its columns and, where it holds both,
+// the unit of its bytes on disk (as a power of two): disks give room in whole blocks, so the
+// room is written in blocks beyond the blocks the lengths fill, a number of a byte or so.
 inline constexpr std::string_view kColumnsMark("\x80\x00", 2);
+inline constexpr unsigned kLargestDiskUnitShift = 12; // 4096 bytes
 
-[[nodiscard]] inline std::uint8_t ReadColumns(ByteReader& in) {
+struct BodyLayout {
+    std::uint8_t columns = kLengthColumn;
+    unsigned diskUnitShift = 0;
+};
+
+[[nodiscard]] inline BodyLayout ReadLayout(ByteReader& in) {
+    BodyLayout layout;
     if (!in.Left().starts_with(kColumnsMark))
-        return kLengthColumn;
+        return layout;
     (void)in.Take(kColumnsMark.size());
-    const auto columns = in.Fixed<std::uint8_t>();
-    if (columns == 0 || (columns & ~kBothColumns) != 0)
+    layout.columns = in.Fixed<std::uint8_t>();
+    if (layout.columns == 0 || (layout.columns & ~kBothColumns) != 0)
         throw FormatError("its body holds counts of an unknown kind");
-    return columns;
+    if (layout.columns == kBothColumns) {
+        layout.diskUnitShift = in.Fixed<std::uint8_t>();
+        if (layout.diskUnitShift > kLargestDiskUnitShift)
+            throw FormatError("its body gives an impossible unit of bytes on disk");
+    }
+    return layout;
+}
+
+// The blocks of 2^shift bytes that `length` bytes fill, the last one in part: what a folder's
+// room on disk is told against. Nothing for a length below 1.
+[[nodiscard]] inline std::int64_t BlocksFilled(std::int64_t length, unsigned shift) {
+    if (length <= 0)
+        return 0;
+    const std::int64_t unit = std::int64_t{1} << shift;
+    return length / unit + (length % unit != 0 ? 1 : 0);
 }
 
 // One folder's counts as a body holds them: each column held, in the order of their bits; where
-// both are held, the room on disk as its difference from the lengths, which is small.
-[[nodiscard]] inline FolderCounts ReadCounts(ByteReader& in, std::uint8_t columns) {
+// both are held, the room on disk in units beyond the units the lengths fill.
+[[nodiscard]] inline FolderCounts ReadCounts(ByteReader& in, const BodyLayout& layout) {
     FolderCounts counts;
-    if ((columns & kLengthColumn) != 0)
+    if ((layout.columns & kLengthColumn) != 0)
         counts.length = in.Signed();
-    if ((columns & kDiskColumn) != 0)
-        counts.disk = Plus(in.Signed(), (columns & kLengthColumn) != 0 ? counts.length : 0);
+    if (layout.columns == kDiskColumn) {
+        counts.disk = in.Signed();
+    } else if (layout.columns == kBothColumns) {
+        const std::int64_t units =
+            Plus(in.Signed(), BlocksFilled(counts.length, layout.diskUnitShift));
+        counts.disk =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(units) << layout.diskUnitShift);
+    }
     return counts;
 }
 
 // A resized folder's counts: `counts` with one difference per column held.
 [[nodiscard]] inline FolderCounts ReadResize(ByteReader& in, std::uint8_t columns,
                                              FolderCounts counts) {
+    // The differences are of bytes: a resize is rare enough that units would spare little.
     if ((columns & kLengthColumn) != 0)
         counts.length = Plus(counts.length, in.Signed());
     if ((columns & kDiskColumn) != 0)

@@ -165,7 +165,7 @@ std::optional<FolderColumns::Row> FolderColumns::Find(std::string_view path) con
 void FolderColumns::ReadFull(std::string_view raw) {
     ByteReader in(raw);
     const bool marked = raw.starts_with(kColumnsMark);
-    const std::uint8_t columns = ReadColumns(in);
+    const BodyLayout layout = ReadLayout(in);
     const std::uint64_t count = in.Varint();
     platform::LargeVector<Row>& rows = Spare(nextRows_, Reserved(count, raw.size()));
     platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows.capacity());
@@ -189,7 +189,7 @@ void FolderColumns::ReadFull(std::string_view raw) {
         const std::size_t shared = in.FrontCoded(path_);
         const Row row = Resolve(shared, next < rows_.size() ? rows_[next] : kNoRow);
         rows.push_back(row);
-        const FolderCounts counts = ReadCounts(in, columns);
+        const FolderCounts counts = ReadCounts(in, layout);
         own.push_back(counts.length);
         disk.push_back(counts.disk);
         const std::uint32_t place = row < placeBefore.size() ? placeBefore[row] : kNoRow;
@@ -200,7 +200,7 @@ void FolderColumns::ReadFull(std::string_view raw) {
     rows_.swap(rows);
     own_.swap(own);
     disk_.swap(disk);
-    columns_ = columns;
+    columns_ = layout.columns;
 }
 
 void FolderColumns::MakeRoom(std::size_t rows) {
@@ -216,7 +216,8 @@ void FolderColumns::MakeRoom(std::size_t rows) {
 void FolderColumns::ReadDelta(std::string_view raw) {
     ByteReader in(raw);
     const bool marked = raw.starts_with(kColumnsMark);
-    const std::uint8_t columns = ReadColumns(in);
+    const BodyLayout layout = ReadLayout(in);
+    const std::uint8_t columns = layout.columns;
     if (columns != columns_)
         throw FormatError("it holds other counts than its base");
     platform::LargeVector<Row>& rows = Spare(nextRows_, rows_.size());
@@ -255,7 +256,7 @@ void FolderColumns::ReadDelta(std::string_view raw) {
                 lastKept = kNoRow;
             }
             rows.push_back(Resolve(in.FrontCoded(path_), kNoRow));
-            const FolderCounts counts = ReadCounts(in, columns);
+            const FolderCounts counts = ReadCounts(in, layout);
             own.push_back(counts.length);
             disk.push_back(counts.disk);
         }

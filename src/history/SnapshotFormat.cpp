@@ -62,18 +62,23 @@ public:
         Varint(shared);
         Text(path.substr(shared));
     }
-    // One folder's counts, as ReadCounts reads them.
-    void Counts(const FolderCounts& counts, std::uint8_t columns) {
-        if ((columns & kLengthColumn) != 0)
+    // One folder's counts, as ReadCounts reads them; the room on disk is a whole number of
+    // the layout's units.
+    void Counts(const FolderCounts& counts, const BodyLayout& layout) {
+        if ((layout.columns & kLengthColumn) != 0)
             Signed(counts.length);
-        if ((columns & kDiskColumn) != 0)
-            Signed((columns & kLengthColumn) != 0 ? Minus(counts.disk, counts.length)
-                                                  : counts.disk);
+        if (layout.columns == kDiskColumn)
+            Signed(counts.disk);
+        else if (layout.columns == kBothColumns)
+            Signed(Minus(counts.disk / (std::int64_t{1} << layout.diskUnitShift),
+                         BlocksFilled(counts.length, layout.diskUnitShift)));
     }
-    // The start of a body holding `columns`.
-    void BodyStart(std::uint8_t columns) {
+    // The start of a body of `layout`.
+    void BodyStart(const BodyLayout& layout) {
         Bytes(kColumnsMark);
-        Fixed(columns);
+        Fixed(layout.columns);
+        if (layout.columns == kBothColumns)
+            Fixed(static_cast<std::uint8_t>(layout.diskUnitShift));
     }
     [[nodiscard]] std::string& text() { return text_; }
 
@@ -225,7 +230,7 @@ void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder, bool marked) {
 // The operations of a delta, run-length merged as they are added.
 class DeltaWriter {
 public:
-    explicit DeltaWriter(std::uint8_t columns) : columns_(columns) {}
+    explicit DeltaWriter(const BodyLayout& layout) : layout_(layout), columns_(layout.columns) {}
     // `value` is the new counts of an insertion, the differences of a resize; an inserted path
     // is written as the `shared` bytes it has in common with the path before it, then the rest.
     void Add(DeltaOperation op, const FolderCounts& value = {}, std::string_view path = {},
@@ -239,7 +244,7 @@ public:
             payload_.Text(path.substr(shared));
         }
         if (op == kInsert)
-            payload_.Counts(value, columns_);
+            payload_.Counts(value, layout_);
         if (op == kResize) {
             if ((columns_ & kLengthColumn) != 0)
                 payload_.Signed(value.length);
@@ -257,7 +262,7 @@ public:
     std::string Finish(std::string_view unreadable) {
         Close();
         ByteWriter out;
-        out.BodyStart(columns_);
+        out.BodyStart(layout_);
         out.Varint(operations_);
         out.Bytes(ops_.text());
         out.Bytes(unreadable);
@@ -274,6 +279,7 @@ private:
         ++operations_;
         count_ = 0;
     }
+    BodyLayout layout_;
     std::uint8_t columns_;
     ByteWriter ops_;
     ByteWriter payload_;
@@ -286,16 +292,16 @@ private:
 class FullBodyReader {
 public:
     explicit FullBodyReader(std::string_view raw)
-        : in_(raw), columns_(ReadColumns(in_)), count_(in_.Varint()) {}
+        : in_(raw), layout_(ReadLayout(in_)), count_(in_.Varint()) {}
 
     [[nodiscard]] std::uint64_t Count() const { return count_; }
-    [[nodiscard]] std::uint8_t Columns() const { return columns_; }
+    [[nodiscard]] const BodyLayout& Layout() const { return layout_; }
     // Steps to the next folder; false past the last one.
     bool Next() {
         if (read_ == count_)
             return false;
         shared_ = in_.FrontCoded(path_);
-        counts_ = ReadCounts(in_, columns_);
+        counts_ = ReadCounts(in_, layout_);
         ++read_;
         return true;
     }
@@ -308,7 +314,7 @@ public:
 
 private:
     ByteReader in_;
-    std::uint8_t columns_;
+    BodyLayout layout_;
     std::uint64_t count_;
     std::uint64_t read_ = 0;
     std::string path_;
@@ -532,6 +538,20 @@ public:
             disks_ = &base.Sizes(database::Measure::Disk);
     }
     [[nodiscard]] std::uint8_t Columns() const { return columns_; }
+    // The largest unit, up to a block of 4096 bytes, that every folder's room on disk is a whole
+    // number of.
+    [[nodiscard]] BodyLayout Layout() const {
+        BodyLayout layout{columns_, 0};
+        if (columns_ != kBothColumns)
+            return layout;
+        std::uint64_t bits = 0;
+        for (const TDataBase::Count disk : *disks_)
+            bits |= static_cast<std::uint64_t>(disk);
+        while (layout.diskUnitShift < kLargestDiskUnitShift &&
+               (bits & (std::uint64_t{1} << layout.diskUnitShift)) == 0)
+            ++layout.diskUnitShift;
+        return layout;
+    }
     [[nodiscard]] FolderCounts operator[](std::size_t i) const {
         return {lengths_ ? (*lengths_)[i] : 0, disks_ ? (*disks_)[i] : 0};
     }
@@ -570,14 +590,15 @@ std::string EncodeFull(const TDataBase& base) {
     // text step by step would copy it again and again.
     out.text().reserve(base.size() * kFullBytesPerFolder);
     const CountsOfBase counts(base);
-    out.BodyStart(counts.Columns());
+    const BodyLayout layout = counts.Layout();
+    out.BodyStart(layout);
     out.Varint(base.size());
     TFolderList::PathWriter paths(base.Folders());
     std::string previous;
     for (std::size_t i = 0; i < base.size(); ++i) {
         const std::string_view path = paths.Path(i);
         out.FrontCoded(path, previous);
-        out.Counts(counts[i], counts.Columns());
+        out.Counts(counts[i], layout);
         previous.assign(path);
     }
     WriteUnreadable(out, base);
@@ -600,11 +621,11 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
     const platform::LargeVector<std::uint32_t> staying = StayingBefore(fromHashes, toHashes, index);
     FullBodyReader from(fromFull);
     FullBodyReader to(toFull);
-    if (from.Columns() != to.Columns())
+    if (from.Layout().columns != to.Layout().columns)
         throw FormatError("a delta joins only snapshots of the same counts");
     std::size_t cursor = 0; // the first folder of `from` not yet kept or left out, read last
     from.Next();
-    DeltaWriter delta(to.Columns());
+    DeltaWriter delta(to.Layout());
     changes = 0;
     for (std::size_t i = 0; to.Next(); ++i) {
         const bool inOrder = cursor < fromHashes.size() && fromHashes[cursor] == toHashes[i];
@@ -638,13 +659,14 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
 std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText) {
     ByteReader in(raw);
     const bool marked = raw.starts_with(kColumnsMark);
-    const std::uint8_t columns = ReadColumns(in);
+    const BodyLayout layout = ReadLayout(in);
+    const std::uint8_t columns = layout.columns;
     TDataBase::Builder builder = BuilderFor(columns, std::move(timeText));
     const std::uint64_t count = in.Varint();
     std::string path;
     for (std::uint64_t i = 0; i < count; ++i) {
         in.FrontCoded(path);
-        AddFolder(builder, path, columns, ReadCounts(in, columns));
+        AddFolder(builder, path, columns, ReadCounts(in, layout));
     }
     ReadUnreadable(in, builder, marked);
     return builder.Finish();
@@ -654,7 +676,8 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
                                        std::string timeText) {
     ByteReader in(raw);
     const bool marked = raw.starts_with(kColumnsMark);
-    const std::uint8_t columns = ReadColumns(in);
+    const BodyLayout layout = ReadLayout(in);
+    const std::uint8_t columns = layout.columns;
     const CountsOfBase fromCounts(from);
     if (columns != fromCounts.Columns())
         throw FormatError("it holds other counts than its base");
@@ -672,7 +695,7 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
         for (std::uint64_t n = 0; n < count; ++n) {
             if (op == kInsert) {
                 in.FrontCoded(previous);
-                AddFolder(builder, previous, columns, ReadCounts(in, columns));
+                AddFolder(builder, previous, columns, ReadCounts(in, layout));
                 continue;
             }
             if (op != kLeaveOut) {
