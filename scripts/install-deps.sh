@@ -8,7 +8,8 @@ declare -A groups=(
     # desktop-file-utils: the package test validates the desktop entry. prometheus (its
     # promtool) and prometheus-node-exporter: the monitoring tests check the metrics file and
     # have the textfile collector serve it. zlib: the history's snapshots are compressed.
-    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev zlib1g-dev desktop-file-utils prometheus prometheus-node-exporter util-linux"
+    # libnss-wrapper: the package test gives a service without HOME a user database of its own.
+    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev zlib1g-dev desktop-file-utils prometheus prometheus-node-exporter util-linux libnss-wrapper"
     # Qt Charts draws the history's chart; its CMake package needs Qt OpenGL's, which Debian's
     # qt6-charts-dev does not bring.
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core"

@@ -214,10 +214,11 @@ TEST_F(Companion, PluginIsUnknownWhenItCannotMeasure) {
     fs::copy_file(program_.path() / "default/t.vnh", program_.path() / "default/v.vnh");
     const struct {
         std::vector<std::string> args;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {{"check", "u", "--nagios"},
-         "drive u: has no baseline: save one with `varnhold-cli save-default u`"},
+         "drive u: has no baseline in " + context_.places.baselineFolder +
+             ": save one with `varnhold-cli save-default u`"},
         {{"check", "v", "--nagios"}, "cannot read"},
         {{"check", "t", "--nagios", "--warning", "10X"}, "not a range of sizes: 10X"},
         {{"check", "t", "--nagios", "--critical"}, "--critical needs a value"},

@@ -1,6 +1,8 @@
 // The Debian package as a user gets it: its files, its dependencies, and both programs run from
 // the unpacked package with a home of their own, keeping baselines and drives per user.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -12,6 +14,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::ProcessResult;
+using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
@@ -130,6 +133,68 @@ TEST_F(Package, UnpackedProgramsKeepBaselinesAndDrivesPerUser) {
     for (const auto& entry : fs::directory_iterator(root_.path() / "usr/bin"))
         bin.insert(entry.path().filename().string());
     EXPECT_EQ(bin, (std::set<std::string>{"varnhold", "varnhold-cli"}));
+}
+
+// The line of `file` (from the source tree) that starts with `key`, without the key.
+std::string LineAfter(const std::string& file, const std::string& key) {
+    std::istringstream in(ReadFile(fs::path(VARNHOLD_SOURCE_DIR) / file));
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(key))
+            return line.substr(key.size());
+    }
+    return {};
+}
+
+// Replaces every `from` in `text` by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A systemd unit without User= and Icinga's checks run without HOME, as bare as `env -i`: the
+// installed companion finds the home of its user in the user database, which a passwd file of
+// this test's own stands for (through nss_wrapper), so the test never writes the real home.
+TEST_F(Package, AServiceWithoutHomeFindsTheBaselineOfItsUser) {
+    Unpack();
+    WriteFile(tree_.path() / "docs/a", "12345");
+    const std::string account = work_ / "account";
+    WriteFile(work_.path() / "passwd", "varnhold:x:" + std::to_string(::geteuid()) + ":" +
+                                           std::to_string(::getegid()) + ":Varnhold:" + account +
+                                           ":/bin/sh\n");
+    WriteFile(work_.path() / "group", "varnhold:x:" + std::to_string(::getegid()) + ":\n");
+    const std::string bare = "env -i PATH=/usr/bin:/bin LD_PRELOAD=libnss_wrapper.so "
+                             "NSS_WRAPPER_PASSWD='" +
+                             (work_ / "passwd") + "' NSS_WRAPPER_GROUP='" + (work_ / "group") +
+                             "' ";
+    const std::string tree = fs::canonical(tree_.path()).string();
+    ASSERT_EQ(RunInstalled("", bare + "{cli} drives add t " + tree).status, 0);
+    EXPECT_TRUE(fs::is_symlink(account + "/.config/varnhold/drives/t"));
+
+    const ProcessResult without = RunInstalled("", bare + "{cli} check t");
+    EXPECT_EQ(without.status, 1);
+    EXPECT_NE(without.err.find("has no baseline in " + account + "/.local/share/varnhold/default/"),
+              std::string::npos)
+        << without.err;
+
+    // Saved as the README says, by the same user in a login shell (sudo -H sets HOME).
+    const ProcessResult saved = RunInstalled("", "HOME='" + account + "' {cli} save-default t");
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    WriteFile(tree_.path() / "docs/b", std::string(1000, 'x'));
+
+    // The contrib unit's command as written, only its program and metrics folder moved here.
+    std::string unit = LineAfter("contrib/systemd/varnhold-metrics@.service", "ExecStart=");
+    unit = Replaced(Replaced(unit, "%i", "t"), "/var/lib/prometheus/node-exporter/", work_ / "");
+    unit = Replaced(unit, "/usr/bin/varnhold-cli", "{cli}");
+    const ProcessResult service = RunInstalled("", bare + unit);
+    EXPECT_EQ(service.status, 0) << unit << "\n" << service.err;
+    EXPECT_NE(
+        ReadFile(work_.path() / "varnhold-t.prom").find("varnhold_change_bytes{drive=\"t\"} 1000"),
+        std::string::npos);
+
+    const ProcessResult check = RunInstalled("", bare + "{cli} check t --nagios");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(check.out.starts_with("VARNHOLD OK - drive t: +")) << check.out;
 }
 
 TEST_F(Package, UnpackedWindowProgramStarts) {

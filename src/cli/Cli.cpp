@@ -465,17 +465,13 @@ private:
         auto baseline = TDataBase::CreateLoad(context_.places.BaselinePath(letter));
         // A drive that is not present fails the walk at once, with its own message.
         const bool present = context_.drives->Root(letter).has_value();
+        // The folder looked in is named: a service run without HOME, or as another user, looks
+        // in another user's folder than the one the baseline was saved to.
         if (baseline->size() == 0 && present)
-            throw Failure("drive " + std::string{letter, ':'} +
-                          " has no baseline: save one with `varnhold-cli save-default " +
-                          std::string(1, letter) + "`");
+            throw Failure("drive " + std::string{letter, ':'} + " has no baseline in " +
+                          context_.places.baselineFolder + ": save one with `varnhold-cli " +
+                          "save-default " + std::string(1, letter) + "`");
         return baseline;
-    }
-
-    static std::string NoBaseline(char letter) {
-        const std::string drive(1, letter);
-        return "drive " + drive + " has no baseline; save one with: varnhold-cli save-default " +
-               drive;
     }
 
     // Bases of two drives share no folder, so every folder would show as changed.
