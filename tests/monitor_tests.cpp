@@ -208,6 +208,41 @@ TEST_F(Companion, PluginStateFollowsTheThresholdsInEveryRangeForm) {
     }
 }
 
+// The thresholds the fleet's examples give (the Icinga 2 command's and the README's Nagios
+// service), as a drive that shrank, grew a little and grew past each meets them: a clean-up is
+// no alert.
+TEST_F(Companion, ExampleThresholdsAlertOnGrowthOnly) {
+    const std::string icinga =
+        ReadFile(fs::path(VARNHOLD_SOURCE_DIR) / "contrib/icinga2/varnhold.conf");
+    const std::string readme = ReadFile(fs::path(VARNHOLD_SOURCE_DIR) / "README.md");
+    std::smatch warning, critical, nagios;
+    ASSERT_TRUE(
+        std::regex_search(icinga, warning, std::regex(R"re(varnhold_warning = "([^"]+)")re")));
+    ASSERT_TRUE(
+        std::regex_search(icinga, critical, std::regex(R"re(varnhold_critical = "([^"]+)")re")));
+    ASSERT_TRUE(
+        std::regex_search(readme, nagios, std::regex(R"(check_varnhold!\w!([^!\s]+)!(\S+))")));
+    const std::pair<std::string, std::string> examples[] = {{warning[1], critical[1]},
+                                                            {nagios[1], nagios[2]}};
+    constexpr std::int64_t G = std::int64_t{1} << 30;
+    const struct {
+        std::int64_t change;
+        int status;
+    } cases[] = {{-30 * G, 0}, {-1, 0}, {10 * G, 0}, {10 * G + 1, 1}, {20 * G + 1, 2}};
+    WriteFile(tree_.path() / "docs/a", "12345");
+    for (const auto& [warn, crit] : examples) {
+        for (const auto& c : cases) {
+            // A baseline that makes the walk's docs (5 bytes) the change asked for.
+            WriteFile(program_.path() / "default/t.vnh",
+                      "Time=then\r\nt:\\docs=" + std::to_string(5 - c.change) + "\r\nt:=0\r\n");
+            const Outcome outcome =
+                Run({"check", "t", "--nagios", "--warning", warn, "--critical", crit});
+            EXPECT_EQ(outcome.status, c.status) << warn << " " << crit << " at " << c.change << "\n"
+                                                << outcome.out;
+        }
+    }
+}
+
 TEST_F(Companion, PluginIsUnknownWhenItCannotMeasure) {
     GrowAfterBaseline();
     // Drive v has a baseline, but its folder is not there: the walk fails.
