@@ -260,7 +260,8 @@ TEST_F(Companion, PluginIsUnknownWhenItCannotMeasure) {
         {{"check", "t", "--nagios", "--loud"}, "unknown option --loud"},
         {{"check", "7", "--nagios"}, "not a drive: 7"},
         {{"check", "t", "--nagios", "--json"}, "--nagios takes no --json"},
-        {{"scan", "t", "--nagios"}, "scan: --nagios is for check"},
+        {{"scan", "t", "--nagios"}, "scan: --nagios and --summary are for check"},
+        {{"check", "t", "--nagios", "--summary"}, "--summary and --nagios are two outputs"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.args);
@@ -365,6 +366,27 @@ TEST_F(Companion, CheckWritesTheDrivesFiguresAndItsLargestChanges) {
 #endif
 }
 
+// A daily run for the collector writes its figures and, to its log, one line instead of every
+// changed folder.
+TEST_F(Companion, SummaryWritesOneLineInPlaceOfTheRows) {
+    GrowAfterBaseline();
+    const std::string file = scratch_ / "varnhold.prom";
+    const Outcome outcome = Run({"check", "t", "--summary", "--prometheus", file});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(std::regex_match(
+        outcome.out, std::regex(R"(drive t: \+4\.0 KiB since \d{4}-\d\d-\d\d \d\d:\d\d )"
+                                R"(\(0 folders grew past 100 MiB\)\n)")))
+        << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(Value(ReadFile(file), "varnhold_change_bytes{drive=\"t\"}"), 4096);
+
+    // Without a metrics file too, and --min-change sets the size counted.
+    const Outcome alone = Run({"check", "t", "--summary", "--min-change", "2K"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_TRUE(alone.out.ends_with(" (1 folder grew past 2.0 KiB)\n")) << alone.out;
+    EXPECT_EQ(std::count(alone.out.begin(), alone.out.end(), '\n'), 1) << alone.out;
+}
+
 TEST_F(Companion, DrivesShareOneFileWithoutLosingEachOthersSeries) {
     GrowAfterBaseline();
     WriteFile(other_.path() / "x/y", "123");
@@ -408,6 +430,10 @@ TEST_F(Companion, MonitoringOptionsThatMakeNoSenseAreUsageErrors) {
         {"check", "t", "--warning", "1K"},
         {"check", "t", "--top", "many"},
         {"check", "t", "--prometheus"},
+        {"check", "t", "--summary", "--json"},
+        {"check", "t", "--summary", "--depth", "1"},
+        {"scan", "t", "--summary"},
+        {"diff", "a", "b", "--summary"},
     };
     for (const auto& args : wrong)
         EXPECT_EQ(Run(args).status, 2) << args[2] << " " << args.back();

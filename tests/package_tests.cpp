@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -188,6 +189,8 @@ TEST_F(Package, AServiceWithoutHomeFindsTheBaselineOfItsUser) {
     unit = Replaced(unit, "/usr/bin/varnhold-cli", "{cli}");
     const ProcessResult service = RunInstalled("", bare + unit);
     EXPECT_EQ(service.status, 0) << unit << "\n" << service.err;
+    EXPECT_TRUE(service.out.starts_with("drive t: +")) << service.out;
+    EXPECT_EQ(std::count(service.out.begin(), service.out.end(), '\n'), 1) << service.out;
     EXPECT_NE(
         ReadFile(work_.path() / "varnhold-t.prom").find("varnhold_change_bytes{drive=\"t\"} 1000"),
         std::string::npos);
