@@ -128,10 +128,12 @@ TEST_F(MetricsFile, AKilledWriteLeavesThePreviousFileWhole) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(ReadFile(file_), before);
-    std::vector<std::string> names;
+    // The lock file stays, empty; the collector reads only *.prom.
+    std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(textfiles_.path()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"varnhold.prom"}) << "no half file for the collector";
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"varnhold.prom", "varnhold.prom.lock"}))
+        << "no half file for the collector";
 }
 
 // ---- node_exporter's textfile collector -------------------------------------------------------

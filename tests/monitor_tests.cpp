@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <latch>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -407,6 +409,30 @@ TEST_F(Companion, DrivesShareOneFileWithoutLosingEachOthersSeries) {
     EXPECT_EQ(Value(again, "varnhold_drive_bytes{drive=\"u\"}"), 3);
     EXPECT_EQ(CountLines(again, "varnhold_drive_bytes{"), 2u) << again;
     EXPECT_EQ(CountLines(again, "# HELP varnhold_drive_bytes "), 1u) << again;
+}
+
+// Runs of two drives' timers may overlap. Each round starts both writers at once on a file
+// neither has written yet; however they interleave, the file ends with both drives' series.
+TEST(PrometheusFile, OverlappingWritesOfTwoDrivesKeepBoth) {
+    const TempFolder scratch;
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string file = scratch / ("round-" + std::to_string(round) + ".prom");
+        std::latch start(2);
+        const auto write = [&](char drive) {
+            cli::DriveReading reading;
+            reading.drive = drive;
+            reading.bytes = drive == 't' ? 111 : 222;
+            start.arrive_and_wait();
+            cli::WritePrometheusFile(file, reading);
+        };
+        std::thread other(write, 'u');
+        write('t');
+        other.join();
+        const std::string text = ReadFile(file);
+        ASSERT_EQ(Value(text, "varnhold_drive_bytes{drive=\"t\"}"), 111) << round << "\n" << text;
+        ASSERT_EQ(Value(text, "varnhold_drive_bytes{drive=\"u\"}"), 222) << round << "\n" << text;
+    }
 }
 
 TEST_F(Companion, AFileOfOtherMetricsIsNotOverwritten) {
