@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t installed < <(scripts/install-deps.sh --list "${@:-core window clang windows}")
+mapfile -t installed < <(scripts/install-deps.sh --list "${@:-core window test clang windows}")
 
 # Words that open a string literal in the C++ tests, and the commands of the tests' scripts.
 called_words() {
