@@ -81,16 +81,20 @@ protected:
         fs::permissions(tree_.path() / "locked", fs::perms::owner_all);
     }
 
-    // The command as cron or systemd runs it, as a normal user: root reads every folder, so it
+    // The command as cron or systemd runs it, as a normal user (the README's commands run
+    // varnhold-cli and cat): root reads every folder, so it
     // runs without the powers that let it.
     Outcome RunAsUser(const std::string& command) {
         const fs::path output = scratch_.path() / "output";
-        const std::string asUser =
-            ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+        const std::string asUser = ::geteuid() == 0
+                                       ? testsupport::Program("setpriv") +
+                                             " --bounding-set=-dac_override,-dac_read_search "
+                                       : "";
         const std::string quoted = std::regex_replace(command, std::regex("'"), "'\\''");
         const std::string line = "HOME='" + home_.path().string() + "' PATH='" +
-                                 program_.path().string() + ":/usr/bin:/bin' " + asUser +
-                                 "/bin/sh -c '" + quoted + "' >'" + output.string() + "' 2>&1";
+                                 program_.path().string() + ":/usr/bin:/bin' " + asUser + "/bin/" +
+                                 testsupport::Program("sh") + " -c '" + quoted + "' >'" +
+                                 output.string() + "' 2>&1";
         const int raw = std::system(line.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(output)};
     }

@@ -385,8 +385,8 @@ TEST_F(Cli, EmptyFilesAndVideosAreNoDatabases) {
          "cannot read " + (scratch_ / "movie.mkv") + ": not a database file\n"},
     };
 #ifndef _WIN32
-    cases.push_back(
-        {"save-default t /dev/stdin", "true", "/dev/stdin is empty: not a database file\n"});
+    cases.push_back({"save-default t /dev/stdin", testsupport::Program("true"),
+                     "/dev/stdin is empty: not a database file\n"});
 #endif
     for (const auto& c : cases) {
         const Result result = Run(c.arguments, "", c.feed);

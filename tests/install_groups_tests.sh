@@ -3,6 +3,7 @@
 # and none that only the tests use, and its build configures without GoogleTest; every test run
 # gets the tests' group.
 # Usage: tests/install_groups_tests.sh (from anywhere; it works in a temporary folder)
+# Runs: cmake dirname mktemp rm sed
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)

@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::ProcessResult;
+using testsupport::Program;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
@@ -33,9 +34,9 @@ class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         package_ = new TempFolder;
-        const ProcessResult made =
-            Shell("cpack -G DEB --config '" VARNHOLD_BUILD_DIR "/CPackConfig.cmake' -B '" +
-                  package_->path().string() + "'");
+        const ProcessResult made = Shell(
+            Program("cpack") + " -G DEB --config '" VARNHOLD_BUILD_DIR "/CPackConfig.cmake' -B '" +
+            package_->path().string() + "'");
         ASSERT_EQ(made.status, 0) << made.out << made.err;
         for (const auto& entry : fs::directory_iterator(package_->path())) {
             if (entry.path().extension() == ".deb")
@@ -68,7 +69,7 @@ protected:
     }
     void Unpack() const {
         const ProcessResult unpacked =
-            Shell("dpkg-deb -x '" + deb_ + "' '" + root_.path().string() + "'");
+            Shell(Program("dpkg-deb") + " -x '" + deb_ + "' '" + root_.path().string() + "'");
         ASSERT_EQ(unpacked.status, 0) << unpacked.err;
     }
 
@@ -78,7 +79,8 @@ protected:
 };
 
 TEST_F(Package, HoldsTheProgramsDesktopEntryIconAndHelp) {
-    const ProcessResult listing = Shell("dpkg-deb --fsys-tarfile '" + deb_ + "' | tar -t");
+    const ProcessResult listing =
+        Shell(Program("dpkg-deb") + " --fsys-tarfile '" + deb_ + "' | " + Program("tar") + " -t");
     ASSERT_EQ(listing.status, 0) << listing.err;
     std::set<std::string> files;
     for (const std::string& line : Lines(listing.out)) {
@@ -94,12 +96,12 @@ TEST_F(Package, HoldsTheProgramsDesktopEntryIconAndHelp) {
                      }));
 
     // Found by dpkg-shlibdeps from what the programs link, and the SVG plugin Qt loads.
-    const std::string depends = Shell("dpkg-deb -f '" + deb_ + "' Depends").out;
+    const std::string depends = Shell(Program("dpkg-deb") + " -f '" + deb_ + "' Depends").out;
     for (const char* package : {"libc6", "libstdc++6", "libqt6widgets6", "libqt6svg6"})
         EXPECT_NE(depends.find(package), std::string::npos) << package << " in " << depends;
 
     Unpack();
-    const ProcessResult valid = Shell("desktop-file-validate '" +
+    const ProcessResult valid = Shell(Program("desktop-file-validate") + " '" +
                                       (root_ / "usr/share/applications/varnhold.desktop") + "'");
     EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
     EXPECT_EQ(valid.out, "");
@@ -164,7 +166,8 @@ TEST_F(Package, AServiceWithoutHomeFindsTheBaselineOfItsUser) {
                                            std::to_string(::getegid()) + ":Varnhold:" + account +
                                            ":/bin/sh\n");
     WriteFile(work_.path() / "group", "varnhold:x:" + std::to_string(::getegid()) + ":\n");
-    const std::string bare = "env -i PATH=/usr/bin:/bin LD_PRELOAD=libnss_wrapper.so "
+    const std::string bare = Program("env") +
+                             " -i PATH=/usr/bin:/bin LD_PRELOAD=libnss_wrapper.so "
                              "NSS_WRAPPER_PASSWD='" +
                              (work_ / "passwd") + "' NSS_WRAPPER_GROUP='" + (work_ / "group") +
                              "' ";
