@@ -138,10 +138,16 @@ void RemoveTree(const std::filesystem::path& folder);
 // only through Program(), so the list is exactly what the tests run.
 // begin outside programs
 inline constexpr std::string_view kOutsidePrograms[] = {
-    "cat",      "cpack",   "desktop-file-validate",
-    "dpkg-deb", "env",     "prometheus-node-exporter",
-    "promtool", "setpriv", "sh",
-    "tar",      "true",
+    "cpack",
+    "desktop-file-validate",
+    "dpkg-deb",
+    "env",
+    "prometheus-node-exporter",
+    "promtool",
+    "setpriv",
+    "sh",
+    "tar",
+    "true",
 };
 // end outside programs
 
