@@ -99,6 +99,20 @@ TEST_F(CliHistory, AFailedRecordingLeavesTheWalksResultAndStatus) {
     EXPECT_TRUE(fs::is_regular_file(program_.path() / "default/t.vnh"));
 }
 
+// Importing files older than the walks already recorded is what import is for: no word of the
+// clock, and the files take their places by their moments.
+TEST_F(CliHistory, ImportingThePastAfterAWalkSaysNothingOfTheClock) {
+    ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "now.vnh"}).status, 0);
+    const std::string old =
+        DatedFile("old.vnh", "Time=old\r\nt:\\a=10\r\nt:=5\r\n", std::chrono::hours(24 * 10));
+    const Result imported = Run({"history", "import", "t", old});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    EXPECT_NE(imported.out.find(" added as "), std::string::npos) << imported.out;
+    const Result first = Run({"export", "t@first"});
+    EXPECT_EQ(first.out, ReadFile(old));
+}
+
 TEST_F(CliHistory, ReferencesStandForDatabaseFiles) {
     using std::chrono::hours;
     const std::string oldest =

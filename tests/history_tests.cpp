@@ -481,11 +481,15 @@ TEST_F(History, SnapshotsAreOrderedByMomentThenByRecording) {
     const history::Outcome back = store.Record(*BaseOf(three), kMay1 + 50, std::nullopt);
     ASSERT_EQ(back.notes.size(), 1u);
     EXPECT_NE(back.notes[0].find("clock"), std::string::npos);
+    // A file of the past is no sign of the clock: nothing is said.
+    const Contents old{"old", {{"c:", 5}}, {}};
+    EXPECT_TRUE(store.Record(*BaseOf(old), kMay1 + 10, std::nullopt, history::Store::Origin::Import)
+                    .notes.empty());
     store.Record(*BaseOf(four), kMay1 + 100, std::nullopt);
     std::vector<std::string> order;
     for (const history::Snapshot& snapshot : store.List().snapshots)
         order.push_back(store.Load(snapshot.name)->TimeText());
-    EXPECT_EQ(order, (std::vector<std::string>{"three", "one", "two", "four"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"old", "three", "one", "two", "four"}));
 }
 
 TEST(KeepRule, KeepsEveryRecentOneTheLastOfEachDayThenOfEachWeek) {
