@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,25 @@ TEST_F(CliTrend, RanksFoldersByGrowthSinceTheirLastCleanup) {
     EXPECT_EQ(document["folders"][1]["bytes_per_day"], 500.0);
     EXPECT_EQ(document["folders"][2]["cleanup"]["before"], 6000);
     EXPECT_EQ(document["folders"][2]["fitted"], 2);
+}
+
+// Walks a moment apart record the drive's free space, but they say nothing of next month: no
+// forecast, and the line says what it would rest on.
+TEST_F(CliTrend, NoForecastFromSnapshotsOfLessThanADay) {
+    for (int i = 0; i < 3; ++i) {
+        WriteFile(tree_.path() / ("grown/" + std::to_string(i)), std::string(1000, 'x'));
+        ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "now.vnh"}).status, 0);
+    }
+    const Result trend = Run({"trend", "t"});
+    ASSERT_EQ(trend.status, 0) << trend.err;
+    EXPECT_TRUE(std::regex_search(
+        trend.out, std::regex(R"(^drive t: \d+ bytes free, no forecast: 3 snapshots over \d+ )"
+                              R"(seconds?, and it takes at least 1 day\n)")))
+        << trend.out;
+    const auto document = nlohmann::json::parse(Run({"trend", "t", "--json"}).out);
+    EXPECT_EQ(document["forecast"], "too_short_span");
+    EXPECT_EQ(document["forecast_snapshots"], 3);
+    EXPECT_TRUE(document["days_to_full"].is_null());
 }
 
 TEST_F(CliTrend, AFoldersSeriesByItsStoredPathOrItsPathOnDisk) {
