@@ -12,13 +12,14 @@ declare -A groups=(
     # qt6-charts-dev does not bring.
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev"
     # What the tests need besides the build: GoogleTest. desktop-file-utils: the package test
-    # validates the desktop entry; dpkg-dev and file: cpack finds the package's dependencies
-    # with dpkg-shlibdeps. prometheus (its promtool) and prometheus-node-exporter: the
+    # validates the desktop entry and, with shared-mime-info, builds the desktop's databases
+    # from the package's entry and MIME type. dpkg-dev and file: cpack finds the package's
+    # dependencies with dpkg-shlibdeps. prometheus (its promtool) and prometheus-node-exporter: the
     # monitoring tests check the metrics file and the alert rules, and have the textfile
     # collector serve the file. libnss-wrapper: the package test gives a service without HOME a
     # user database of its own. util-linux: setpriv drops root's powers. The window's tests
     # draw with the DejaVu fonts.
-    [test]="libgtest-dev desktop-file-utils dpkg-dev file prometheus prometheus-node-exporter libnss-wrapper util-linux fonts-dejavu-core"
+    [test]="libgtest-dev desktop-file-utils shared-mime-info dpkg-dev file prometheus prometheus-node-exporter libnss-wrapper util-linux fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu"
     [clang]="clang"

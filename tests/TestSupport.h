@@ -148,6 +148,8 @@ inline constexpr std::string_view kOutsidePrograms[] = {
     "sh",
     "tar",
     "true",
+    "update-desktop-database",
+    "update-mime-database",
 };
 // end outside programs
 

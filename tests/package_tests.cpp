@@ -93,6 +93,7 @@ TEST_F(Package, HoldsTheProgramsDesktopEntryIconAndHelp) {
                          "./usr/share/applications/varnhold.desktop",
                          "./usr/share/doc/varnhold/ReadMe.txt",
                          "./usr/share/icons/hicolor/scalable/apps/varnhold.svg",
+                         "./usr/share/mime/packages/varnhold.xml",
                      }));
 
     // Found by dpkg-shlibdeps from what the programs link, and the SVG plugin Qt loads.
@@ -138,9 +139,9 @@ TEST_F(Package, UnpackedProgramsKeepBaselinesAndDrivesPerUser) {
     EXPECT_EQ(bin, (std::set<std::string>{"varnhold", "varnhold-cli"}));
 }
 
-// The line of `file` (from the source tree) that starts with `key`, without the key.
-std::string LineAfter(const std::string& file, const std::string& key) {
-    std::istringstream in(ReadFile(fs::path(VARNHOLD_SOURCE_DIR) / file));
+// The line of `file` that starts with `key`, without the key.
+std::string LineAfter(const fs::path& file, const std::string& key) {
+    std::istringstream in(ReadFile(file));
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with(key))
             return line.substr(key.size());
@@ -187,7 +188,8 @@ TEST_F(Package, AServiceWithoutHomeFindsTheBaselineOfItsUser) {
     WriteFile(tree_.path() / "docs/b", std::string(1000, 'x'));
 
     // The contrib unit's command as written, only its program and metrics folder moved here.
-    std::string unit = LineAfter("contrib/systemd/varnhold-metrics@.service", "ExecStart=");
+    std::string unit = LineAfter(
+        fs::path(VARNHOLD_SOURCE_DIR) / "contrib/systemd/varnhold-metrics@.service", "ExecStart=");
     unit = Replaced(Replaced(unit, "%i", "t"), "/var/lib/prometheus/node-exporter/", work_ / "");
     unit = Replaced(unit, "/usr/bin/varnhold-cli", "{cli}");
     const ProcessResult service = RunInstalled("", bare + unit);
@@ -201,6 +203,26 @@ TEST_F(Package, AServiceWithoutHomeFindsTheBaselineOfItsUser) {
     const ProcessResult check = RunInstalled("", bare + "{cli} check t --nagios");
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_TRUE(check.out.starts_with("VARNHOLD OK - drive t: +")) << check.out;
+}
+
+// A file manager opens a .vnh file with the window: the package's MIME type claims the name,
+// the desktop entry opens that type, and its command line hands the file over as the one
+// argument the window loads. The system's tools build their databases from the unpacked files.
+TEST_F(Package, DatabaseFilesOpenInTheWindow) {
+    Unpack();
+    const std::string share = root_ / "usr/share";
+    const ProcessResult mime = Shell(Program("update-mime-database") + " '" + share + "/mime'");
+    ASSERT_EQ(mime.status, 0) << mime.err;
+    EXPECT_NE(ReadFile(share + "/mime/globs2").find(":application/x-varnhold-database:*.vnh"),
+              std::string::npos);
+    const ProcessResult desktop =
+        Shell(Program("update-desktop-database") + " '" + share + "/applications'");
+    ASSERT_EQ(desktop.status, 0) << desktop.err;
+    EXPECT_NE(ReadFile(share + "/applications/mimeinfo.cache")
+                  .find("application/x-varnhold-database=varnhold.desktop;"),
+              std::string::npos);
+    // %f: one file, as its path, which is all the window takes besides its options.
+    EXPECT_EQ(LineAfter(share + "/applications/varnhold.desktop", "Exec="), "varnhold %f");
 }
 
 TEST_F(Package, UnpackedWindowProgramStarts) {
