@@ -3,12 +3,8 @@
 # it is, whatever words the tests' texts hold, and fails for a program that no install step
 # brings, named in the C++ list or on a test script's "# Runs:" line.
 # Usage: tests/check_test_commands_tests.sh
-# Runs: cat cp dpkg dpkg-query find grep head mkdir mktemp readlink rm sed sort tr xargs
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
+# Runs: cat cp dirname dpkg dpkg-query find grep head mkdir readlink rm sed sort tr xargs
+. "$(dirname "$0")/script_test_support.sh"
 
 # A copy of the checker, the install groups and the C++ list, with `$2` done to it; the checker
 # is run with the groups the default suite installs. Expects exit status $1.
@@ -21,9 +17,8 @@ check_copy() {
     (cd "$copy" && eval "$change")
     "$copy/scripts/check-test-commands.sh" core window test >"$work/out" 2>&1 || got=$?
     if [[ $got -ne $expected ]]; then
-        echo "check_test_commands_tests: after \"$change\": status $got, not $expected" >&2
         cat "$work/out" >&2
-        status=1
+        fail "after \"$change\": status $got, not $expected"
     fi
 }
 

@@ -3,16 +3,8 @@
 # and none that only the tests use, and its build configures without GoogleTest; every test run
 # gets the tests' group.
 # Usage: tests/install_groups_tests.sh (from anywhere; it works in a temporary folder)
-# Runs: cmake dirname mktemp rm sed
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-    echo "install_groups_tests: $*" >&2
-    status=1
-}
+# Runs: cat cmake dirname sed
+. "$(dirname "$0")/script_test_support.sh"
 
 # The groups of each install-deps.sh line of a script.
 install_lines() {
