@@ -9,6 +9,10 @@ if(TARGET varnhold)
     install(TARGETS varnhold RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/src/app/varnhold.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # The .vnh type, which the desktop entry opens: the system's MIME database takes it in
+    # (Debian's shared-mime-info does so by a trigger when the package is installed).
+    install(FILES ${PROJECT_SOURCE_DIR}/src/app/varnhold-mime.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME varnhold.xml)
     install(FILES ${PROJECT_SOURCE_DIR}/src/ui/qt/pictures/varnhold.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, those of the packages Varnhold needs that are missing.
-# Usage: scripts/install-deps.sh [--list] [core|window|look|bench|clang|windows]...
-#   (default: core window); --list prints the groups' packages, one a line, and installs nothing.
+# Usage: scripts/install-deps.sh [--list] [core|window|test|look|bench|clang|windows]...
+#   (default: core window, what building and running the programs needs); --list prints the
+#   groups' packages, one a line, and installs nothing.
 set -euo pipefail
 
 declare -A groups=(
-    # desktop-file-utils: the package test validates the desktop entry. prometheus (its
-    # promtool) and prometheus-node-exporter: the monitoring tests check the metrics file and
-    # have the textfile collector serve it. zlib: the history's snapshots are compressed.
-    [core]="cmake ninja-build g++ libgtest-dev nlohmann-json3-dev zlib1g-dev desktop-file-utils prometheus prometheus-node-exporter util-linux"
+    # The programs' build. zlib: the history's snapshots are compressed.
+    [core]="cmake ninja-build g++ nlohmann-json3-dev zlib1g-dev"
     # Qt Charts draws the history's chart; its CMake package needs Qt OpenGL's, which Debian's
     # qt6-charts-dev does not bring.
-    [window]="qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core"
+    [window]="qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev"
+    # What the tests need besides the build: GoogleTest. desktop-file-utils: the package test
+    # validates the desktop entry and, with shared-mime-info, builds the desktop's databases
+    # from the package's entry and MIME type. dpkg-dev and file: cpack finds the package's
+    # dependencies with dpkg-shlibdeps. prometheus (its promtool) and prometheus-node-exporter: the
+    # monitoring tests check the metrics file and the alert rules, and have the textfile
+    # collector serve the file. libnss-wrapper: the package test gives a service without HOME a
+    # user database of its own. util-linux: setpriv drops root's powers. The window's tests
+    # draw with the DejaVu fonts.
+    [test]="libgtest-dev desktop-file-utils shared-mime-info dpkg-dev file prometheus prometheus-node-exporter libnss-wrapper util-linux fonts-dejavu-core"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu"
     [clang]="clang"

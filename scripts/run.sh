@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh core window
-cmake --preset default >/dev/null
+# Running builds no test, so GoogleTest and the tests' tools are not needed; the presets turn
+# the tests on again for scripts/test.sh.
+cmake --preset default -DVARNHOLD_TESTS=OFF >/dev/null
 # The window is a target only when Qt was found.
 if cmake --build --preset default --target help | grep -q '^varnhold:' &&
     [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then

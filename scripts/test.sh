@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ $# -eq 0 ]]; then
     # Every program the tests call must come from install-deps.sh, or a fresh machine fails.
-    scripts/install-deps.sh core window clang windows
+    scripts/install-deps.sh core window test clang windows
     scripts/check-test-commands.sh
     for suite in default asan tsan clang release windows; do
         echo "=== scripts/test.sh $suite"
@@ -21,9 +21,9 @@ if [[ $# -eq 0 ]]; then
 fi
 preset="$1"
 case "$preset" in
-clang) scripts/install-deps.sh core window clang ;;
-windows) scripts/install-deps.sh core windows ;;
-*) scripts/install-deps.sh core window ;;
+clang) scripts/install-deps.sh core window test clang ;;
+windows) scripts/install-deps.sh core test windows ;;
+*) scripts/install-deps.sh core window test ;;
 esac
 if [[ "$preset" == release ]]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNHOLD_BENCH=OFF

@@ -165,6 +165,15 @@ std::string ReadFile(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string Program(std::string_view name) {
+    for (const std::string_view listed : kOutsidePrograms) {
+        if (listed == name)
+            return std::string(name);
+    }
+    throw std::logic_error("the tests run " + std::string(name) +
+                           ", which is not in testsupport::kOutsidePrograms");
+}
+
 #ifndef _WIN32 // a POSIX shell
 ProcessResult RunShell(const std::string& command, const TempFolder& scratch) {
     const fs::path out = scratch.path() / "stdout";

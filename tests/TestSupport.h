@@ -132,6 +132,31 @@ private:
 // Removes a tree of any depth, however long its paths (std::filesystem gives up on those).
 void RemoveTree(const std::filesystem::path& folder);
 
+// The programs from outside the project that the tests run, each from a package that
+// scripts/install-deps.sh installs: scripts/check-test-commands.sh checks this list (and the
+// "# Runs:" line of each test script) against the install groups. A test names such a program
+// only through Program(), so the list is exactly what the tests run.
+// begin outside programs
+inline constexpr std::string_view kOutsidePrograms[] = {
+    "cpack",
+    "desktop-file-validate",
+    "dpkg-deb",
+    "env",
+    "prometheus-node-exporter",
+    "promtool",
+    "setpriv",
+    "sh",
+    "tar",
+    "true",
+    "update-desktop-database",
+    "update-mime-database",
+};
+// end outside programs
+
+// `name`, which must be in kOutsidePrograms: a program missing from the list throws
+// std::logic_error, so the test that runs it fails here and not on a machine without it.
+[[nodiscard]] std::string Program(std::string_view name);
+
 // What a command run through the shell left: its exit status (-1 when it did not exit) and
 // what it wrote to stdout and stderr.
 struct ProcessResult {

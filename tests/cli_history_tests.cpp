@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,20 @@ TEST_F(CliHistory, AFailedRecordingLeavesTheWalksResultAndStatus) {
     const Result saveDefault = Run({"save-default", "t"});
     EXPECT_EQ(saveDefault.status, 0);
     EXPECT_TRUE(fs::is_regular_file(program_.path() / "default/t.vnh"));
+}
+
+// Importing files older than the walks already recorded is what import is for: no word of the
+// clock, and the files take their places by their moments.
+TEST_F(CliHistory, ImportingThePastAfterAWalkSaysNothingOfTheClock) {
+    ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "now.vnh"}).status, 0);
+    const std::string old =
+        DatedFile("old.vnh", "Time=old\r\nt:\\a=10\r\nt:=5\r\n", std::chrono::hours(24 * 10));
+    const Result imported = Run({"history", "import", "t", old});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    EXPECT_NE(imported.out.find(" added as "), std::string::npos) << imported.out;
+    const Result first = Run({"export", "t@first"});
+    EXPECT_EQ(first.out, ReadFile(old));
 }
 
 TEST_F(CliHistory, ReferencesStandForDatabaseFiles) {
@@ -260,6 +275,25 @@ TEST_F(CliTrend, AWindowWithoutTheDrivesCountIsRefused) {
     const Result trend = Run({"trend", "t", "--disk-usage"});
     EXPECT_EQ(trend.status, 1);
     EXPECT_NE(trend.err.find("holds no count of bytes on disk"), std::string::npos) << trend.err;
+}
+
+// Walks a moment apart record the drive's free space, but they say nothing of next month: no
+// forecast, and the line says what it would rest on.
+TEST_F(CliTrend, NoForecastFromSnapshotsOfLessThanADay) {
+    for (int i = 0; i < 3; ++i) {
+        WriteFile(tree_.path() / ("grown/" + std::to_string(i)), std::string(1000, 'x'));
+        ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "now.vnh"}).status, 0);
+    }
+    const Result trend = Run({"trend", "t"});
+    ASSERT_EQ(trend.status, 0) << trend.err;
+    EXPECT_TRUE(std::regex_search(
+        trend.out, std::regex(R"(^drive t: \d+ bytes free, no forecast: 3 snapshots over \d+ )"
+                              R"(seconds?, and it takes at least 1 day\n)")))
+        << trend.out;
+    const auto document = nlohmann::json::parse(Run({"trend", "t", "--json"}).out);
+    EXPECT_EQ(document["forecast"], "too_short_span");
+    EXPECT_EQ(document["forecast_snapshots"], 3);
+    EXPECT_TRUE(document["days_to_full"].is_null());
 }
 
 TEST_F(CliTrend, AFoldersSeriesByItsStoredPathOrItsPathOnDisk) {

@@ -74,23 +74,27 @@ protected:
         WriteFile(tree_.path() / "docs/a", "grown");
         WriteFile(tree_.path() / "locked/f", "kept");
         fs::permissions(tree_.path() / "locked", fs::perms::none);
+        // The home is as a new user's: the examples must make or need no folder of their own.
         WriteFile(program_.path() / "default/c.vnh", "Time=then\r\nc:\\docs=0\r\nc:=0\r\n");
-        fs::create_directories(home_.path() / "varnhold");
     }
     ~ScheduledExamples() override {
         fs::permissions(tree_.path() / "locked", fs::perms::owner_all);
     }
 
-    // The command as cron or systemd runs it, as a normal user: root reads every folder, so it
-    // runs without the powers that let it.
+    // The command as cron or systemd runs it, as a normal user (the README's commands run
+    // varnhold-cli and the shell's own echo): root reads every folder, so it runs without the
+    // powers that let it.
     Outcome RunAsUser(const std::string& command) {
         const fs::path output = scratch_.path() / "output";
-        const std::string asUser =
-            ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+        const std::string asUser = ::geteuid() == 0
+                                       ? testsupport::Program("setpriv") +
+                                             " --bounding-set=-dac_override,-dac_read_search "
+                                       : "";
         const std::string quoted = std::regex_replace(command, std::regex("'"), "'\\''");
         const std::string line = "HOME='" + home_.path().string() + "' PATH='" +
-                                 program_.path().string() + ":/usr/bin:/bin' " + asUser +
-                                 "/bin/sh -c '" + quoted + "' >'" + output.string() + "' 2>&1";
+                                 program_.path().string() + ":/usr/bin:/bin' " + asUser + "/bin/" +
+                                 testsupport::Program("sh") + " -c '" + quoted + "' >'" +
+                                 output.string() + "' 2>&1";
         const int raw = std::system(line.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(output)};
     }

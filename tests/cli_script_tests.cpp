@@ -385,8 +385,9 @@ TEST_F(ScriptUse, CheckWithoutABaselineFailsBeforeWalking) {
          std::vector<std::vector<std::string>>{{"check", "t"}, {"check", "t:", "--json"}}) {
         const Result result = Run(args);
         EXPECT_EQ(result.status, cli::kFailure) << args.back();
-        EXPECT_EQ(result.err, "varnhold-cli: drive t: has no baseline: save one with "
-                              "`varnhold-cli save-default t`\n")
+        EXPECT_EQ(result.err, "varnhold-cli: drive t: has no baseline in " +
+                                  context_.places.baselineFolder +
+                                  ": save one with `varnhold-cli save-default t`\n")
             << args.back();
         EXPECT_EQ(result.out, "") << args.back();
     }

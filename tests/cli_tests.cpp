@@ -145,9 +145,9 @@ TEST_F(Cli, CheckShowsTheChangesSinceTheSavedBaseline) {
     Result first = Run("check t");
     EXPECT_EQ(first.status, 1);
     EXPECT_EQ(first.out, "");
-    EXPECT_EQ(first.err,
-              "varnhold-cli: drive t: has no baseline: save one with `varnhold-cli save-default "
-              "t`\n");
+    EXPECT_EQ(first.err, "varnhold-cli: drive t: has no baseline in " +
+                             (program_.path() / "default").string() +
+                             "/: save one with `varnhold-cli save-default t`\n");
 
     ASSERT_EQ(Run("save-default t").status, 0);
     EXPECT_TRUE(fs::is_regular_file(program_.path() / "default/t.vnh"));
@@ -406,8 +406,8 @@ TEST_F(Cli, EmptyFilesAndVideosAreNoDatabases) {
          "cannot read " + (scratch_ / "movie.mkv") + ": not a database file\n"},
     };
 #ifndef _WIN32
-    cases.push_back(
-        {"save-default t /dev/stdin", "true", "/dev/stdin is empty: not a database file\n"});
+    cases.push_back({"save-default t /dev/stdin", testsupport::Program("true"),
+                     "/dev/stdin is empty: not a database file\n"});
 #endif
     for (const auto& c : cases) {
         const Result result = Run(c.arguments, "", c.feed);

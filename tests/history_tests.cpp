@@ -482,11 +482,15 @@ TEST_F(History, SnapshotsAreOrderedByMomentThenByRecording) {
     const history::Outcome back = store.Record(*BaseOf(three), kMay1 + 50, std::nullopt);
     ASSERT_EQ(back.notes.size(), 1u);
     EXPECT_NE(back.notes[0].find("clock"), std::string::npos);
+    // A file of the past is no sign of the clock: nothing is said.
+    const Contents old{"old", {{"c:", 5}}, {}};
+    EXPECT_TRUE(store.Record(*BaseOf(old), kMay1 + 10, std::nullopt, history::Store::Origin::Import)
+                    .notes.empty());
     store.Record(*BaseOf(four), kMay1 + 100, std::nullopt);
     std::vector<std::string> order;
     for (const history::Snapshot& snapshot : store.List().snapshots)
         order.push_back(store.Load(snapshot.name)->TimeText());
-    EXPECT_EQ(order, (std::vector<std::string>{"three", "one", "two", "four"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"old", "three", "one", "two", "four"}));
 }
 
 TEST(KeepRule, KeepsEveryRecentOneTheLastOfEachDayThenOfEachWeek) {
@@ -751,23 +755,74 @@ TEST(Trend, ACleanupTakesMoreThanHalf) {
     EXPECT_TRUE(history::IsCleanup(1, 0));
 }
 
+// A forecast needs enough snapshots over enough time after the last clean-up, and tells what
+// it rests on.
 TEST(Trend, ForecastsWhenTheDriveIsFull) {
+    using Kind = history::Forecast::Kind;
     struct Case {
         const char* what;
-        std::vector<std::pair<int, std::int64_t>> use;
-        std::int64_t freeNow;
+        std::vector<history::Point> use;
+        Kind kind;
         std::optional<double> daysToFull;
+        std::size_t snapshots;
+        std::int64_t span;
     };
+    // Eleven snapshots within eight seconds, filling fast.
+    std::vector<history::Point> seconds;
+    for (std::int64_t i = 0; i <= 10; ++i)
+        seconds.push_back({kMay1 + i * 8 / 10, 5000 + i * 100});
+    const std::int64_t day = history::kSecondsPerDay;
     const std::vector<Case> cases = {
-        {"filling", {{0, 5000}, {1, 5100}, {2, 5200}}, 1000, 10.0},
-        {"filling after a clean-up", {{0, 9000}, {1, 4000}, {2, 4200}, {3, 4400}}, 1000, 5.0},
-        {"flat: not filling", {{0, 5000}, {1, 5000}, {2, 5000}}, 1000, {}},
-        {"emptying: not filling", {{0, 5000}, {1, 4900}}, 1000, {}},
-        {"one snapshot", {{0, 5000}}, 1000, {}},
+        {"filling", DailySeries({{0, 5000}, {1, 5100}, {2, 5200}}), Kind::Filling, 10.0, 3,
+         2 * day},
+        {"filling after a clean-up", DailySeries({{0, 9000}, {1, 4000}, {2, 4200}, {3, 4400}}),
+         Kind::Filling, 5.0, 3, 2 * day},
+        {"flat: not filling",
+         DailySeries({{0, 5000}, {1, 5000}, {2, 5000}}),
+         Kind::NotFilling,
+         {},
+         3,
+         2 * day},
+        {"emptying: not filling",
+         DailySeries({{0, 5000}, {1, 4900}, {2, 4800}}),
+         Kind::NotFilling,
+         {},
+         3,
+         2 * day},
+        {"a day exactly is enough",
+         {{kMay1, 5000}, {kMay1 + day / 2, 5050}, {kMay1 + day, 5100}},
+         Kind::Filling,
+         10.0,
+         3,
+         day},
+        {"a second short of a day",
+         {{kMay1, 5000}, {kMay1 + 1, 5100}, {kMay1 + day - 1, 5200}},
+         Kind::TooShortSpan,
+         {},
+         3,
+         day - 1},
+        {"eleven snapshots in eight seconds", seconds, Kind::TooShortSpan, {}, 11, 8},
+        {"two snapshots",
+         DailySeries({{0, 5000}, {9, 5900}}),
+         Kind::TooFewSnapshots,
+         {},
+         2,
+         9 * day},
+        {"two after a clean-up",
+         DailySeries({{0, 9000}, {1, 9100}, {2, 4000}, {3, 4100}}),
+         Kind::TooFewSnapshots,
+         {},
+         2,
+         day},
+        {"one snapshot", DailySeries({{0, 5000}}), Kind::TooFewSnapshots, {}, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(history::ForecastFull(DailySeries(c.use), c.freeNow).daysToFull, c.daysToFull);
+        const history::Forecast forecast = history::ForecastFull(c.use, 1000);
+        EXPECT_EQ(forecast.kind, c.kind);
+        EXPECT_EQ(forecast.daysToFull, c.daysToFull);
+        EXPECT_EQ(forecast.use.fitted, c.snapshots);
+        EXPECT_EQ(forecast.spanSeconds, c.span);
     }
 }
 

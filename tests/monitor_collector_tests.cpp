@@ -72,8 +72,8 @@ protected:
 };
 
 TEST_F(MetricsFile, PassesPromtoolsChecks) {
-    const auto checked =
-        testsupport::RunShell("promtool check metrics < '" + file_ + "'", scratch_);
+    const auto checked = testsupport::RunShell(
+        testsupport::Program("promtool") + " check metrics < '" + file_ + "'", scratch_);
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
     EXPECT_EQ(checked.out + checked.err, "") << "no lint problem either";
 }
@@ -82,9 +82,10 @@ TEST_F(MetricsFile, PassesPromtoolsChecks) {
 TEST(Contrib, AlertRulesPassPromtoolAndNameOnlyWrittenMetrics) {
     TempFolder scratch;
     const fs::path contrib = fs::path(VARNHOLD_SOURCE_DIR) / "contrib";
-    const auto checked = testsupport::RunShell(
-        "promtool check rules '" + (contrib / "prometheus/varnhold-rules.yml").string() + "'",
-        scratch);
+    const auto checked =
+        testsupport::RunShell(testsupport::Program("promtool") + " check rules '" +
+                                  (contrib / "prometheus/varnhold-rules.yml").string() + "'",
+                              scratch);
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
     const nlohmann::json dashboard =
         nlohmann::json::parse(ReadFile(contrib / "grafana/varnhold-dashboard.json"));
@@ -128,10 +129,12 @@ TEST_F(MetricsFile, AKilledWriteLeavesThePreviousFileWhole) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(ReadFile(file_), before);
-    std::vector<std::string> names;
+    // The lock file stays, empty; the collector reads only *.prom.
+    std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(textfiles_.path()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"varnhold.prom"}) << "no half file for the collector";
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"varnhold.prom", "varnhold.prom.lock"}))
+        << "no half file for the collector";
 }
 
 // ---- node_exporter's textfile collector -------------------------------------------------------
@@ -199,7 +202,7 @@ private:
     void Start(const std::string& textfileFolder, const TempFolder& scratch) {
         port_ = FreePort();
         std::vector<std::string> args = {
-            "prometheus-node-exporter",
+            testsupport::Program("prometheus-node-exporter"),
             "--web.listen-address=127.0.0.1:" + std::to_string(port_),
             "--collector.disable-defaults",
             "--collector.textfile",

@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <latch>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,23 +210,60 @@ TEST_F(Companion, PluginStateFollowsTheThresholdsInEveryRangeForm) {
     }
 }
 
+// The thresholds the fleet's examples give (the Icinga 2 command's and the README's Nagios
+// service), as a drive that shrank, grew a little and grew past each meets them: a clean-up is
+// no alert.
+TEST_F(Companion, ExampleThresholdsAlertOnGrowthOnly) {
+    const std::string icinga =
+        ReadFile(fs::path(VARNHOLD_SOURCE_DIR) / "contrib/icinga2/varnhold.conf");
+    const std::string readme = ReadFile(fs::path(VARNHOLD_SOURCE_DIR) / "README.md");
+    std::smatch warning, critical, nagios;
+    ASSERT_TRUE(
+        std::regex_search(icinga, warning, std::regex(R"re(varnhold_warning = "([^"]+)")re")));
+    ASSERT_TRUE(
+        std::regex_search(icinga, critical, std::regex(R"re(varnhold_critical = "([^"]+)")re")));
+    ASSERT_TRUE(
+        std::regex_search(readme, nagios, std::regex(R"(check_varnhold!\w!([^!\s]+)!(\S+))")));
+    const std::pair<std::string, std::string> examples[] = {{warning[1], critical[1]},
+                                                            {nagios[1], nagios[2]}};
+    constexpr std::int64_t G = std::int64_t{1} << 30;
+    const struct {
+        std::int64_t change;
+        int status;
+    } cases[] = {{-30 * G, 0}, {-1, 0}, {10 * G, 0}, {10 * G + 1, 1}, {20 * G + 1, 2}};
+    WriteFile(tree_.path() / "docs/a", "12345");
+    for (const auto& [warn, crit] : examples) {
+        for (const auto& c : cases) {
+            // A baseline that makes the walk's docs (5 bytes) the change asked for.
+            WriteFile(program_.path() / "default/t.vnh",
+                      "Time=then\r\nt:\\docs=" + std::to_string(5 - c.change) + "\r\nt:=0\r\n");
+            const Outcome outcome =
+                Run({"check", "t", "--nagios", "--warning", warn, "--critical", crit});
+            EXPECT_EQ(outcome.status, c.status) << warn << " " << crit << " at " << c.change << "\n"
+                                                << outcome.out;
+        }
+    }
+}
+
 TEST_F(Companion, PluginIsUnknownWhenItCannotMeasure) {
     GrowAfterBaseline();
     // Drive v has a baseline, but its folder is not there: the walk fails.
     fs::copy_file(program_.path() / "default/t.vnh", program_.path() / "default/v.vnh");
     const struct {
         std::vector<std::string> args;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {{"check", "u", "--nagios"},
-         "drive u: has no baseline: save one with `varnhold-cli save-default u`"},
+         "drive u: has no baseline in " + context_.places.baselineFolder +
+             ": save one with `varnhold-cli save-default u`"},
         {{"check", "v", "--nagios"}, "cannot read"},
         {{"check", "t", "--nagios", "--warning", "10X"}, "not a range of sizes: 10X"},
         {{"check", "t", "--nagios", "--critical"}, "--critical needs a value"},
         {{"check", "t", "--nagios", "--loud"}, "unknown option --loud"},
         {{"check", "7", "--nagios"}, "not a drive: 7"},
         {{"check", "t", "--nagios", "--json"}, "--nagios takes no --json"},
-        {{"scan", "t", "--nagios"}, "scan: --nagios is for check"},
+        {{"scan", "t", "--nagios"}, "scan: --nagios and --summary are for check"},
+        {{"check", "t", "--nagios", "--summary"}, "--summary and --nagios are two outputs"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.args);
@@ -329,6 +368,27 @@ TEST_F(Companion, CheckWritesTheDrivesFiguresAndItsLargestChanges) {
 #endif
 }
 
+// A daily run for the collector writes its figures and, to its log, one line instead of every
+// changed folder.
+TEST_F(Companion, SummaryWritesOneLineInPlaceOfTheRows) {
+    GrowAfterBaseline();
+    const std::string file = scratch_ / "varnhold.prom";
+    const Outcome outcome = Run({"check", "t", "--summary", "--prometheus", file});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(std::regex_match(
+        outcome.out, std::regex(R"(drive t: \+4\.0 KiB since \d{4}-\d\d-\d\d \d\d:\d\d )"
+                                R"(\(0 folders grew past 100 MiB\)\n)")))
+        << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(Value(ReadFile(file), "varnhold_change_bytes{drive=\"t\"}"), 4096);
+
+    // Without a metrics file too, and --min-change sets the size counted.
+    const Outcome alone = Run({"check", "t", "--summary", "--min-change", "2K"});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_TRUE(alone.out.ends_with(" (1 folder grew past 2.0 KiB)\n")) << alone.out;
+    EXPECT_EQ(std::count(alone.out.begin(), alone.out.end(), '\n'), 1) << alone.out;
+}
+
 TEST_F(Companion, DrivesShareOneFileWithoutLosingEachOthersSeries) {
     GrowAfterBaseline();
     WriteFile(other_.path() / "x/y", "123");
@@ -349,6 +409,30 @@ TEST_F(Companion, DrivesShareOneFileWithoutLosingEachOthersSeries) {
     EXPECT_EQ(Value(again, "varnhold_drive_bytes{drive=\"u\"}"), 3);
     EXPECT_EQ(CountLines(again, "varnhold_drive_bytes{"), 2u) << again;
     EXPECT_EQ(CountLines(again, "# HELP varnhold_drive_bytes "), 1u) << again;
+}
+
+// Runs of two drives' timers may overlap. Each round starts both writers at once on a file
+// neither has written yet; however they interleave, the file ends with both drives' series.
+TEST(PrometheusFile, OverlappingWritesOfTwoDrivesKeepBoth) {
+    const TempFolder scratch;
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string file = scratch / ("round-" + std::to_string(round) + ".prom");
+        std::latch start(2);
+        const auto write = [&](char drive) {
+            cli::DriveReading reading;
+            reading.drive = drive;
+            reading.bytes = drive == 't' ? 111 : 222;
+            start.arrive_and_wait();
+            cli::WritePrometheusFile(file, reading);
+        };
+        std::thread other(write, 'u');
+        write('t');
+        other.join();
+        const std::string text = ReadFile(file);
+        ASSERT_EQ(Value(text, "varnhold_drive_bytes{drive=\"t\"}"), 111) << round << "\n" << text;
+        ASSERT_EQ(Value(text, "varnhold_drive_bytes{drive=\"u\"}"), 222) << round << "\n" << text;
+    }
 }
 
 TEST_F(Companion, AFileOfOtherMetricsIsNotOverwritten) {
@@ -372,6 +456,10 @@ TEST_F(Companion, MonitoringOptionsThatMakeNoSenseAreUsageErrors) {
         {"check", "t", "--warning", "1K"},
         {"check", "t", "--top", "many"},
         {"check", "t", "--prometheus"},
+        {"check", "t", "--summary", "--json"},
+        {"check", "t", "--summary", "--depth", "1"},
+        {"scan", "t", "--summary"},
+        {"diff", "a", "b", "--summary"},
     };
     for (const auto& args : wrong)
         EXPECT_EQ(Run(args).status, 2) << args[2] << " " << args.back();

@@ -18,6 +18,7 @@
 #ifdef _WIN32
 #include "platform/win32/Wide.h"
 #else
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -586,6 +587,39 @@ TEST(Places, APortableCopyThatCannotWriteBesideItselfKeepsItsFilesPerUser) {
         }
     }
 }
+
+#ifndef _WIN32
+// A service's environment names no home (systemd without User=, a monitoring system's checks):
+// an installed copy then keeps its files in the home the user database gives, as the same user
+// does in a login shell, never beside the program.
+TEST(Places, WithoutAHomeTheUserDatabaseGivesIt) {
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const std::string home = std::string(account->pw_dir) + "/";
+    const struct {
+        const char* what;
+        const char* home; // HOME, or nullptr when it is not set
+        std::string data, config;
+    } cases[] = {
+        {"HOME is not set", nullptr, home + ".local/share/", home + ".config/"},
+        {"HOME is empty", "", home + ".local/share/", home + ".config/"},
+        {"HOME is set", "/elsewhere", "/elsewhere/.local/share/", "/elsewhere/.config/"},
+    };
+    const TempFolder copy; // installed: nothing marks it portable
+    const std::string program = copy.path().string() + "/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::Environment environment = [&](const char* name) -> std::string {
+            return std::string_view(name) == "HOME" && c.home != nullptr ? c.home : "";
+        };
+        const platform::Places places =
+            platform::LocatePlaces(program, environment, [](const std::string&) { return true; });
+        EXPECT_FALSE(places.portable);
+        EXPECT_EQ(places.baselineFolder, c.data + "varnhold/default/");
+        EXPECT_EQ(places.drivesFolder, c.config + "varnhold/drives/");
+    }
+}
+#endif
 
 // The system's answer for a folder this user writes and for one that is not there.
 TEST(Places, TheSystemTellsAWritableFolder) {

@@ -6,6 +6,7 @@
 #    companion runs and keeps its baselines per user, the Start menu holds the window and the
 #    uninstaller, .vnh files open in the window; the silent uninstaller takes all of it away.
 # Usage: windows_package_tests.sh BUILD_DIR
+# Runs: cat cmake cmp cpack find grep ln ls mkdir mktemp od rm sort tail tr wine wineboot wineserver
 set -uo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnhold-packages-XXXXXX")

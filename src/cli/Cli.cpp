@@ -95,6 +95,8 @@ constexpr const char* kUsageText =
     "                               take ranges: 10G (above 10G or below 0), 10G: (below 10G),\n"
     "                               ~:10G (above 10G), @1G:2G (from 1G to 2G)\n"
     "  --unreadable-is-warning      folders that could not be read give at least WARNING\n"
+    "  --summary                    one line of the drive's change instead of the rows, for\n"
+    "                               a daily run whose output goes to a log\n"
     "\n"
     "DRIVE is a letter, with or without a colon (c or c:).\n"
     // clang-format off
@@ -443,8 +445,8 @@ private:
 
     void Scan(std::vector<std::string> args) {
         const MonitorOptions monitor = TakeMonitor(args);
-        if (monitor.nagios)
-            throw UsageError("scan: --nagios is for check");
+        if (monitor.nagios || monitor.summary)
+            throw UsageError("scan: --nagios and --summary are for check");
         Expect(args, 1, 3);
         const char letter = DriveLetter(args[1]);
         std::optional<std::string> file;
@@ -492,11 +494,13 @@ private:
                          context_.places.BaselinePath(letter), monitor.top);
         if (monitor.prometheusFile)
             WritePrometheusFile(*monitor.prometheusFile, reading);
-        if (!monitor.nagios)
-            return;
         constexpr std::int64_t kGrewPast = std::int64_t{100} << 20;
         const std::int64_t grewPast =
             report.options.minChange > 0 ? report.options.minChange : kGrewPast;
+        if (monitor.summary)
+            out_.Write(ChangeSummary(reading, grewPast) + "\n");
+        if (!monitor.nagios)
+            return;
         const PluginReport plugin = MakePluginReport(reading, monitor, grewPast);
         out_.Write(plugin.text);
         pluginState_ = plugin.state;
@@ -507,9 +511,11 @@ private:
         const MonitorOptions monitor = TakeMonitor(args);
         const Report report = TakeReportOptions(args);
         if (args[0] == "diff" && monitor.Any())
-            throw UsageError("diff: --prometheus and --nagios are for check");
+            throw UsageError("diff: --prometheus, --nagios and --summary are for check");
         if (monitor.nagios && (report.options.json || report.failIfGrown))
             throw UsageError("check: --nagios takes no --json or --fail-if-grown");
+        if (monitor.summary && (report.options.json || report.depth))
+            throw UsageError("check: --summary takes no --json or --depth");
         std::unique_ptr<TDataBase> baseline, current;
         if (args[0] == "diff") {
             Expect(args, 2, 2);
@@ -539,7 +545,7 @@ private:
             const report::KeptChanges kept = report::KeepChanges(*baseline, *current);
             Monitor(DriveLetter(args[1]), *baseline, *current, kept, monitor, report);
             total = kept.total;
-            if (!monitor.nagios)
+            if (!monitor.nagios && !monitor.summary)
                 WriteReport(*baseline, *current, report,
                             [&](const report::ChangeVisitor& visit, std::uint64_t* excluded) {
                                 return report::VisitKept(kept, *baseline, *current, visit,
@@ -580,17 +586,13 @@ private:
         auto baseline = TDataBase::CreateLoad(context_.places.BaselinePath(letter));
         // A drive that is not present fails the walk at once, with its own message.
         const bool present = context_.drives->Root(letter).has_value();
+        // The folder looked in is named: a service run without HOME, or as another user, looks
+        // in another user's folder than the one the baseline was saved to.
         if (baseline->size() == 0 && present)
-            throw Failure("drive " + std::string{letter, ':'} +
-                          " has no baseline: save one with `varnhold-cli save-default " +
-                          std::string(1, letter) + "`");
+            throw Failure("drive " + std::string{letter, ':'} + " has no baseline in " +
+                          context_.places.baselineFolder + ": save one with `varnhold-cli " +
+                          "save-default " + std::string(1, letter) + "`");
         return baseline;
-    }
-
-    static std::string NoBaseline(char letter) {
-        const std::string drive(1, letter);
-        return "drive " + drive + " has no baseline; save one with: varnhold-cli save-default " +
-               drive;
     }
 
     // Bases of two drives share no folder, so every folder would show as changed.

@@ -165,7 +165,8 @@ void ImportFiles(const Context& context, const std::vector<std::string>& args, c
                      [](const Import& a, const Import& b) { return a.moment < b.moment; });
     history::Store store = StoreOf(context, letter);
     for (const Import& import : imports) {
-        const history::Outcome outcome = store.Record(*import.base, import.moment, std::nullopt);
+        const history::Outcome outcome =
+            store.Record(*import.base, import.moment, std::nullopt, history::Store::Origin::Import);
         for (const std::string& note : outcome.notes)
             std::fprintf(err, "varnhold-cli: %s\n", Printable(note).c_str());
         out(Printable(import.file) + " added as " + history::IsoMoment(import.moment) + " (" +

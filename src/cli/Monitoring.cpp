@@ -73,9 +73,13 @@ MonitorOptions TakeMonitorOptions(std::vector<std::string>& args) {
             options.critical = RangeArgument(args, ++i);
         else if (arg == "--unreadable-is-warning")
             options.unreadableIsWarning = true;
+        else if (arg == "--summary")
+            options.summary = true;
         else
             rest.push_back(arg);
     }
+    if (options.summary && options.nagios)
+        throw std::invalid_argument("--summary and --nagios are two outputs; give one");
     if (!options.nagios && (options.warning || options.critical || options.unreadableIsWarning))
         throw std::invalid_argument("--warning, --critical and --unreadable-is-warning go with "
                                     "--nagios");

@@ -24,8 +24,11 @@ struct MonitorOptions {
     bool nagios = false;                       // --nagios: a monitoring plugin's output
     std::optional<SizeRange> warning, critical;
     bool unreadableIsWarning = false;
+    // --summary: one line of the drive's change in place of the report's rows, for a scheduled
+    // run whose output goes to a log every day.
+    bool summary = false;
 
-    [[nodiscard]] bool Any() const { return prometheusFile || nagios; }
+    [[nodiscard]] bool Any() const { return prometheusFile || nagios || summary; }
 };
 
 // Takes the monitoring options out of `args`. Throws std::invalid_argument saying what is wrong

@@ -58,7 +58,9 @@ std::string PerformanceData(const DriveReading& reading, const MonitorOptions& o
            ";; 'unreadable'=" + std::to_string(reading.unreadable) + ";;;0;";
 }
 
-std::string Summary(const DriveReading& reading, std::int64_t grewPast) {
+} // namespace
+
+std::string ChangeSummary(const DriveReading& reading, std::int64_t grewPast) {
     const Comparison& comparison = *reading.comparison;
     const auto grown = static_cast<std::uint64_t>(
         std::count_if(comparison.changes.begin(), comparison.changes.end(),
@@ -72,13 +74,11 @@ std::string Summary(const DriveReading& reading, std::int64_t grewPast) {
         text += "; " + Counted(reading.unreadable, "folder", "folders") + " could not be read";
     return text + ")";
 }
-} // namespace
-
 PluginReport MakePluginReport(const DriveReading& reading, const MonitorOptions& options,
                               std::int64_t grewPast) {
     PluginReport report;
     report.state = StateOf(reading, options);
-    report.text = StatusLine(report.state, Summary(reading, grewPast)) + " | " +
+    report.text = StatusLine(report.state, ChangeSummary(reading, grewPast)) + " | " +
                   PerformanceData(reading, options) + "\n";
     for (const FolderChange& folder : reading.comparison->largest)
         report.text +=

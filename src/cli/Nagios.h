@@ -24,6 +24,10 @@ struct PluginReport {
 [[nodiscard]] PluginReport MakePluginReport(const DriveReading& reading,
                                             const MonitorOptions& options, std::int64_t grewPast);
 
+// The drive's change in one line: "drive c: +1.2 GiB since 2026-12-01 07:30 (3 folders grew
+// past 100 MiB)", the plugin's status text. `reading` must hold a comparison.
+[[nodiscard]] std::string ChangeSummary(const DriveReading& reading, std::int64_t grewPast);
+
 // The status line of a check that could not measure: no baseline, a failed walk, a bad
 // argument.
 [[nodiscard]] std::string UnknownStatus(std::string_view reason);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/FileLock.h"
 #include "platform/Platform.h"
 #include "platform/Utf8.h"
 
@@ -228,6 +229,9 @@ std::string MergeMetrics(std::string_view existing, const DriveReading& reading)
 void WritePrometheusFile(const std::string& file, const DriveReading& reading,
                          const platform::WriteFaults* faults) {
     platform::AtomicFileWriter::CheckTarget(file);
+    // Runs for two drives may share the file: each reads the other's series, merges its own and
+    // replaces the file, so they take turns, or the one replacing last drops the other's.
+    const platform::FileLock lock(file + ".lock");
     std::string text;
     try {
         text = MergeMetrics(ReadExisting(file), reading);

@@ -222,18 +222,67 @@ DriveOutlook OutlookOf(const std::vector<history::Snapshot>& window) {
     return outlook;
 }
 
+// A span of time in the largest whole unit it holds: "8 seconds", "3 hours", "30 days".
+std::string SpanText(std::int64_t seconds) {
+    struct Unit {
+        std::int64_t seconds;
+        const char* name;
+    };
+    constexpr Unit kUnits[] = {
+        {history::kSecondsPerDay, "day"}, {60 * 60, "hour"}, {60, "minute"}, {1, "second"}};
+    for (const Unit& unit : kUnits) {
+        const std::int64_t count = seconds / unit.seconds;
+        if (count > 0 || unit.seconds == 1)
+            return std::to_string(count) + " " + unit.name + (count == 1 ? "" : "s");
+    }
+    return {};
+}
+
+// What a forecast rests on, so that its reader can judge it: "31 snapshots over 30 days".
+std::string BasisText(const history::Forecast& forecast) {
+    const std::size_t count = forecast.use.fitted;
+    return std::to_string(count) + (count == 1 ? " snapshot" : " snapshots") + " over " +
+           SpanText(forecast.spanSeconds);
+}
+
+std::string ForecastText(const history::Forecast& forecast) {
+    using Kind = history::Forecast::Kind;
+    switch (forecast.kind) {
+    case Kind::Filling:
+        return "full in about " + std::to_string(std::llround(*forecast.daysToFull)) +
+               " days, judged by " + BasisText(forecast);
+    case Kind::NotFilling:
+        return "not filling, judged by " + BasisText(forecast);
+    case Kind::TooFewSnapshots:
+        return "no forecast: " + BasisText(forecast) + ", and it takes at least " +
+               std::to_string(history::kForecastSnapshots);
+    case Kind::TooShortSpan:
+        return "no forecast: " + BasisText(forecast) + ", and it takes at least " +
+               SpanText(history::kForecastSpan);
+    }
+    return {};
+}
+
+const char* ForecastName(history::Forecast::Kind kind) {
+    using Kind = history::Forecast::Kind;
+    switch (kind) {
+    case Kind::Filling:
+        return "filling";
+    case Kind::NotFilling:
+        return "not_filling";
+    case Kind::TooFewSnapshots:
+        return "too_few_snapshots";
+    case Kind::TooShortSpan:
+        return "too_short_span";
+    }
+    return "";
+}
+
 std::string OutlookText(char letter, const DriveOutlook& outlook) {
     std::string text = "drive " + std::string(1, letter) + ": ";
     if (!outlook.free)
         return text + "free space not recorded\n";
-    text += std::to_string(*outlook.free) + " bytes free, ";
-    if (outlook.forecast.daysToFull)
-        text +=
-            "full in about " + std::to_string(std::llround(*outlook.forecast.daysToFull)) + " days";
-    else if (outlook.forecast.use.bytesPerDay)
-        text += "not filling";
-    else
-        text += "too few snapshots for a forecast";
+    text += std::to_string(*outlook.free) + " bytes free, " + ForecastText(outlook.forecast);
     if (outlook.forecast.use.cleanup)
         text += " (" + CleanupText(*outlook.forecast.use.cleanup) + ")";
     return text + "\n";
@@ -277,6 +326,10 @@ void WriteGrowthJson(char letter, const std::vector<history::Snapshot>& window,
         {"filling", forecast.daysToFull.has_value()},
         {"days_to_full",
          forecast.daysToFull ? nlohmann::json(*forecast.daysToFull) : nlohmann::json(nullptr)},
+        {"forecast",
+         outlook.free ? nlohmann::json(ForecastName(forecast.kind)) : nlohmann::json(nullptr)},
+        {"forecast_snapshots", forecast.use.fitted},
+        {"forecast_span_seconds", forecast.spanSeconds},
         {"drive_cleanup", CleanupJson(forecast.use.cleanup)},
         {"folders", std::move(folders)}};
     out(Dump(document));

@@ -312,13 +312,15 @@ std::string Store::RawFullOf(const Snapshot& snapshot) const {
 }
 
 Outcome Store::Record(const TDataBase& base, std::int64_t moment,
-                      const std::optional<platform::DriveSpace>& space) {
+                      const std::optional<platform::DriveSpace>& space, Origin origin) {
     platform::CreateFolders(folder_);
     const Listing listing = List();
     Outcome outcome;
     for (const DamagedSnapshot& damaged : listing.damaged)
         outcome.notes.push_back(damaged.message + "; it is left out");
-    if (!listing.snapshots.empty() && moment < listing.snapshots.back().header.moment)
+    // Only a walk's moment is now; a file of the past is placed among the earlier snapshots.
+    if (origin == Origin::Walk && !listing.snapshots.empty() &&
+        moment < listing.snapshots.back().header.moment)
         outcome.notes.push_back("the clock is behind the newest snapshot (" +
                                 IsoMoment(listing.snapshots.back().header.moment) +
                                 "): this one is ordered by its own moment, " + IsoMoment(moment));

@@ -76,10 +76,15 @@ public:
     // to). Throws platform::FileError naming the file and the reason when it is damaged.
     [[nodiscard]] std::string RawBody(const std::string& name) const;
 
-    // Adds `base`, walked at `moment` (seconds since 1970 UTC) on a drive with `space`. Throws
+    // Where a recorded base comes from: a walk that has just ended, whose moment is now, or a
+    // database file of the past, whose moment may lie before the newest snapshot's.
+    enum class Origin { Walk, Import };
+
+    // Adds `base`, walked at `moment` (seconds since 1970 UTC) on a drive with `space`. A walk
+    // whose moment lies before the newest snapshot's says that the clock is behind. Throws
     // platform::FileError when the snapshot cannot be written; earlier snapshots are untouched.
     Outcome Record(const TDataBase& base, std::int64_t moment,
-                   const std::optional<platform::DriveSpace>& space);
+                   const std::optional<platform::DriveSpace>& space, Origin origin = Origin::Walk);
 
     // Removes what `rule` does not keep at `now`, first writing in full every kept snapshot
     // whose base goes. Damaged files are left alone and named.

@@ -91,8 +91,18 @@ Growth ColumnFit::Result(const State& state) const {
 Forecast ForecastFull(const std::vector<Point>& use, std::int64_t freeNow) {
     Forecast forecast;
     forecast.use = FitGrowth(use);
-    if (forecast.use.bytesPerDay && *forecast.use.bytesPerDay > 0)
+    const std::size_t fitted = forecast.use.fitted;
+    if (fitted > 0)
+        forecast.spanSeconds = use.back().moment - use[use.size() - fitted].moment;
+    if (fitted < kForecastSnapshots)
+        forecast.kind = Forecast::Kind::TooFewSnapshots;
+    else if (forecast.spanSeconds < kForecastSpan)
+        forecast.kind = Forecast::Kind::TooShortSpan;
+    else if (forecast.use.bytesPerDay && *forecast.use.bytesPerDay > 0) {
+        forecast.kind = Forecast::Kind::Filling;
         forecast.daysToFull = static_cast<double>(freeNow) / *forecast.use.bytesPerDay;
+    } else
+        forecast.kind = Forecast::Kind::NotFilling;
     return forecast;
 }
 

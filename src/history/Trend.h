@@ -78,12 +78,26 @@ private:
     std::vector<double> variance_; // and the sum of their squared distances to that mean
 };
 
+// A forecast rests on at least this many snapshots after the drive's last clean-up, spread
+// over at least this long: a line through a few snapshots taken seconds apart says nothing of
+// the weeks to come, however steep it is.
+constexpr std::size_t kForecastSnapshots = 3;
+constexpr std::int64_t kForecastSpan = kSecondsPerDay;
+
 // When a drive fills, from the bytes in use (size less free) at each moment and its free
 // bytes now: the line through the use after the last clean-up, extended until it takes the
 // free bytes.
 struct Forecast {
+    enum class Kind {
+        Filling,         // daysToFull holds the days
+        NotFilling,      // the line does not rise
+        TooFewSnapshots, // fewer than kForecastSnapshots to rest on
+        TooShortSpan,    // they span less than kForecastSpan
+    };
     Growth use;
-    // Days until no byte is free; none when the use does not grow (or cannot be fitted).
+    Kind kind = Kind::TooFewSnapshots;
+    std::int64_t spanSeconds = 0; // from the first snapshot the line goes through to the last
+    // Days until no byte is free; none unless kind is Filling.
     std::optional<double> daysToFull;
 };
 [[nodiscard]] Forecast ForecastFull(const std::vector<Point>& use, std::int64_t freeNow);

@@ -41,13 +41,16 @@ std::string WhereBaselinesAreWritten(const Places& places) {
 }
 
 #ifndef _WIN32
-// A per-user folder: the variable `name`, or `fallback` below the home folder. Empty when
-// neither is set.
+// A per-user folder: the variable `name`, or `fallback` below the home folder: HOME, or the
+// user database's when the environment has none (services get none). Empty when neither knows
+// a home.
 std::string UserFolder(const Environment& environment, const char* name, const char* fallback) {
     const std::string set = environment(name);
     if (!set.empty() && IsPathSeparator(set.front()))
         return WithSeparator(set);
-    const std::string home = environment("HOME");
+    std::string home = environment("HOME");
+    if (home.empty())
+        home = AccountHome();
     return home.empty() ? std::string() : WithSeparator(home) + fallback;
 }
 #endif

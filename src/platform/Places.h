@@ -32,6 +32,13 @@ struct Places {
 using Environment = std::function<std::string(const char* name)>;
 [[nodiscard]] std::string SystemEnvironment(const char* name);
 
+#ifndef _WIN32
+// The effective user's home folder as the user database gives it; empty when it gives none.
+// A service started without HOME (a systemd unit without User=, a monitoring system's checks)
+// still belongs to a user whose folders hold its baselines.
+[[nodiscard]] std::string AccountHome();
+#endif
+
 // Everything beside `programFolder` (ending in a separator).
 [[nodiscard]] Places PortablePlaces(const std::string& programFolder);
 
@@ -41,7 +48,8 @@ using FolderWritable = std::function<bool(const std::string& folder)>;
 
 // The one rule both programs follow: a copy whose program folder holds a `default` or `drives`
 // folder or a file named `portable` is portable; any other copy is installed and keeps its files
-// per user (Linux: $XDG_DATA_HOME/varnhold/default/ and $XDG_CONFIG_HOME/varnhold/drives/;
+// per user (Linux: $XDG_DATA_HOME/varnhold/default/ and $XDG_CONFIG_HOME/varnhold/drives/, by
+// default below $HOME, or below the user database's home folder when HOME is unset or empty;
 // Windows: %LOCALAPPDATA%\Varnhold\default\). A portable copy whose baselines could not be
 // written beside it (unpacked where only an administrator may write) keeps them per user too.
 [[nodiscard]] Places LocatePlaces(const std::string& programFolder,

@@ -13,8 +13,8 @@ using testsupport::ProcessResult;
 
 ProcessResult RunWindowProgram(const std::string& environment, const std::string& arguments) {
     const testsupport::TempFolder scratch;
-    return testsupport::RunShell("env " + environment + " '" VARNHOLD_WINDOW_BINARY "' " +
-                                     arguments + " </dev/null",
+    return testsupport::RunShell(testsupport::Program("env") + " " + environment +
+                                     " '" VARNHOLD_WINDOW_BINARY "' " + arguments + " </dev/null",
                                  scratch);
 }
 

@@ -10,6 +10,7 @@
 # window tests have a prefix of their own, and between start and stop a program (Wine's notepad,
 # never looked at) holds the desktop open. Runs of the suite at the same time share the display:
 # the last one to stop takes it down.
+# Runs: cat dirname flock rm seq setsid sleep tr wine Xvfb
 set -uo pipefail
 
 mode=run
