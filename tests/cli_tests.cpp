@@ -146,8 +146,8 @@ TEST_F(Cli, CheckShowsTheChangesSinceTheSavedBaseline) {
     EXPECT_EQ(first.status, 1);
     EXPECT_EQ(first.out, "");
     EXPECT_EQ(first.err, "varnhold-cli: drive t: has no baseline in " +
-                             (program_.path() / "default").string() +
-                             "/: save one with `varnhold-cli save-default t`\n");
+                             (program_.path() / "default").string() + platform::kPathSeparator +
+                             ": save one with `varnhold-cli save-default t`\n");
 
     ASSERT_EQ(Run("save-default t").status, 0);
     EXPECT_TRUE(fs::is_regular_file(program_.path() / "default/t.vnh"));

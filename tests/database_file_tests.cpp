@@ -42,6 +42,16 @@ std::string RunningProgram() {
 
 using Entries = std::vector<std::pair<std::string, std::int64_t>>;
 
+// Half a byte-order mark is text. Windows takes text that is no UTF-8 in the ANSI code page, as
+// an older program there wrote it.
+#ifdef _WIN32
+constexpr const char* kHalfAMarkRead = "\xC3\xAF\xC2\xBB"
+                                       "c:";
+#else
+constexpr const char* kHalfAMarkRead = "\xEF\xBB"
+                                       "c:";
+#endif
+
 Entries EntriesOf(const TDataBase& base) {
     Entries entries;
     for (std::size_t i = 0; i < base.size(); ++i)
@@ -126,9 +136,7 @@ TEST_F(DatabaseFile, ReadsLinesByTheFileRules) {
          "\xEF\xBB"
          "c:=1\r\n",
          FileTimeText(),
-         {{"\xEF\xBB"
-           "c:",
-           1}}},
+         {{kHalfAMarkRead, 1}}},
         {"a byte-order mark after the start is text",
          "Time=\r\n\xEF\xBB\xBF"
          "c:=1\r\n",

@@ -166,7 +166,12 @@ TEST_F(DrivePatterns, NothingToLeaveOutOfADriveThatHoldsNoneOfOurFolders) {
 }
 
 TEST_F(DrivePatterns, AFolderOfOddNamesIsLeftOutExactly) {
+    // Names of the patterns' own characters; Windows takes no '*' in a name.
+#ifdef _WIN32
+    const std::string odd = "our [files]#1";
+#else
     const std::string odd = "our [files]*#1";
+#endif
     fs::create_directories(drive_.path() / odd);
     const platform::Places places = platform::PortablePlaces((drive_.path() / odd).string());
     const std::vector<std::string> patterns =

@@ -31,6 +31,16 @@ using testsupport::WriteFile;
 
 namespace {
 
+// Half a byte-order mark is text. Windows takes text that is no UTF-8 in the ANSI code page, as
+// an older program there wrote it.
+#ifdef _WIN32
+constexpr const char* kHalfAMarkRead = "\xC3\xAF\xC2\xBB"
+                                       "a";
+#else
+constexpr const char* kHalfAMarkRead = "\xEF\xBB"
+                                       "a";
+#endif
+
 std::vector<std::string> ReadLines(const std::string& path, std::size_t blockSize) {
     platform::LineReader reader(path, blockSize);
     std::vector<std::string> lines;
@@ -81,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"HalfAByteOrderMarkIsText",
                  "\xEF\xBB"
                  "a\n",
-                 {"\xEF\xBB"
-                  "a"}},
+                 {kHalfAMarkRead}},
         LineCase{"EmptyLinesKept", "\r\n\r\na\r\n", {"", "", "a"}},
         LineCase{"CrCrLf", "a\r\r\n", {"a", ""}},
         LineCase{"EndOfFileByte", "a=5\x1a\r\nb=6\r\n", {"a=5"}},

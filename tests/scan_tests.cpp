@@ -210,7 +210,11 @@ TEST_F(ScanTest, FailuresOfTheSystemFailTheWalk) {
                 ADD_FAILURE() << "no failure for " << std::strerror(error);
             } catch (const platform::FileError& failure) {
                 const std::string text = failure.what();
-                EXPECT_TRUE(text.starts_with("cannot read c:\\W")) << text;
+                // Windows stores names lowered, as its volumes ignore letter case.
+                EXPECT_TRUE(text.starts_with(platform::IgnoresLetterCase(tree_.path().string())
+                                                 ? "cannot read c:\\w"
+                                                 : "cannot read c:\\W"))
+                    << text;
                 EXPECT_TRUE(text.ends_with("s3): " + platform::ErrorText(error))) << text;
             }
         }
