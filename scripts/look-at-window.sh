@@ -127,21 +127,23 @@ xdotool windowsize "$window" 700 350
 # The context menu of the first changed folder.
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 shot 9-row-context-menu
-# From it, the subtree totals one level below the drive: the menu's last item, then its first.
-xdotool key Up Right
+# From it, the subtree totals one level below the drive: the item above the two counts at the
+# menu's end, then its first.
+xdotool key Up Up Up Right
 shot 9b-subtree-totals-menu
 xdotool key Return
 xdotool mousemove "$((X + 200))" "$((Y + 200))"
 shot 9c-subtree-totals-one-level
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 sleep 0.3
-xdotool key Up Up Return # Show folders' own changes
+xdotool key Up Up Up Up Return # Show folders' own changes
 xdotool key Escape
 # The menu of docs (the second row, below the largest change), which every snapshot lists; from
-# the menu's end: the two view choices, Compare with an earlier snapshot, History of this folder.
+# the menu's end: the two counts, the two view choices, Compare with an earlier snapshot, History
+# of this folder.
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 sleep 0.5
-xdotool key Up Up Up Up Return
+xdotool key Up Up Up Up Up Up Return
 chart=$(find_window '^History of ')
 shot 9a-folder-history-chart 1
 focus "$chart"
