@@ -201,6 +201,22 @@ TEST(Platform, DrivesComeFromLinksBesideTheProgram) {
     testsupport::WriteFile(data.path() / "file", "x");
     EXPECT_EQ(drives.Root('c'), std::nullopt) << "c led to a file";
 }
+
+// A copy set up by an administrator where its user cannot write: its drives stay present, and a
+// link of the user's own wins.
+TEST(Platform, TheUsersLinksComeBeforeTheSharedCopysLinks) {
+    TempFolder shared, own, data, mine;
+    fs::create_directories(shared.path() / "drives");
+    fs::create_symlink(data.path(), shared.path() / "drives" / "t");
+    fs::create_symlink(data.path(), shared.path() / "drives" / "u");
+    fs::create_symlink(mine.path(), own.path() / "u");
+    const std::string sharedLinks = shared.path().string() + "/drives/";
+    const platform::SystemDrives drives(own.path().string() + "/", sharedLinks);
+    EXPECT_EQ(drives.Root('t'), sharedLinks + "t");
+    EXPECT_EQ(drives.Root('u'), own.path().string() + "/u");
+    EXPECT_EQ(drives.Root('c'), "/");
+    EXPECT_EQ(drives.Root('v'), std::nullopt);
+}
 #endif
 
 TEST(Platform, FolderPartOfAPath) {
@@ -586,6 +602,11 @@ TEST(Places, APortableCopyThatCannotWriteBesideItselfKeepsItsFilesPerUser) {
         EXPECT_EQ(places.baselineFolder,
                   c.portable ? program + "default" + platform::kPathSeparator : perUser);
         EXPECT_EQ(places.helpFile, program + "ReadMe.txt");
+#ifndef _WIN32
+        // A locked copy's drives, set up by whoever could write there, stay its drives.
+        EXPECT_EQ(places.sharedDrivesFolder,
+                  c.portable || (!c.marked && !c.baselines) ? "" : program + "drives/");
+#endif
         if (c.asked == nullptr) {
             EXPECT_TRUE(asked.empty()) << asked.front();
         } else {

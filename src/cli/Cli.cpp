@@ -770,7 +770,8 @@ int RunAsPlugin(const std::vector<std::string>& args, const Context& context, st
 Context Context::System() {
     Context context;
     context.places = platform::LocatePlaces(platform::SystemProgramFolder());
-    context.drives = std::make_shared<platform::SystemDrives>(context.places.drivesFolder);
+    context.drives = std::make_shared<platform::SystemDrives>(context.places.drivesFolder,
+                                                              context.places.sharedDrivesFolder);
     return context;
 }
 

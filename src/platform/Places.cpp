@@ -107,7 +107,7 @@ bool SystemFolderWritable(const std::string& folder) {
 Places PortablePlaces(const std::string& programFolder) {
     const std::string folder = WithSeparator(programFolder);
     return {folder, folder + "default" + kSeparator, folder + "drives" + kSeparator,
-            folder + "ReadMe.txt", true};
+            folder + "ReadMe.txt", true, {}};
 }
 
 Places LocatePlaces(const std::string& programFolder, const Environment& environment,
@@ -128,6 +128,8 @@ Places LocatePlaces(const std::string& programFolder, const Environment& environ
         return places; // no home to keep files in: beside the program is all there is
     places.baselineFolder = data + "varnhold/default/";
     places.drivesFolder = config + "varnhold/drives/";
+    if (IsPortable(places.programFolder))
+        places.sharedDrivesFolder = places.programFolder + "drives/";
 #endif
     places.helpFile = InstalledHelpFile(places.programFolder);
     places.portable = false;

@@ -13,8 +13,11 @@ struct Places {
     std::string programFolder;  // the running program's folder, ending in a separator
     std::string baselineFolder; // holds each drive's baseline <letter>.vnh, ending in a separator
     std::string drivesFolder;   // holds the drive links (Linux), ending in a separator
-    std::string helpFile;       // the user's help text
+    std::string helpFile; // the user's help text
     bool portable = true;
+    // The drive links an administrator set up beside a portable copy that this user cannot
+    // write: read after the user's own, so that the copy's drives stay present. Empty for none.
+    std::string sharedDrivesFolder;
 
     // The file of drive `letter`'s baseline.
     [[nodiscard]] std::string BaselinePath(char letter) const;

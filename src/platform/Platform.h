@@ -49,11 +49,14 @@ public:
 // `linkFolder` add drives or move c; on Windows they are the system's drive letters.
 class SystemDrives final : public Drives {
 public:
-    explicit SystemDrives(std::string linkFolder) : linkFolder_(std::move(linkFolder)) {}
+    // Links in `linkFolder` first, then in `sharedLinkFolder` (when not empty).
+    explicit SystemDrives(std::string linkFolder, std::string sharedLinkFolder = {})
+        : linkFolder_(std::move(linkFolder)), sharedLinkFolder_(std::move(sharedLinkFolder)) {}
     [[nodiscard]] std::optional<std::string> Root(char letter) const override;
 
 private:
     std::string linkFolder_;
+    std::string sharedLinkFolder_;
 };
 
 // A fixed table of drives, for tools and tests that point letters at folders of their own.

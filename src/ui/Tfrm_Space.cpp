@@ -82,7 +82,8 @@ std::unique_ptr<TDataBase> EmptyBase() {
 TFormServices TFormServices::System() {
     TFormServices services;
     services.places = platform::LocatePlaces(platform::SystemProgramFolder());
-    services.drives = std::make_shared<platform::SystemDrives>(services.places.drivesFolder);
+    services.drives = std::make_shared<platform::SystemDrives>(services.places.drivesFolder,
+                                                               services.places.sharedDrivesFolder);
     return services;
 }
 
@@ -91,7 +92,8 @@ Tfrm_Space::Tfrm_Space(TFormParts& parts, TFormServices services)
     if (!services_.runFile)
         services_.runFile = &TCFile::RunFile;
     if (!services_.drives)
-        services_.drives = std::make_shared<platform::SystemDrives>(services_.places.drivesFolder);
+        services_.drives = std::make_shared<platform::SystemDrives>(
+            services_.places.drivesFolder, services_.places.sharedDrivesFolder);
 }
 
 Tfrm_Space::~Tfrm_Space() = default;

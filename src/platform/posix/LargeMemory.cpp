@@ -1,11 +1,11 @@
 // Large blocks straight from mmap, marked for transparent huge pages: glibc's malloc would give
 // the same mapping without the mark, and most systems leave huge pages to those who ask.
 
+#include "platform/LargeMemory.h"
+
 #include <sys/mman.h>
 
 #include <cstdint>
-
-#include "platform/LargeMemory.h"
 
 namespace platform {
 

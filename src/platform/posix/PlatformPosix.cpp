@@ -46,10 +46,13 @@ void internal::AppendLowered(std::string& out, std::string_view run) {
 std::optional<std::string> SystemDrives::Root(char letter) const {
     if (letter < 'a' || letter > 'z')
         return std::nullopt;
-    const std::string link = linkFolder_ + letter;
+    std::string link = linkFolder_ + letter;
     struct stat linkInfo {};
-    if (::lstat(link.c_str(), &linkInfo) != 0)
-        return letter == 'c' ? std::optional<std::string>("/") : std::nullopt;
+    if (::lstat(link.c_str(), &linkInfo) != 0) {
+        link = sharedLinkFolder_ + letter;
+        if (sharedLinkFolder_.empty() || ::lstat(link.c_str(), &linkInfo) != 0)
+            return letter == 'c' ? std::optional<std::string>("/") : std::nullopt;
+    }
     struct stat target {};
     if (::stat(link.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
         return std::nullopt;
