@@ -549,7 +549,7 @@ TEST(CliInProcess, SaveDefaultRefusesADefaultFolderSwappedForAnotherUsersLink) {
 #endif
 
 // Folders that could not be read: the output is complete, they count 0, and stderr names each
-// (at most twenty) with the exit status 3.
+// (at most five, then a count) with the exit status 3.
 TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
     TempFolder tree, program;
     for (int i = 0; i < 23; ++i)
@@ -567,11 +567,14 @@ TEST(CliInProcess, FoldersThatCouldNotBeReadAreNamedWithExitStatusThree) {
     std::size_t lines = 0;
     for (std::size_t at = said.find('\n'); at != std::string::npos; at = said.find('\n', at + 1))
         ++lines;
-    EXPECT_EQ(lines, 21u) << said;
+    EXPECT_EQ(lines, 6u) << said;
     EXPECT_NE(said.find("varnhold-cli: cannot read t:\\locked"), std::string::npos) << said;
     EXPECT_NE(said.find("(" + (tree.path() / "locked").string()), std::string::npos) << said;
     EXPECT_NE(said.find("): " + platform::ErrorText(EACCES) + "\n"), std::string::npos) << said;
-    EXPECT_TRUE(said.ends_with("varnhold-cli: 3 more folders could not be read\n")) << said;
+    EXPECT_TRUE(said.ends_with("varnhold-cli: 18 more folders could not be read; they count 0 "
+                               "bytes (--allow-unreadable counts them in one line, with exit "
+                               "status 0)\n"))
+        << said;
 }
 
 // ---- Leaving folders out ------------------------------------------------------------------

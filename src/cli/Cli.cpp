@@ -256,8 +256,10 @@ ExclusionOptions TakeExclusionOptions(std::vector<std::string>& args) {
     return exclusions;
 }
 
-// The folders a walk could not read: named on stderr, at most kMostNamed of them.
-constexpr std::size_t kMostNamed = 20;
+// The folders a walk could not read: named on stderr, at most kMostNamed of them, so that a
+// user's first walk of a whole drive (where /root, /proc's kin and other users' folders are
+// closed) names a few and counts the rest rather than filling the screen.
+constexpr std::size_t kMostNamed = 5;
 
 class Command {
 public:
@@ -405,7 +407,9 @@ private:
                          platform::FileFailure("read", what, folder.error).c_str());
         }
         if (unreadable.size() > kMostNamed)
-            std::fprintf(err_, "varnhold-cli: %zu more folders could not be read\n",
+            std::fprintf(err_,
+                         "varnhold-cli: %zu more folders could not be read; they count 0 bytes "
+                         "(--allow-unreadable counts them in one line, with exit status 0)\n",
                          unreadable.size() - kMostNamed);
     }
 
