@@ -31,8 +31,9 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Varnhold)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Varnhold)
 set(CPACK_NSIS_PACKAGE_NAME Varnhold)
 # A 64-bit installer for the 64-bit programs: it needs no 32-bit subsystem, and it sees the
-# 64-bit Program Files and registry as they are.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# 64-bit Program Files and registry as they are. FileFunc gives the size of the installed
+# folder, which Apps & features shows.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include FileFunc.nsh")
 set(CPACK_NSIS_DISPLAY_NAME Varnhold)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
@@ -51,7 +52,16 @@ string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
     "WriteRegStr HKCR 'Varnhold.Database\\DefaultIcon' '' '$INSTDIR\\varnhold.exe,0'\n"
     "WriteRegStr HKCR 'Varnhold.Database\\shell\\open\\command' '' "
     "'\"$INSTDIR\\varnhold.exe\" \"%1\"'\n"
-    "System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'\n")
+    "System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'\n"
+    # Apps & features: where it lies, how much room it takes, and how a script removes it.
+    "WriteRegStr SHCTX 'Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnhold' "
+    "'InstallLocation' '$INSTDIR'\n"
+    "WriteRegStr SHCTX 'Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnhold' "
+    "'QuietUninstallString' '\"$INSTDIR\\Uninstall.exe\" /S'\n"
+    "\${GetSize} '$INSTDIR' '/S=0K' $0 $1 $2\n"
+    "IntFmt $0 '0x%08X' $0\n"
+    "WriteRegDWORD SHCTX 'Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnhold' "
+    "'EstimatedSize' '$0'\n")
 string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
     "ReadRegStr $0 HKCR '.vnh' ''\n"
     "StrCmp $0 'Varnhold.Database' 0 +2\n"

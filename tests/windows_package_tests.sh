@@ -99,6 +99,17 @@ registry() {
     value=$(wine reg query "$1" /ve </dev/null 2>/dev/null) && printf '%s' "$value" | tr -d '\r'
 }
 [[ $(registry 'HKCR\.vnh') == *Varnhold.Database* ]] || fail ".vnh is not a Varnhold database"
+# Apps & features knows where the programs lie, their size, and how a script removes them.
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnhold'
+uninstall_value() {
+    wine reg query "$uninstall_key" /v "$1" </dev/null 2>/dev/null | tr -d '\r' | grep -F "$1"
+}
+[[ $(uninstall_value InstallLocation) == *'C:\Apps\Varnhold'* ]] ||
+    fail "the uninstall key names no InstallLocation: $(uninstall_value InstallLocation)"
+[[ $(uninstall_value QuietUninstallString) == *'"C:\Apps\Varnhold\Uninstall.exe" /S'* ]] ||
+    fail "the uninstall key names no quiet uninstall: $(uninstall_value QuietUninstallString)"
+[[ $(uninstall_value EstimatedSize) =~ REG_DWORD[[:space:]]+0x0*[1-9a-fA-F] ]] ||
+    fail "the uninstall key gives no size: $(uninstall_value EstimatedSize)"
 open=$(registry 'HKCR\Varnhold.Database\shell\open\command')
 [[ "$open" == *'"C:\Apps\Varnhold\varnhold.exe" "%1"'* ]] || fail ".vnh files open with: $open"
 
