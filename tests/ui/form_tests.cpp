@@ -74,6 +74,27 @@ std::int64_t SizeOf(const TDataBase& base, std::string_view folder) {
     return -1;
 }
 
+// `status` with the seconds a Check took written as "#": the clock is no part of what a test
+// can know.
+std::string WithoutSeconds(std::string status) {
+    const std::size_t in = status.rfind(", in ");
+    if (status.starts_with("Checked drive ") && in != std::string::npos && status.ends_with(" s"))
+        status.replace(in + 5, status.size() - in - 7, "#");
+    return status;
+}
+
+std::vector<std::string> WithoutSeconds(std::vector<std::string> statuses) {
+    for (std::string& status : statuses)
+        status = WithoutSeconds(std::move(status));
+    return statuses;
+}
+
+void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
 struct Entry {
     std::string folder;
     std::int64_t size;
@@ -332,7 +353,8 @@ TEST_F(FormTest, ChangingDriveReadsItsBaselineAnewAndForgetsTheCurrentBase) {
     EXPECT_EQ(Content(form.DefaultBase()), (BaseContent{"d time", {"d:"}, {3}}));
     EXPECT_EQ(form.CurrentBase(), nullptr);
     EXPECT_TRUE(parts_.rows.empty());
-    EXPECT_TRUE(parts_.statusHistory.empty());
+    // What the Check said belongs to the drive left behind.
+    EXPECT_EQ(parts_.statusHistory, std::vector<std::string>{""});
     EXPECT_EQ(form.LastFolder(), ProgramFolder());
 
     form.Act_SaveAsExecute();
@@ -395,6 +417,8 @@ struct CommandCase {
     bool lastDirMoves;
     bool listRebuilt;
     std::string shown; // the one dialog or box shown; "@" stands for LastDir before
+    // Every status text, the seconds of a Check written as "#"; "%E" stands for the folder the
+    // dialogs answer in, "%B" for drive c's baseline file.
     std::vector<std::string> statusHistory;
     bool goWhileOpen;
 };
@@ -500,120 +524,148 @@ TEST_P(CommandState, LeavesDatabasesFolderStatusAndCheckInTheirExpectedStates) {
     }
 
     ExpectShownOnce(test.shown, test.goWhileOpen);
-    EXPECT_EQ(parts_.statusHistory, test.statusHistory);
-    EXPECT_EQ(parts_.status, "");
+    std::vector<std::string> statuses = test.statusHistory;
+    for (std::string& status : statuses) {
+        ReplaceAll(status, "%E", Elsewhere());
+        ReplaceAll(status, "%B", BaselineFile('c'));
+    }
+    EXPECT_EQ(WithoutSeconds(parts_.statusHistory), statuses);
+    EXPECT_EQ(parts_.status, parts_.statusHistory.empty() ? "" : parts_.statusHistory.back());
     EXPECT_TRUE(parts_.goEnabled);
     EXPECT_TRUE(parts_.drivesEnabled);
     EXPECT_FALSE(form.Busy());
 }
 
 const std::string kCalc = form::kCalculating;
+// What a Check of the usual tree says when done: c:, docs and music, of which docs changed.
+const std::string kCheckedUsual = "Checked drive c: 3 folders walked, 1 changed, in # s";
 const std::string kLoad = form::kLoading;
 const std::string kSave = form::kSaving;
 const std::string kNothing = std::string("information: ") + form::kNothingToSave;
 const std::string kConfirm = std::string("confirm: ") + form::kSetAsDefault;
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandState,
-                         ::testing::Values(CommandCase{"Check",
-                                                       Command::Check,
-                                                       true,
-                                                       true,
-                                                       Current::Rescanned,
-                                                       false,
-                                                       false,
-                                                       true,
-                                                       "",
-                                                       {kCalc, ""},
-                                                       true},
-                                           CommandCase{"LoadConfirmed",
-                                                       Command::Load,
-                                                       true,
-                                                       true,
-                                                       Current::Loaded,
-                                                       false,
-                                                       true,
-                                                       true,
-                                                       "open: @",
-                                                       {kLoad, ""},
-                                                       false},
-                                           CommandCase{"LoadCancelled",
-                                                       Command::Load,
-                                                       true,
-                                                       false,
-                                                       Current::Unchanged,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       "open: @",
-                                                       {kLoad, ""},
-                                                       false},
-                                           CommandCase{"SaveAsConfirmed",
-                                                       Command::SaveAs,
-                                                       true,
-                                                       true,
-                                                       Current::Unchanged,
-                                                       false,
-                                                       true,
-                                                       false,
-                                                       "save: @",
-                                                       {kSave, ""},
-                                                       false},
-                                           CommandCase{"SaveAsCancelled",
-                                                       Command::SaveAs,
-                                                       true,
-                                                       false,
-                                                       Current::Unchanged,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       "save: @",
-                                                       {kSave, ""},
-                                                       false},
-                                           CommandCase{"SaveAsDefaultConfirmed",
-                                                       Command::SaveAsDefault,
-                                                       true,
-                                                       true,
-                                                       Current::Unchanged,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       kConfirm,
-                                                       {kSave, ""},
-                                                       true},
-                                           CommandCase{"SaveAsDefaultCancelled",
-                                                       Command::SaveAsDefault,
-                                                       true,
-                                                       false,
-                                                       Current::Unchanged,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       kConfirm,
-                                                       {},
-                                                       true},
-                                           CommandCase{"SaveAsWithoutCurrent",
-                                                       Command::SaveAs,
-                                                       false,
-                                                       true,
-                                                       Current::Absent,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       kNothing,
-                                                       {},
-                                                       true},
-                                           CommandCase{"SaveAsDefaultWithoutCurrent",
-                                                       Command::SaveAsDefault,
-                                                       false,
-                                                       true,
-                                                       Current::Absent,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       kNothing,
-                                                       {},
-                                                       true}),
-                         CaseName<CommandCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandState,
+    ::testing::Values(CommandCase{"Check",
+                                  Command::Check,
+                                  true,
+                                  true,
+                                  Current::Rescanned,
+                                  false,
+                                  false,
+                                  true,
+                                  "",
+                                  {kCalc, kCheckedUsual},
+                                  true},
+                      CommandCase{"LoadConfirmed",
+                                  Command::Load,
+                                  true,
+                                  true,
+                                  Current::Loaded,
+                                  false,
+                                  true,
+                                  true,
+                                  "open: @",
+                                  {kLoad, "Loaded %Esaved.vnh: 1 folder, 2 changed"},
+                                  false},
+                      CommandCase{"LoadCancelled",
+                                  Command::Load,
+                                  true,
+                                  false,
+                                  Current::Unchanged,
+                                  false,
+                                  false,
+                                  false,
+                                  "open: @",
+                                  {kLoad, ""},
+                                  false},
+                      CommandCase{"SaveAsConfirmed",
+                                  Command::SaveAs,
+                                  true,
+                                  true,
+                                  Current::Unchanged,
+                                  false,
+                                  true,
+                                  false,
+                                  "save: @",
+                                  {kSave, "Saved %Eout.vnh (3 folders)"},
+                                  false},
+                      CommandCase{"SaveAsCancelled",
+                                  Command::SaveAs,
+                                  true,
+                                  false,
+                                  Current::Unchanged,
+                                  false,
+                                  false,
+                                  false,
+                                  "save: @",
+                                  {kSave, ""},
+                                  false},
+                      CommandCase{"SaveAsDefaultConfirmed",
+                                  Command::SaveAsDefault,
+                                  true,
+                                  true,
+                                  Current::Unchanged,
+                                  true,
+                                  false,
+                                  false,
+                                  kConfirm,
+                                  {kSave, "Baseline of drive c: saved to %B (3 folders)"},
+                                  true},
+                      CommandCase{"SaveAsDefaultCancelled",
+                                  Command::SaveAsDefault,
+                                  true,
+                                  false,
+                                  Current::Unchanged,
+                                  false,
+                                  false,
+                                  false,
+                                  kConfirm,
+                                  {""}, // the Check's word goes with the next command
+                                  true},
+                      CommandCase{"SaveAsWithoutCurrent",
+                                  Command::SaveAs,
+                                  false,
+                                  true,
+                                  Current::Absent,
+                                  false,
+                                  false,
+                                  false,
+                                  kNothing,
+                                  {},
+                                  true},
+                      CommandCase{"SaveAsDefaultWithoutCurrent",
+                                  Command::SaveAsDefault,
+                                  false,
+                                  true,
+                                  Current::Absent,
+                                  false,
+                                  false,
+                                  false,
+                                  kNothing,
+                                  {},
+                                  true}),
+    CaseName<CommandCase>);
+
+// The status line's word on a command that is done: counts grouped by threes, one folder
+// singular, no count of changes without a baseline, seconds to a tenth.
+TEST(StatusText, SaysWhatACommandDid) {
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {form::CheckedText('c', 12345, 17, 3.24),
+         "Checked drive c: 12,345 folders walked, 17 changed, in 3.2 s"},
+        {form::CheckedText('d', 1, std::nullopt, 0.04),
+         "Checked drive d: 1 folder walked, in 0.0 s"},
+        {form::LoadedText("x.vnh", 2, 0), "Loaded x.vnh: 2 folders, 0 changed"},
+        {form::LoadedText("x.vnh", 1000, std::nullopt), "Loaded x.vnh: 1,000 folders"},
+        {form::SavedText("out.vnh", 1), "Saved out.vnh (1 folder)"},
+        {form::BaselineSavedText('c', "c.vnh", 1234567),
+         "Baseline of drive c: saved to c.vnh (1,234,567 folders)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
+}
 
 // An installed copy's program folder is the system's (/usr/bin): its dialogs start where the
 // user's baselines are, or before the first one is saved, in the nearest folder above that.
@@ -715,7 +767,8 @@ TEST_F(FormTest, AFileGivenOnTheCommandLineLoadsAsLoadDoes) {
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(form.LastFolder(), Elsewhere());
     EXPECT_TRUE(parts_.shown.empty()) << parts_.shown.front();
-    EXPECT_EQ(parts_.statusHistory.back(), "");
+    EXPECT_EQ(parts_.statusHistory.back(),
+              "Loaded " + Elsewhere() + "given.vnh: 3 folders, 1 changed");
 
     ForgetShown();
     form.LoadFile(Elsewhere() + "gone.vnh");
@@ -753,7 +806,8 @@ TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredAndHelpWorks) {
 
     ASSERT_GT(pumps, 0);
     EXPECT_FALSE(drivesDuring);
-    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
+    EXPECT_EQ(WithoutSeconds(parts_.statusHistory),
+              (std::vector<std::string>{kCalc, kCheckedUsual}));
     EXPECT_TRUE(parts_.shown.empty());
     EXPECT_EQ(shell_.size(), 1U);
     EXPECT_EQ(parts_.rows, UsualRows());
@@ -896,6 +950,9 @@ TEST_P(CheckDuringDialog, F9DoesNothingWhileLoadOrSaveAsRuns) {
         form.Act_GoExecute(); // and the handler itself would ignore it
     };
     const std::string expected = GetParam() == Command::Load ? kLoad : kSave;
+    const std::string done = GetParam() == Command::Load
+                                 ? "Loaded " + Elsewhere() + "saved.vnh: 1 folder, 2 changed"
+                                 : "Saved " + Elsewhere() + "out.vnh (3 folders)";
 
     if (GetParam() == Command::Load)
         form.Act_LoadExecute();
@@ -903,7 +960,7 @@ TEST_P(CheckDuringDialog, F9DoesNothingWhileLoadOrSaveAsRuns) {
         form.Act_SaveAsExecute();
 
     EXPECT_EQ(parts_.goWhileOpen, std::vector<bool>{false});
-    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{expected, ""}));
+    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{expected, done}));
     EXPECT_TRUE(parts_.goEnabled);
 }
 
