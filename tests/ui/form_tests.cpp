@@ -1758,7 +1758,8 @@ TEST_F(HistoryTest, CompareNamesADamagedSnapshotAndAnEmptyHistory) {
 }
 
 // Subtree totals: each folder near the root with the change of all it holds. Baseline and file
-// have a\x\deep (+30) below a\x (+20) below A (+5), and b (-5): 50 in all.
+// have a\x\deep (+30) below a\x (+20) below A (+5), and b (-5): 50 in all. The drive's root has
+// no row at any depth: its subtree is the total, so the rows of level 1 add up to the total.
 TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
     fs::create_directories(tree_.path() / "A" / "x" / "deep");
     WriteFile(
@@ -1787,14 +1788,9 @@ TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
         std::optional<int> depth;
         std::vector<TListRow> folders;
     } views[] = {
-        {1, {{"c:", "+50"}, {"c:\\a", "+55"}, {"c:\\b", "-5"}}},
-        {2, {{"c:", "+50"}, {"c:\\a", "+55"}, {"c:\\a\\x", "+50"}, {"c:\\b", "-5"}}},
-        {5,
-         {{"c:", "+50"},
-          {"c:\\a", "+55"},
-          {"c:\\a\\x", "+50"},
-          {"c:\\a\\x\\deep", "+30"},
-          {"c:\\b", "-5"}}},
+        {1, {{"c:\\a", "+55"}, {"c:\\b", "-5"}}},
+        {2, {{"c:\\a", "+55"}, {"c:\\a\\x", "+50"}, {"c:\\b", "-5"}}},
+        {5, {{"c:\\a", "+55"}, {"c:\\a\\x", "+50"}, {"c:\\a\\x\\deep", "+30"}, {"c:\\b", "-5"}}},
     };
     for (const auto& view : views) {
         SCOPED_TRACE(*view.depth);
@@ -1806,30 +1802,26 @@ TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
         EXPECT_EQ(form_->SubtreeDepth(), view.depth);
     }
 
-    // Sorted by change, the largest first, and by name; the total stays last.
+    // Sorted by change, the largest first, then reversed; the total stays last.
     form_->ListView_ShowSubtrees(1);
     form_->ListView_ColumnClick(1);
-    EXPECT_EQ(Captions(), (std::vector<std::string>{heading, "c:\\a", "c:", "c:\\b",
-                                                    report::kSeparator, "Total:"}));
-    form_->ListView_ColumnClick(0);
-    EXPECT_EQ(Captions(), (std::vector<std::string>{heading, "c:", "c:\\a", "c:\\b",
-                                                    report::kSeparator, "Total:"}));
+    EXPECT_EQ(Captions(),
+              (std::vector<std::string>{heading, "c:\\a", "c:\\b", report::kSeparator, "Total:"}));
+    form_->ListView_ColumnClick(1);
+    EXPECT_EQ(Captions(),
+              (std::vector<std::string>{heading, "c:\\b", "c:\\a", report::kSeparator, "Total:"}));
 
     // A subtree's row opens and copies its folder, in its letter case on the disk.
     const std::string a = (fs::canonical(tree_.path()) / "A").string();
     form_->ListView_CopyPath(2);
     EXPECT_EQ(parts_.clipboard, a);
-    form_->ListView_OpenFolder(1);
     form_->ListView_OpenFolder(2);
-    EXPECT_EQ(shell_, (std::vector<ShellCall>{
-                          {fs::canonical(tree_.path()).string(), "", "", form::kShowNormal},
-                          {a, "", "", form::kShowNormal}}));
+    EXPECT_EQ(shell_, (std::vector<ShellCall>{{a, "", "", form::kShowNormal}}));
 
     // The view stays through the next load and a drive's empty list, until switched back.
-    form_->ListView_ColumnClick(0);
-    form_->ListView_ColumnClick(0); // the report's order again
+    form_->ListView_ColumnClick(1); // the report's order again
     form_->Act_LoadExecute();
-    EXPECT_EQ(parts_.rows[1], (TListRow{"c:", "+50"}));
+    EXPECT_EQ(parts_.rows[1], (TListRow{"c:\\a", "+55"}));
     EXPECT_EQ(form_->SubtreeDepth(), 1);
     form_->ListView_ShowSubtrees(std::nullopt);
     EXPECT_EQ(parts_.rows, own);
