@@ -22,6 +22,7 @@
 #include "cli/Monitoring.h"
 #include "cli/Prometheus.h"
 #include "cli/SizeRange.h"
+#include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
 #include "report/SizeText.h"
 
@@ -505,6 +506,47 @@ TEST(HostPaths, FoundInRealCaseOrJoinedAsStored) {
     for (const auto& c : cases)
         EXPECT_EQ(paths.Of(c.stored), c.path) << c.stored;
 }
+
+#ifndef _WIN32
+// A name may hold a backslash on Linux. Its stored path reads as one folder below another, yet
+// its host path is the folder on the disk, also after a folder not found that begins alike.
+TEST(HostPaths, ANameHoldingABackslashIsTheFolderOnTheDisk) {
+    const TempFolder root;
+    fs::create_directories(root.path() / "a\\b" / "c");
+    fs::create_directories(root.path() / "x" / "y\\z");
+    const std::string canonical = fs::canonical(root.path()).string();
+    cli::HostPaths paths(root.path().string());
+    const struct {
+        const char* stored;
+        std::string path;
+    } cases[] = {
+        {"t:\\a\\gone", canonical + "/a/gone"},
+        {"t:\\a\\b\\c", canonical + "/a\\b/c"},
+        {"t:\\a\\b", canonical + "/a\\b"},
+        {"t:\\x\\y\\z", canonical + "/x/y\\z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(paths.Of(c.stored), c.path) << c.stored;
+        EXPECT_EQ(platform::FindFolderOnDisk(root.path().string(), c.stored + 2),
+                  c.path.ends_with("gone") ? std::nullopt : std::optional(c.path))
+            << c.stored;
+    }
+}
+
+// The metrics name the folder on the disk.
+TEST_F(Companion, PrometheusNamesAFolderHoldingABackslashAsOnTheDisk) {
+    GrowAfterBaseline();
+    WriteFile(tree_.path() / "a\\b/f", std::string(8 * 1024, 'x'));
+    const std::string file = scratch_ / "varnhold.prom";
+    const Outcome outcome = Run({"check", "t", "--prometheus", file, "--top", "1"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(Value(text, "varnhold_folder_change_bytes{drive=\"t\",folder=\"" +
+                              LabelValue(OnDisk("a\\b")) + "\"}"),
+              8 * 1024)
+        << text;
+}
+#endif
 
 TEST(PrometheusText, LabelValuesAreEscapedAndReadBackWhenMerging) {
     // A backslash, a quote, a line end and a byte that is no UTF-8.
