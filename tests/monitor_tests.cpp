@@ -20,10 +20,12 @@
 #include "TestSupport.h"
 #include "cli/Cli.h"
 #include "cli/Monitoring.h"
+#include "cli/Nagios.h"
 #include "cli/Prometheus.h"
 #include "cli/SizeRange.h"
 #include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
+#include "platform/Utf8.h"
 #include "report/SizeText.h"
 
 #ifndef _WIN32
@@ -547,6 +549,22 @@ TEST_F(Companion, PrometheusNamesAFolderHoldingABackslashAsOnTheDisk) {
         << text;
 }
 #endif
+
+// The plugin's output is UTF-8 as the metrics are: a byte of a folder name that is no UTF-8 is
+// written as U+FFFD in both, a line end and '|' as '?' in the plugin's.
+TEST(PluginText, FolderNamesAreValidUtf8AsInTheMetrics) {
+    const std::string odd = "/srv/a\xff|b\nc\xc3";
+    const cli::PluginReport report =
+        cli::MakePluginReport(ReadingWithFolder('t', odd), cli::MonitorOptions{}, 0);
+    EXPECT_TRUE(report.text.ends_with("\n-7 B /srv/a\xEF\xBF\xBD?b?c\xEF\xBF\xBD\n"))
+        << report.text;
+    EXPECT_TRUE(platform::utf8::IsValid(report.text));
+    EXPECT_EQ(cli::UnknownStatus("cannot read /srv/\xff"),
+              "VARNHOLD UNKNOWN - cannot read /srv/\xEF\xBF\xBD\n");
+    const std::string metrics = cli::MergeMetrics("", ReadingWithFolder('t', odd));
+    EXPECT_NE(metrics.find("folder=\"/srv/a\xEF\xBF\xBD|b\\nc\xEF\xBF\xBD\""), std::string::npos)
+        << metrics;
+}
 
 TEST(PrometheusText, LabelValuesAreEscapedAndReadBackWhenMerging) {
     // A backslash, a quote, a line end and a byte that is no UTF-8.
