@@ -1,5 +1,6 @@
 #include "ui/Tfrm_Space.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -87,6 +88,20 @@ std::string SavedText(const std::string& file, std::uint64_t folders) {
 std::string BaselineSavedText(char letter, const std::string& file, std::uint64_t folders) {
     return std::string("Baseline of drive ") + letter + ": saved to " + file + " (" +
            Counted(folders, "folder") + ")";
+}
+
+std::string UnreadableText(const std::vector<database::UnreadableFolder>& folders) {
+    constexpr std::size_t kNamed = 2;
+    if (folders.empty())
+        return {};
+    std::string text = Counted(folders.size(), "folder") + " could not be read; " +
+                       (folders.size() == 1 ? "it counts" : "they count") + " 0 bytes: ";
+    for (std::size_t i = 0; i < std::min(folders.size(), kNamed); ++i)
+        text += (i == 0 ? "" : folders.size() == kNamed ? " and " : ", ") + folders[i].path;
+    if (folders.size() > kNamed)
+        text +=
+            " and " + ExactBytesText(static_cast<std::int64_t>(folders.size() - kNamed)) + " more";
+    return text + ".";
 }
 
 std::string FolderOf(const std::string& file) {
@@ -599,17 +614,11 @@ void Tfrm_Space::ShowListRows() {
     parts_.SetSortIndicator(sorted ? list_.SortColumn() : -1, descending);
 }
 
-// The file format has no room for folders that could not be read, so the window tells how many
-// there were beside the list, and the list marks their rows. Folders that only one of the two
-// bases left out by its exclusions show no change, and the same line says so.
+// The file format has no room for folders that could not be read, so the window names them
+// beside the list, and the list marks the rows of those that changed. Folders that only one of
+// the two bases left out by its exclusions show no change, and the same line says so.
 void Tfrm_Space::ShowListNote(std::uint64_t excludedOneSide) {
-    const std::size_t count = DB_Current->Unreadable().size();
-    std::string note;
-    if (count == 1)
-        note = "1 folder could not be read; it counts 0 bytes (marked in the list).";
-    else if (count > 1)
-        note = std::to_string(count) +
-               " folders could not be read; they count 0 bytes (marked in the list).";
+    std::string note = form::UnreadableText(DB_Current->Unreadable());
     if (excludedOneSide > 0)
         note += (note.empty() ? "" : " ") + report::ExcludedOneSideText(excludedOneSide);
     parts_.SetUnreadableNote(note);

@@ -57,6 +57,10 @@ inline constexpr const char* kReadingHistory = "Reading the drive's history...";
 [[nodiscard]] std::string SavedText(const std::string& file, std::uint64_t folders);
 [[nodiscard]] std::string BaselineSavedText(char letter, const std::string& file,
                                             std::uint64_t folders);
+// What the line beside the list says of the folders a walk could not read: how many, and the
+// first two by name, since a folder whose count did not change has no row to mark. Empty for
+// none.
+[[nodiscard]] std::string UnreadableText(const std::vector<database::UnreadableFolder>& folders);
 // The error told when a Check's walk could not be added to drive `letter`'s history.
 [[nodiscard]] std::string NotRecordedText(char letter, const std::string& reason);
 

@@ -1290,8 +1290,8 @@ TEST_F(FormTest, ACheckOfADriveThatIsGoneFailsAndReplacesNothing) {
 }
 
 // The file has no room for folders that could not be read; the window marks their rows and
-// tells how many there were beside the list.
-TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
+// names them beside the list.
+TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndNamed) {
     WriteFile(BaselineFile('c'),
               DatabaseText("base time",
                            {{"c:\\docs\\old", 5}, {"c:\\docs", 90}, {"c:\\music", 40}, {"c:", 0}}));
@@ -1303,8 +1303,7 @@ TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
                                                   {"c:\\docs", "-90", true},
                                                   {report::kSeparator, ""},
                                                   {"Total:", "-95"}}));
-    EXPECT_EQ(parts_.unreadableNote,
-              "1 folder could not be read; it counts 0 bytes (marked in the list).");
+    EXPECT_EQ(parts_.unreadableNote, "1 folder could not be read; it counts 0 bytes: c:\\docs.");
 
     lockedName_.clear();
     WriteUsualBaseline();
@@ -1312,6 +1311,40 @@ TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
     form.Act_GoExecute();
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(parts_.unreadableNote, "");
+}
+
+// A folder that could not be read and held nothing before has no change and so no row: the line
+// beside the list is where the user finds it.
+TEST_F(FormTest, AnUnreadableFolderWithoutARowIsNamedBesideTheList) {
+    WriteFile(BaselineFile('c'),
+              DatabaseText("base time",
+                           {{"c:\\docs", 90}, {"c:\\music", 40}, {"c:\\empty", 0}, {"c:", 0}}));
+    fs::create_directories(tree_.path() / "empty");
+    lockedName_ = "empty";
+    Start().Act_GoExecute();
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(parts_.unreadableNote, "1 folder could not be read; it counts 0 bytes: c:\\empty.");
+}
+
+TEST(FormTexts, UnreadableFoldersAreCountedAndTheFirstTwoNamed) {
+    const auto folders = [](std::vector<std::string> paths) {
+        std::vector<database::UnreadableFolder> unreadable;
+        for (std::string& path : paths)
+            unreadable.push_back({std::move(path), "/host", EACCES});
+        return unreadable;
+    };
+    const struct {
+        std::vector<std::string> paths;
+        std::string text;
+    } cases[] = {
+        {{}, ""},
+        {{"c:\\a"}, "1 folder could not be read; it counts 0 bytes: c:\\a."},
+        {{"c:\\a", "c:\\b"}, "2 folders could not be read; they count 0 bytes: c:\\a and c:\\b."},
+        {{"c:\\a", "c:\\b", "c:\\c"},
+         "3 folders could not be read; they count 0 bytes: c:\\a, c:\\b and 1 more."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(form::UnreadableText(folders(c.paths)), c.text);
 }
 
 // Check walks with the drive's ignore file beside its baseline; a folder the baseline holds and
