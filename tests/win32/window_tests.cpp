@@ -1253,12 +1253,12 @@ TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
                      MAKELPARAM(-1, -1));
         EXPECT_EQ(choose.opened, 2);
     }
-    const std::vector<TListRow> subtrees = {
-        own[0], {"d:", "+30"}, {"d:\\docs", "+30"}, own[3], own[4]};
+    // The drive's root has no row: its subtree is the total.
+    const std::vector<TListRow> subtrees = {own[0], {"d:\\docs", "+30"}, own[3], own[4]};
     EXPECT_EQ(ListRows(w.ListView), subtrees);
     {
         TMenuChooser choose(L'p'); // Copy path of the subtree's row
-        ListView_SetItemState(w.ListView, 2, LVIS_FOCUSED | LVIS_SELECTED,
+        ListView_SetItemState(w.ListView, 1, LVIS_FOCUSED | LVIS_SELECTED,
                               LVIS_FOCUSED | LVIS_SELECTED);
         SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
                      MAKELPARAM(-1, -1));
