@@ -15,6 +15,7 @@
 #include "CliInProcess.h"
 #include "TestSupport.h"
 #include "cli/Cli.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -321,6 +322,36 @@ TEST_F(CliTrend, AFoldersSeriesByItsStoredPathOrItsPathOnDisk) {
     EXPECT_EQ(document["series"][0]["own"], 5);
     EXPECT_EQ(document["series"][0]["subtree"], 5155);
 }
+
+#ifndef _WIN32 // a drive of Windows is its letter, not a link
+// A drive made with `drives add` is a link to its folder: a path on disk names a folder below the
+// folder the link leads to, also relative to the working folder or with a trailing separator.
+TEST_F(CliTrend, AFoldersSeriesByItsPathOnDiskOnADriveMadeWithDrivesAdd) {
+    ASSERT_EQ(Run({"drives", "add", "t", tree_.path().string()}).status, 0);
+    context_.drives = std::make_shared<platform::SystemDrives>(context_.places.drivesFolder);
+    ASSERT_NE(context_.drives->Root('t'), tree_.path().string()) << "the drive is its link";
+    struct WorkingFolder {
+        fs::path before = fs::current_path();
+        ~WorkingFolder() { fs::current_path(before); }
+    } restored;
+    fs::current_path(tree_.path());
+    const struct {
+        std::string folder, firstLine;
+    } cases[] = {
+        {(tree_.path() / "logs").string(), "2024-05-01T00:00:00Z\t1000\t1100"},
+        {(tree_.path() / "logs/").string(), "2024-05-01T00:00:00Z\t1000\t1100"},
+        {"logs", "2024-05-01T00:00:00Z\t1000\t1100"},
+        {"./logs/", "2024-05-01T00:00:00Z\t1000\t1100"},
+        {tree_.path().string() + "/", "2024-05-01T00:00:00Z\t5\t5155"},
+        {".", "2024-05-01T00:00:00Z\t5\t5155"},
+    };
+    for (const auto& c : cases) {
+        const Result series = Run({"trend", "t", c.folder});
+        ASSERT_EQ(series.status, 0) << c.folder << ": " << series.err;
+        EXPECT_EQ(Lines(series.out).at(0), c.firstLine) << c.folder;
+    }
+}
+#endif
 
 TEST_F(CliTrend, WhatNamesNothingIsAnErrorThatSaysWhy) {
     struct Case {

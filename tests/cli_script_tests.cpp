@@ -76,6 +76,26 @@ TEST_F(ScriptUse, HostPathsAndHumanChanges) {
     EXPECT_EQ(both.status, cli::kUsage);
 }
 
+#ifndef _WIN32
+// A name may hold a backslash on Linux: the stored path reads as two names, and the path on disk
+// is still the folder's real one, in the text report and in the JSON document.
+TEST_F(ScriptUse, AFolderNameHoldingABackslashKeepsItInItsPathOnDisk) {
+    WriteFile(tree_.path() / "a\\b/f", std::string(7, 'x'));
+    const std::string onDisk = fs::canonical(tree_.path()).string() + "/a\\b";
+    const Result text = Run({"check", "t", "--host-paths"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\n" + onDisk + "\t+7\n"), std::string::npos) << text.out;
+    const nlohmann::json document = nlohmann::json::parse(Run({"check", "t", "--json"}).out);
+    bool listed = false;
+    for (const nlohmann::json& row : document["rows"])
+        if (row["folder"] == "t:\\a\\b") {
+            EXPECT_EQ(row["path"], onDisk);
+            listed = true;
+        }
+    EXPECT_TRUE(listed) << document.dump();
+}
+#endif
+
 TEST_F(ScriptUse, JsonDocumentParsesBackWithUnreadableFolders) {
     WriteFile(tree_.path() / "locked/f", "123");
     const testsupport::FailingFolders locked(
@@ -215,7 +235,8 @@ std::string DiffJson(const std::vector<std::string>& rows, int hiddenFolders, in
            "  \"baseline_at\": null,\n  \"current_at\": null,\n  \"rows\": [\n" +
            joined + "\n  ],\n  \"hidden_folders\": " + std::to_string(hiddenFolders) +
            ",\n  \"hidden_change\": " + std::to_string(hiddenChange) +
-           ",\n  \"excluded_one_side\": 0,\n  \"total\": 1997735014,\n  \"folders_read\": 9,\n  \"folders_unreadable\": 0\n}\n";
+           ",\n  \"excluded_one_side\": 0,\n  \"total\": 1997735014,\n  \"folders_read\": 9,\n  "
+           "\"folders_unreadable\": 0\n}\n";
 }
 
 // Every form of a diff, word for word: the rows in the order of the comparison, letter case

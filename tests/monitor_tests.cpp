@@ -20,9 +20,12 @@
 #include "TestSupport.h"
 #include "cli/Cli.h"
 #include "cli/Monitoring.h"
+#include "cli/Nagios.h"
 #include "cli/Prometheus.h"
 #include "cli/SizeRange.h"
+#include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
+#include "platform/Utf8.h"
 #include "report/SizeText.h"
 
 #ifndef _WIN32
@@ -504,6 +507,63 @@ TEST(HostPaths, FoundInRealCaseOrJoinedAsStored) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(paths.Of(c.stored), c.path) << c.stored;
+}
+
+#ifndef _WIN32
+// A name may hold a backslash on Linux. Its stored path reads as one folder below another, yet
+// its host path is the folder on the disk, also after a folder not found that begins alike.
+TEST(HostPaths, ANameHoldingABackslashIsTheFolderOnTheDisk) {
+    const TempFolder root;
+    fs::create_directories(root.path() / "a\\b" / "c");
+    fs::create_directories(root.path() / "x" / "y\\z");
+    const std::string canonical = fs::canonical(root.path()).string();
+    cli::HostPaths paths(root.path().string());
+    const struct {
+        const char* stored;
+        std::string path;
+    } cases[] = {
+        {"t:\\a\\gone", canonical + "/a/gone"},
+        {"t:\\a\\b\\c", canonical + "/a\\b/c"},
+        {"t:\\a\\b", canonical + "/a\\b"},
+        {"t:\\x\\y\\z", canonical + "/x/y\\z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(paths.Of(c.stored), c.path) << c.stored;
+        EXPECT_EQ(platform::FindFolderOnDisk(root.path().string(), c.stored + 2),
+                  c.path.ends_with("gone") ? std::nullopt : std::optional(c.path))
+            << c.stored;
+    }
+}
+
+// The metrics name the folder on the disk.
+TEST_F(Companion, PrometheusNamesAFolderHoldingABackslashAsOnTheDisk) {
+    GrowAfterBaseline();
+    WriteFile(tree_.path() / "a\\b/f", std::string(8 * 1024, 'x'));
+    const std::string file = scratch_ / "varnhold.prom";
+    const Outcome outcome = Run({"check", "t", "--prometheus", file, "--top", "1"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(Value(text, "varnhold_folder_change_bytes{drive=\"t\",folder=\"" +
+                              LabelValue(OnDisk("a\\b")) + "\"}"),
+              8 * 1024)
+        << text;
+}
+#endif
+
+// The plugin's output is UTF-8 as the metrics are: a byte of a folder name that is no UTF-8 is
+// written as U+FFFD in both, a line end and '|' as '?' in the plugin's.
+TEST(PluginText, FolderNamesAreValidUtf8AsInTheMetrics) {
+    const std::string odd = "/srv/a\xff|b\nc\xc3";
+    const cli::PluginReport report =
+        cli::MakePluginReport(ReadingWithFolder('t', odd), cli::MonitorOptions{}, 0);
+    EXPECT_TRUE(report.text.ends_with("\n-7 B /srv/a\xEF\xBF\xBD?b?c\xEF\xBF\xBD\n"))
+        << report.text;
+    EXPECT_TRUE(platform::utf8::IsValid(report.text));
+    EXPECT_EQ(cli::UnknownStatus("cannot read /srv/\xff"),
+              "VARNHOLD UNKNOWN - cannot read /srv/\xEF\xBF\xBD\n");
+    const std::string metrics = cli::MergeMetrics("", ReadingWithFolder('t', odd));
+    EXPECT_NE(metrics.find("folder=\"/srv/a\xEF\xBF\xBD|b\\nc\xEF\xBF\xBD\""), std::string::npos)
+        << metrics;
 }
 
 TEST(PrometheusText, LabelValuesAreEscapedAndReadBackWhenMerging) {

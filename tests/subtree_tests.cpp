@@ -70,7 +70,8 @@ TEST(Subtrees, EachFolderNearTheRootCarriesItsWholeSubtree) {
     };
     for (const auto& c : cases) {
         const std::vector<Row> rows = report::CompareBases(*Base(c.baseline), *Base(c.current));
-        const std::vector<Row> subtrees = report::SubtreeRows(rows, c.depth);
+        const std::vector<Row> subtrees =
+            report::SubtreeRows(rows, c.depth, report::RootRow::Shown);
         ASSERT_GE(subtrees.size(), 3u) << c.what;
         EXPECT_EQ(subtrees.front(), rows.front()) << c.what;
         EXPECT_EQ(std::vector<Row>(subtrees.begin() + 1, subtrees.end() - 2), c.folderRows)
@@ -82,8 +83,19 @@ TEST(Subtrees, EachFolderNearTheRootCarriesItsWholeSubtree) {
         for (std::size_t i = rows.size() - 2; i-- > 1;)
             backwards.Add(rows[i].caption, rows[i].change.value_or(0));
         EXPECT_EQ(backwards.Rows(), c.folderRows) << c.what;
+        // Without the root's row the same folders follow the heading; the total stays.
+        const std::vector<Row> withoutRoot =
+            report::SubtreeRows(rows, c.depth, report::RootRow::LeftOut);
+        ASSERT_GE(withoutRoot.size(), 3u) << c.what;
+        std::vector<Row> belowRoot = c.folderRows;
+        std::erase_if(belowRoot, [](const Row& row) { return row.caption == "t:"; });
+        EXPECT_EQ(std::vector<Row>(withoutRoot.begin() + 1, withoutRoot.end() - 2), belowRoot)
+            << c.what;
+        EXPECT_EQ(withoutRoot.back(), rows.back()) << c.what << ": the total stays";
     }
-    EXPECT_TRUE(report::SubtreeRows({}, 1).empty()) << "an empty baseline still gives no rows";
+    for (const report::RootRow root : {report::RootRow::Shown, report::RootRow::LeftOut})
+        EXPECT_TRUE(report::SubtreeRows({}, 1, root).empty())
+            << "an empty baseline still gives no rows";
 }
 
 } // namespace

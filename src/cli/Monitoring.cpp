@@ -128,14 +128,17 @@ bool HostPaths::InMissingFolder(std::string_view below) const {
 // noted, so that the other rows of that gone subtree, which a report lists together, need no
 // lookup.
 void HostPaths::NoteMissingFolder(std::string_view below) {
+    std::string_view highest = below;
     for (std::size_t end = below.find('\\', 1); end != std::string_view::npos;
          end = below.find('\\', end + 1)) {
         if (!finder_.Find(below.substr(0, end))) {
-            missing_ = below.substr(0, end);
-            return;
+            highest = below.substr(0, end);
+            break;
         }
     }
-    missing_ = below;
+    // Below a folder not found, a name holding a backslash may still lead on: "\a" is not
+    // there, and "\a\b" is the folder "a\b".
+    missing_ = finder_.SawBackslashName() ? std::string() : std::string(highest);
 }
 
 std::string HostPaths::Of(std::string_view stored) {

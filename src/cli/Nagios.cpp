@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "cli/ReportOutput.h"
+#include "platform/Utf8.h"
 #include "report/SizeText.h"
 
 namespace cli {
@@ -13,9 +14,9 @@ namespace {
 constexpr const char* kStateNames[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
 
 // Plugin text is one line per line, and '|' opens the performance data: a folder name may hold
-// neither.
+// neither. It is UTF-8, as the Prometheus text is, whatever bytes a folder name holds.
 std::string PluginText(std::string_view text) {
-    std::string plain = Printable(text);
+    std::string plain = Printable(platform::utf8::WithInvalidReplaced(text));
     std::replace(plain.begin(), plain.end(), '|', '?');
     return plain;
 }

@@ -66,18 +66,11 @@ struct Sample {
 // The text format is UTF-8; a folder name that is not gets U+FFFD for each stray byte.
 std::string EscapedLabelValue(std::string_view value) {
     std::string text;
-    char32_t code = 0;
-    for (std::size_t i = 0; i < value.size();) {
-        const std::size_t length = platform::utf8::Decode(value, i, code);
-        if (length == 0) {
-            platform::utf8::Append(text, 0xFFFD);
-            ++i;
-            continue;
-        }
-        if (code == '\\' || code == '"')
+    // The characters escaped are ASCII, which no byte of a longer character can be.
+    for (const char c : platform::utf8::WithInvalidReplaced(value)) {
+        if (c == '\\' || c == '"' || c == '\n')
             text += '\\';
-        text += code == '\n' ? std::string_view("\\n") : value.substr(i, length);
-        i += length;
+        text += c == '\n' ? 'n' : c;
     }
     return text;
 }

@@ -13,6 +13,7 @@
 #include "history/History.h"
 #include "history/Moment.h"
 #include "history/Trend.h"
+#include "platform/FindOnDisk.h"
 #include "platform/LargeMemory.h"
 #include "platform/Platform.h"
 #include "util/TCFile.h"
@@ -372,7 +373,9 @@ void DriveTrend(const history::Store& store, const std::vector<history::Snapshot
 // ---- trend DRIVE FOLDER ----------------------------------------------------------------------
 
 // The stored path of `folder`: given as one ("t:\var\log"), or as a path on disk under the
-// folder the drive is linked to.
+// folder the drive is linked to. Both sides are compared with their links resolved: a drive made
+// with `drives add` is a link, and the path given may be relative or lead through links. A
+// folder that is gone still resolves as far as its path is there.
 std::string StoredFolder(const Context& context, char letter, const std::string& folder) {
     const std::string drive = std::string(1, letter) + ":";
     if (folder.size() >= 2 && TCFile::DriveLetterOf(folder.substr(0, 2)) == letter) {
@@ -392,8 +395,8 @@ std::string StoredFolder(const Context& context, char letter, const std::string&
             text.pop_back();
         return text;
     };
-    const std::string path = trimmed(platform::AbsolutePath(folder));
-    const std::string base = trimmed(*root);
+    const std::string path = trimmed(platform::RealPathOf(platform::AbsolutePath(folder)));
+    const std::string base = trimmed(platform::RealPathOf(*root));
     if (path == base)
         return drive;
     const std::string prefix =

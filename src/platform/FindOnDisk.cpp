@@ -41,6 +41,11 @@ std::vector<std::string_view> Names(std::string_view stored) {
     return names;
 }
 
+// The stored text from the start of `first` to the end of `last`, two names of one path.
+std::string_view Spanning(std::string_view first, std::string_view last) {
+    return {first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data())};
+}
+
 } // namespace
 
 // The folders of `parent` that `name` may stand for: the folder of exactly that name first, then
@@ -76,6 +81,7 @@ const FolderFinder::Listing& FolderFinder::ListingOf(const fs::path& parent) {
     std::error_code error;
     for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
         std::string entryName = Utf8Of(it->path().filename());
+        sawBackslashName_ = sawBackslashName_ || entryName.find('\\') != std::string::npos;
         listing[FoldCase(entryName)].push_back(std::move(entryName));
     }
     for (auto& [folded, names] : listing)
@@ -84,15 +90,20 @@ const FolderFinder::Listing& FolderFinder::ListingOf(const fs::path& parent) {
 }
 
 // Several folders may fold to one name (Anna and anna), and only one of them may hold the rest
-// of the path, so each candidate is tried in turn.
+// of the path, so each candidate is tried in turn. A name may hold a backslash where the system
+// allows it ("a\b" on Linux), and is stored as two names would be; so after the stored names
+// taken one by one, each level tries them joined with the next ones into one name.
 std::optional<fs::path> FolderFinder::Descend(const fs::path& folder,
                                               const std::vector<std::string_view>& names,
                                               std::size_t level) {
     if (level == names.size())
         return folder;
-    for (const fs::path& candidate : Candidates(folder, names[level])) {
-        if (std::optional<fs::path> found = Descend(candidate, names, level + 1))
-            return found;
+    for (std::size_t end = level + 1; end <= names.size(); ++end) {
+        const std::string_view name = Spanning(names[level], names[end - 1]);
+        for (const fs::path& candidate : Candidates(folder, name)) {
+            if (std::optional<fs::path> found = Descend(candidate, names, end))
+                return found;
+        }
     }
     return std::nullopt;
 }

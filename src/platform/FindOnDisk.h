@@ -18,7 +18,8 @@ namespace platform {
 // `root` resolved). `below` is
 // the stored path after the drive ("\home\anna", or empty for the root itself). Each name is
 // taken as it is when such a folder exists, else the folder whose name folds to the same text
-// (the first in byte order when several do). None when a level is not there.
+// (the first in byte order when several do). A backslash parts two names unless only a name
+// holding it leads to the folder. None when a level is not there.
 [[nodiscard]] std::optional<std::string> FindFolderOnDisk(const std::string& root,
                                                           std::string_view below);
 
@@ -29,6 +30,10 @@ public:
     explicit FolderFinder(const std::string& root);
     // As FindFolderOnDisk(root, below).
     [[nodiscard]] std::optional<std::string> Find(std::string_view below);
+    // Whether a folder looked into held a name with a backslash. Its stored path reads as a
+    // folder below another, so a folder that is not found may still have stored paths below
+    // it that are.
+    [[nodiscard]] bool SawBackslashName() const { return sawBackslashName_; }
 
 private:
     // The names of one folder by their folded text, each list in byte order.
@@ -42,6 +47,7 @@ private:
 
     std::optional<std::filesystem::path> root_;
     std::unordered_map<std::string, Listing> listings_;
+    bool sawBackslashName_ = false;
 };
 
 // The host path of the stored folder `stored` ("c:\home\anna") under `root`: the folder found on

@@ -59,4 +59,21 @@ bool IsValid(std::string_view text) {
     return true;
 }
 
+std::string WithInvalidReplaced(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    char32_t code = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Decode(text, i, code);
+        if (length == 0) {
+            Append(valid, 0xFFFD);
+            ++i;
+            continue;
+        }
+        valid.append(text.substr(i, length));
+        i += length;
+    }
+    return valid;
+}
+
 } // namespace platform::utf8

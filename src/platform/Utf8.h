@@ -17,4 +17,8 @@ void Append(std::string& out, char32_t code);
 // Whether every byte of `text` belongs to a well-formed UTF-8 character.
 [[nodiscard]] bool IsValid(std::string_view text);
 
+// `text` with each byte that belongs to no well-formed character replaced by U+FFFD, for
+// outputs that must be UTF-8 whatever bytes a folder name holds.
+[[nodiscard]] std::string WithInvalidReplaced(std::string_view text);
+
 } // namespace platform::utf8

@@ -70,7 +70,7 @@ std::vector<Row> SubtreeTotals::Rows() const {
     return rows;
 }
 
-std::vector<Row> SubtreeRows(const std::vector<Row>& rows, int depth) {
+std::vector<Row> SubtreeRows(const std::vector<Row>& rows, int depth, RootRow root) {
     if (rows.size() < 3)
         return rows;
     SubtreeTotals totals(depth);
@@ -79,8 +79,11 @@ std::vector<Row> SubtreeRows(const std::vector<Row>& rows, int depth) {
             totals.Add(rows[i].caption, rows[i].change.value_or(0));
     }
     std::vector<Row> result{rows.front()};
-    const std::vector<Row> subtrees = totals.Rows();
-    result.insert(result.end(), subtrees.begin(), subtrees.end());
+    for (Row& subtree : totals.Rows()) {
+        // Only the drive's root has no separator in its path.
+        if (root == RootRow::Shown || subtree.caption.find('\\') != std::string::npos)
+            result.push_back(std::move(subtree));
+    }
     result.insert(result.end(), rows.end() - 2, rows.end());
     return result;
 }

@@ -39,11 +39,15 @@ private:
     std::unordered_map<std::string, std::int64_t, PathHash, std::equal_to<>> changes_;
 };
 
+// Whether the drive's root has a row among the subtrees. Its subtree is the whole drive, so
+// beside the folders below it, its row repeats the total and the rows add up to twice it.
+enum class RootRow { Shown, LeftOut };
+
 // The report `rows` (heading, folder rows, separator, total) with the folder rows replaced by
 // one row for each folder at most `depth` levels below the drive's root ("t:" is level 0,
-// "t:\a" level 1) whose subtree changed: its change is the sum of the changes of the folder
-// and of every changed folder below it. Rows are in path order, a folder before those below
-// it; the total row stays as it is.
-[[nodiscard]] std::vector<Row> SubtreeRows(const std::vector<Row>& rows, int depth);
+// "t:\a" level 1) whose subtree changed, the root's as `root` says: its change is the sum of
+// the changes of the folder and of every changed folder below it. Rows are in path order, a
+// folder before those below it; the total row stays as it is.
+[[nodiscard]] std::vector<Row> SubtreeRows(const std::vector<Row>& rows, int depth, RootRow root);
 
 } // namespace report

@@ -19,10 +19,12 @@ void TResultList::SetRows(std::vector<report::Row> rows) {
     ShowSubtrees(depth_);
 }
 
-// The report's own rows stay as they came, so going back to them needs no new comparison.
+// The report's own rows stay as they came, so going back to them needs no new comparison. The
+// drive's root has no row: its subtree is the total, which the list shows already.
 void TResultList::ShowSubtrees(std::optional<int> depth) {
     depth_ = depth;
-    subtrees_ = depth ? report::SubtreeRows(rows_, *depth) : std::vector<report::Row>{};
+    subtrees_ = depth ? report::SubtreeRows(rows_, *depth, report::RootRow::LeftOut)
+                      : std::vector<report::Row>{};
     Sort();
 }
 

@@ -23,7 +23,7 @@ public:
     void Clear() { SetRows({}); }
     // A click on the header of `column` (0 Folder, 1 Change).
     void ClickHeader(int column);
-    // Shows, in place of each changed folder, the folders at most `depth` levels below the
+    // Shows, in place of each changed folder, the folders 1 to `depth` levels below the
     // drive's root with the change of their whole subtrees; none gives back each folder's own
     // change. The total stays, the sort and the choice stay in force for the next report.
     void ShowSubtrees(std::optional<int> depth);

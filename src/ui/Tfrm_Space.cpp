@@ -1,5 +1,8 @@
 #include "ui/Tfrm_Space.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -50,6 +53,55 @@ std::string NoHistoryText(char letter) {
 std::string NotRecordedText(char letter, const std::string& reason) {
     return ErrorText(std::string("The check was not added to the history of drive ") + letter +
                      ": " + reason);
+}
+
+namespace {
+
+// "1 folder", "12,345 folders".
+std::string Counted(std::uint64_t count, const char* noun) {
+    return ExactBytesText(static_cast<std::int64_t>(count)) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string ChangedPart(std::optional<std::size_t> changed) {
+    return changed ? ", " + ExactBytesText(static_cast<std::int64_t>(*changed)) + " changed" : "";
+}
+
+} // namespace
+
+std::string CheckedText(char letter, std::uint64_t folders, std::optional<std::size_t> changed,
+                        double seconds) {
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
+    return std::string("Checked drive ") + letter + ": " + Counted(folders, "folder") + " walked" +
+           ChangedPart(changed) + ", in " + elapsed + " s";
+}
+
+std::string LoadedText(const std::string& file, std::uint64_t folders,
+                       std::optional<std::size_t> changed) {
+    return "Loaded " + file + ": " + Counted(folders, "folder") + ChangedPart(changed);
+}
+
+std::string SavedText(const std::string& file, std::uint64_t folders) {
+    return "Saved " + file + " (" + Counted(folders, "folder") + ")";
+}
+
+std::string BaselineSavedText(char letter, const std::string& file, std::uint64_t folders) {
+    return std::string("Baseline of drive ") + letter + ": saved to " + file + " (" +
+           Counted(folders, "folder") + ")";
+}
+
+std::string UnreadableText(const std::vector<database::UnreadableFolder>& folders) {
+    constexpr std::size_t kNamed = 2;
+    if (folders.empty())
+        return {};
+    std::string text = Counted(folders.size(), "folder") + " could not be read; " +
+                       (folders.size() == 1 ? "it counts" : "they count") + " 0 bytes: ";
+    for (std::size_t i = 0; i < std::min(folders.size(), kNamed); ++i)
+        text += (i == 0 ? "" : folders.size() == kNamed ? " and " : ", ") + folders[i].path;
+    if (folders.size() > kNamed)
+        text +=
+            " and " + ExactBytesText(static_cast<std::int64_t>(folders.size() - kNamed)) + " more";
+    return text + ".";
 }
 
 std::string FolderOf(const std::string& file) {
@@ -245,8 +297,16 @@ void Tfrm_Space::RunCommand(const std::function<void()>& body) {
     parts_.SetDrivesEnabled(false);
     const std::optional<std::string> failure = Attempt(body);
     // The closing steps, on every way out: normal end, cancel, early stop and failure alike.
-    if (statusSet_)
+    // Only a command that did its work says so; any other end empties the status line, so that
+    // it never keeps the word of an earlier command.
+    if (failure)
+        doneText_.clear();
+    if (!doneText_.empty())
+        parts_.SetStatusText(doneText_);
+    else if (statusSet_ || doneShown_)
         parts_.SetStatusText({});
+    doneShown_ = !doneText_.empty();
+    doneText_.clear();
     if (goDisabled_)
         parts_.SetGoEnabled(true);
     statusSet_ = goDisabled_ = false;
@@ -380,11 +440,13 @@ void Tfrm_Space::Check() {
     if (!letter)
         return;
     SetStatus(form::kCalculating);
+    const auto start = std::chrono::steady_clock::now();
     // The fresh base replaces the current one only when the walk has succeeded: a drive that
     // is gone fails the command, and a walk the user stopped ends it, with the list as it was.
     auto scanned = ScanWithProgress(*letter);
     if (!scanned)
         return;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     DB_Current = std::move(scanned);
     ForgetSnapshot();
     // A baseline file that could not be read fails the Check by its own message rather than
@@ -393,7 +455,8 @@ void Tfrm_Space::Check() {
         ShowChanges(); // against the stand-in: no rows of an older report stay
         ReadBaseline(*letter);
     }
-    ShowChanges();
+    const std::optional<std::size_t> changed = ShowChanges();
+    SetDoneText(form::CheckedText(*letter, DB_Current->size(), changed, took.count()));
     RecordCheck(*letter);
 }
 
@@ -440,7 +503,8 @@ void Tfrm_Space::LoadNamed(const std::string& file) {
     auto loaded = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
     DB_Current = std::move(loaded);
     ForgetSnapshot();
-    ShowChanges();
+    const std::optional<std::size_t> changed = ShowChanges();
+    SetDoneText(form::LoadedText(file, DB_Current->size(), changed));
 }
 
 void Tfrm_Space::SaveAs() {
@@ -456,6 +520,7 @@ void Tfrm_Space::SaveAs() {
     LastDir = form::FolderOf(*file);
     DB_Current->UseMeasure(measure_);
     DB_Current->SaveToFile(*file, services_.writeFaults);
+    SetDoneText(form::SavedText(*file, DB_Current->size()));
 }
 
 namespace {
@@ -489,9 +554,11 @@ void Tfrm_Space::SaveAsDefault() {
         return;
     SetStatus(form::kSaving);
     DB_Current->UseMeasure(measure_);
-    DB_Current->SaveToFile(services_.places.BaselinePath(*letter), services_.writeFaults);
+    const std::string baselineFile = services_.places.BaselinePath(*letter);
+    DB_Current->SaveToFile(baselineFile, services_.writeFaults);
     ForgetSnapshot();
     ReadBaseline(*letter);
+    SetDoneText(form::BaselineSavedText(*letter, baselineFile, DB_Current->size()));
 }
 
 // ---- Help and the maker link ----------------------------------------------------------------
@@ -510,7 +577,7 @@ void Tfrm_Space::OpenMakersPage() {
 
 // The rows go to the list in one step rather than one by one, so that a report of a million
 // folders appears at once; the list fits its "Folder" column to what is left beside "Change".
-void Tfrm_Space::ShowChanges() {
+std::optional<std::size_t> Tfrm_Space::ShowChanges() {
     parts_.ClearRows();
     unreadable_ = database::UnreadableIndex(DB_Current->Unreadable());
     TDataBase& baseline = snapshotBase_ ? *snapshotBase_ : *DB_Default;
@@ -529,9 +596,13 @@ void Tfrm_Space::ShowChanges() {
     std::vector<report::Row> rows = report::CompareBases(baseline, *DB_Current, &excludedOneSide);
     if (snapshotBase_ && !rows.empty())
         rows.front().caption = report::HeadingCaption(comparisonHeading_);
+    // The heading, the separator and the total stand around the changed folders.
+    const std::optional<std::size_t> changed =
+        rows.empty() ? std::nullopt : std::optional(rows.size() - 3);
     list_.SetRows(std::move(rows));
     ShowListRows();
     ShowListNote(excludedOneSide);
+    return changed;
 }
 
 void Tfrm_Space::ShowListRows() {
@@ -545,17 +616,11 @@ void Tfrm_Space::ShowListRows() {
     parts_.SetSortIndicator(sorted ? list_.SortColumn() : -1, descending);
 }
 
-// The file format has no room for folders that could not be read, so the window tells how many
-// there were beside the list, and the list marks their rows. Folders that only one of the two
-// bases left out by its exclusions show no change, and the same line says so.
+// The file format has no room for folders that could not be read, so the window names them
+// beside the list, and the list marks the rows of those that changed. Folders that only one of
+// the two bases left out by its exclusions show no change, and the same line says so.
 void Tfrm_Space::ShowListNote(std::uint64_t excludedOneSide) {
-    const std::size_t count = DB_Current->Unreadable().size();
-    std::string note;
-    if (count == 1)
-        note = "1 folder could not be read; it counts 0 bytes (marked in the list).";
-    else if (count > 1)
-        note = std::to_string(count) +
-               " folders could not be read; they count 0 bytes (marked in the list).";
+    std::string note = form::UnreadableText(DB_Current->Unreadable());
     if (excludedOneSide > 0)
         note += (note.empty() ? "" : " ") + report::ExcludedOneSideText(excludedOneSide);
     parts_.SetUnreadableNote(note);

@@ -48,6 +48,19 @@ inline constexpr int kShowHidden = 0;
 inline constexpr const char* kReadingHistory = "Reading the drive's history...";
 // What the window says when drive `letter`'s history holds no snapshot to show.
 [[nodiscard]] std::string NoHistoryText(char letter);
+// What the status line says once a command has done its work: "Checked drive c: 12,345 folders
+// walked, 17 changed, in 3.2 s". `changed` is none when there was no baseline to compare with.
+[[nodiscard]] std::string CheckedText(char letter, std::uint64_t folders,
+                                      std::optional<std::size_t> changed, double seconds);
+[[nodiscard]] std::string LoadedText(const std::string& file, std::uint64_t folders,
+                                     std::optional<std::size_t> changed);
+[[nodiscard]] std::string SavedText(const std::string& file, std::uint64_t folders);
+[[nodiscard]] std::string BaselineSavedText(char letter, const std::string& file,
+                                            std::uint64_t folders);
+// What the line beside the list says of the folders a walk could not read: how many, and the
+// first two by name, since a folder whose count did not change has no row to mark. Empty for
+// none.
+[[nodiscard]] std::string UnreadableText(const std::vector<database::UnreadableFolder>& folders);
 // The error told when a Check's walk could not be added to drive `letter`'s history.
 [[nodiscard]] std::string NotRecordedText(char letter, const std::string& reason);
 
@@ -165,7 +178,9 @@ private:
     void RunAnyTime(const std::function<void()>& body);
     [[nodiscard]] std::optional<std::string> Attempt(const std::function<void()>& body);
 
-    void ShowChanges();
+    // Shows the comparison of DB_Current with the baseline; returns how many folders changed,
+    // none when there is no baseline to compare with.
+    std::optional<std::size_t> ShowChanges();
     void ShowListRows();
     // The folder on this machine that the changed folder of shown row `row` stands for; it
     // must be there.
@@ -175,6 +190,8 @@ private:
     [[nodiscard]] std::string DriveRootOfRow(int row) const;
 
     void SetStatus(const char* text);
+    // What the status line says when the running command ends without a failure.
+    void SetDoneText(std::string text) { doneText_ = std::move(text); }
     void DisableGo();
     [[nodiscard]] std::optional<char> ChosenLetter() const;
     // Fills the drive box with the drives `letters`, choosing `keep` when it is among them,
@@ -218,6 +235,9 @@ private:
     bool closePending_ = false;
     // What the running command changed that its closing steps must put back.
     bool statusSet_ = false;
+    std::string doneText_;
+    // Whether the status line still tells what an earlier command did.
+    bool doneShown_ = false;
     bool goDisabled_ = false;
     // The rows of the last report, in the order the user sorted them.
     TResultList list_;

@@ -74,6 +74,27 @@ std::int64_t SizeOf(const TDataBase& base, std::string_view folder) {
     return -1;
 }
 
+// `status` with the seconds a Check took written as "#": the clock is no part of what a test
+// can know.
+std::string WithoutSeconds(std::string status) {
+    const std::size_t in = status.rfind(", in ");
+    if (status.starts_with("Checked drive ") && in != std::string::npos && status.ends_with(" s"))
+        status.replace(in + 5, status.size() - in - 7, "#");
+    return status;
+}
+
+std::vector<std::string> WithoutSeconds(std::vector<std::string> statuses) {
+    for (std::string& status : statuses)
+        status = WithoutSeconds(std::move(status));
+    return statuses;
+}
+
+void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
 struct Entry {
     std::string folder;
     std::int64_t size;
@@ -332,7 +353,8 @@ TEST_F(FormTest, ChangingDriveReadsItsBaselineAnewAndForgetsTheCurrentBase) {
     EXPECT_EQ(Content(form.DefaultBase()), (BaseContent{"d time", {"d:"}, {3}}));
     EXPECT_EQ(form.CurrentBase(), nullptr);
     EXPECT_TRUE(parts_.rows.empty());
-    EXPECT_TRUE(parts_.statusHistory.empty());
+    // What the Check said belongs to the drive left behind.
+    EXPECT_EQ(parts_.statusHistory, std::vector<std::string>{""});
     EXPECT_EQ(form.LastFolder(), ProgramFolder());
 
     form.Act_SaveAsExecute();
@@ -395,6 +417,8 @@ struct CommandCase {
     bool lastDirMoves;
     bool listRebuilt;
     std::string shown; // the one dialog or box shown; "@" stands for LastDir before
+    // Every status text, the seconds of a Check written as "#"; "%E" stands for the folder the
+    // dialogs answer in, "%B" for drive c's baseline file.
     std::vector<std::string> statusHistory;
     bool goWhileOpen;
 };
@@ -500,120 +524,148 @@ TEST_P(CommandState, LeavesDatabasesFolderStatusAndCheckInTheirExpectedStates) {
     }
 
     ExpectShownOnce(test.shown, test.goWhileOpen);
-    EXPECT_EQ(parts_.statusHistory, test.statusHistory);
-    EXPECT_EQ(parts_.status, "");
+    std::vector<std::string> statuses = test.statusHistory;
+    for (std::string& status : statuses) {
+        ReplaceAll(status, "%E", Elsewhere());
+        ReplaceAll(status, "%B", BaselineFile('c'));
+    }
+    EXPECT_EQ(WithoutSeconds(parts_.statusHistory), statuses);
+    EXPECT_EQ(parts_.status, parts_.statusHistory.empty() ? "" : parts_.statusHistory.back());
     EXPECT_TRUE(parts_.goEnabled);
     EXPECT_TRUE(parts_.drivesEnabled);
     EXPECT_FALSE(form.Busy());
 }
 
 const std::string kCalc = form::kCalculating;
+// What a Check of the usual tree says when done: c:, docs and music, of which docs changed.
+const std::string kCheckedUsual = "Checked drive c: 3 folders walked, 1 changed, in # s";
 const std::string kLoad = form::kLoading;
 const std::string kSave = form::kSaving;
 const std::string kNothing = std::string("information: ") + form::kNothingToSave;
 const std::string kConfirm = std::string("confirm: ") + form::kSetAsDefault;
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandState,
-                         ::testing::Values(CommandCase{"Check",
-                                                       Command::Check,
-                                                       true,
-                                                       true,
-                                                       Current::Rescanned,
-                                                       false,
-                                                       false,
-                                                       true,
-                                                       "",
-                                                       {kCalc, ""},
-                                                       true},
-                                           CommandCase{"LoadConfirmed",
-                                                       Command::Load,
-                                                       true,
-                                                       true,
-                                                       Current::Loaded,
-                                                       false,
-                                                       true,
-                                                       true,
-                                                       "open: @",
-                                                       {kLoad, ""},
-                                                       false},
-                                           CommandCase{"LoadCancelled",
-                                                       Command::Load,
-                                                       true,
-                                                       false,
-                                                       Current::Unchanged,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       "open: @",
-                                                       {kLoad, ""},
-                                                       false},
-                                           CommandCase{"SaveAsConfirmed",
-                                                       Command::SaveAs,
-                                                       true,
-                                                       true,
-                                                       Current::Unchanged,
-                                                       false,
-                                                       true,
-                                                       false,
-                                                       "save: @",
-                                                       {kSave, ""},
-                                                       false},
-                                           CommandCase{"SaveAsCancelled",
-                                                       Command::SaveAs,
-                                                       true,
-                                                       false,
-                                                       Current::Unchanged,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       "save: @",
-                                                       {kSave, ""},
-                                                       false},
-                                           CommandCase{"SaveAsDefaultConfirmed",
-                                                       Command::SaveAsDefault,
-                                                       true,
-                                                       true,
-                                                       Current::Unchanged,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       kConfirm,
-                                                       {kSave, ""},
-                                                       true},
-                                           CommandCase{"SaveAsDefaultCancelled",
-                                                       Command::SaveAsDefault,
-                                                       true,
-                                                       false,
-                                                       Current::Unchanged,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       kConfirm,
-                                                       {},
-                                                       true},
-                                           CommandCase{"SaveAsWithoutCurrent",
-                                                       Command::SaveAs,
-                                                       false,
-                                                       true,
-                                                       Current::Absent,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       kNothing,
-                                                       {},
-                                                       true},
-                                           CommandCase{"SaveAsDefaultWithoutCurrent",
-                                                       Command::SaveAsDefault,
-                                                       false,
-                                                       true,
-                                                       Current::Absent,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       kNothing,
-                                                       {},
-                                                       true}),
-                         CaseName<CommandCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandState,
+    ::testing::Values(CommandCase{"Check",
+                                  Command::Check,
+                                  true,
+                                  true,
+                                  Current::Rescanned,
+                                  false,
+                                  false,
+                                  true,
+                                  "",
+                                  {kCalc, kCheckedUsual},
+                                  true},
+                      CommandCase{"LoadConfirmed",
+                                  Command::Load,
+                                  true,
+                                  true,
+                                  Current::Loaded,
+                                  false,
+                                  true,
+                                  true,
+                                  "open: @",
+                                  {kLoad, "Loaded %Esaved.vnh: 1 folder, 2 changed"},
+                                  false},
+                      CommandCase{"LoadCancelled",
+                                  Command::Load,
+                                  true,
+                                  false,
+                                  Current::Unchanged,
+                                  false,
+                                  false,
+                                  false,
+                                  "open: @",
+                                  {kLoad, ""},
+                                  false},
+                      CommandCase{"SaveAsConfirmed",
+                                  Command::SaveAs,
+                                  true,
+                                  true,
+                                  Current::Unchanged,
+                                  false,
+                                  true,
+                                  false,
+                                  "save: @",
+                                  {kSave, "Saved %Eout.vnh (3 folders)"},
+                                  false},
+                      CommandCase{"SaveAsCancelled",
+                                  Command::SaveAs,
+                                  true,
+                                  false,
+                                  Current::Unchanged,
+                                  false,
+                                  false,
+                                  false,
+                                  "save: @",
+                                  {kSave, ""},
+                                  false},
+                      CommandCase{"SaveAsDefaultConfirmed",
+                                  Command::SaveAsDefault,
+                                  true,
+                                  true,
+                                  Current::Unchanged,
+                                  true,
+                                  false,
+                                  false,
+                                  kConfirm,
+                                  {kSave, "Baseline of drive c: saved to %B (3 folders)"},
+                                  true},
+                      CommandCase{"SaveAsDefaultCancelled",
+                                  Command::SaveAsDefault,
+                                  true,
+                                  false,
+                                  Current::Unchanged,
+                                  false,
+                                  false,
+                                  false,
+                                  kConfirm,
+                                  {""}, // the Check's word goes with the next command
+                                  true},
+                      CommandCase{"SaveAsWithoutCurrent",
+                                  Command::SaveAs,
+                                  false,
+                                  true,
+                                  Current::Absent,
+                                  false,
+                                  false,
+                                  false,
+                                  kNothing,
+                                  {},
+                                  true},
+                      CommandCase{"SaveAsDefaultWithoutCurrent",
+                                  Command::SaveAsDefault,
+                                  false,
+                                  true,
+                                  Current::Absent,
+                                  false,
+                                  false,
+                                  false,
+                                  kNothing,
+                                  {},
+                                  true}),
+    CaseName<CommandCase>);
+
+// The status line's word on a command that is done: counts grouped by threes, one folder
+// singular, no count of changes without a baseline, seconds to a tenth.
+TEST(StatusText, SaysWhatACommandDid) {
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {form::CheckedText('c', 12345, 17, 3.24),
+         "Checked drive c: 12,345 folders walked, 17 changed, in 3.2 s"},
+        {form::CheckedText('d', 1, std::nullopt, 0.04),
+         "Checked drive d: 1 folder walked, in 0.0 s"},
+        {form::LoadedText("x.vnh", 2, 0), "Loaded x.vnh: 2 folders, 0 changed"},
+        {form::LoadedText("x.vnh", 1000, std::nullopt), "Loaded x.vnh: 1,000 folders"},
+        {form::SavedText("out.vnh", 1), "Saved out.vnh (1 folder)"},
+        {form::BaselineSavedText('c', "c.vnh", 1234567),
+         "Baseline of drive c: saved to c.vnh (1,234,567 folders)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
+}
 
 // An installed copy's program folder is the system's (/usr/bin): its dialogs start where the
 // user's baselines are, or before the first one is saved, in the nearest folder above that.
@@ -715,7 +767,8 @@ TEST_F(FormTest, AFileGivenOnTheCommandLineLoadsAsLoadDoes) {
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(form.LastFolder(), Elsewhere());
     EXPECT_TRUE(parts_.shown.empty()) << parts_.shown.front();
-    EXPECT_EQ(parts_.statusHistory.back(), "");
+    EXPECT_EQ(parts_.statusHistory.back(),
+              "Loaded " + Elsewhere() + "given.vnh: 3 folders, 1 changed");
 
     ForgetShown();
     form.LoadFile(Elsewhere() + "gone.vnh");
@@ -753,7 +806,8 @@ TEST_F(FormTest, DuringACheckOtherCommandsAreIgnoredAndHelpWorks) {
 
     ASSERT_GT(pumps, 0);
     EXPECT_FALSE(drivesDuring);
-    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{kCalc, ""}));
+    EXPECT_EQ(WithoutSeconds(parts_.statusHistory),
+              (std::vector<std::string>{kCalc, kCheckedUsual}));
     EXPECT_TRUE(parts_.shown.empty());
     EXPECT_EQ(shell_.size(), 1U);
     EXPECT_EQ(parts_.rows, UsualRows());
@@ -896,6 +950,9 @@ TEST_P(CheckDuringDialog, F9DoesNothingWhileLoadOrSaveAsRuns) {
         form.Act_GoExecute(); // and the handler itself would ignore it
     };
     const std::string expected = GetParam() == Command::Load ? kLoad : kSave;
+    const std::string done = GetParam() == Command::Load
+                                 ? "Loaded " + Elsewhere() + "saved.vnh: 1 folder, 2 changed"
+                                 : "Saved " + Elsewhere() + "out.vnh (3 folders)";
 
     if (GetParam() == Command::Load)
         form.Act_LoadExecute();
@@ -903,7 +960,7 @@ TEST_P(CheckDuringDialog, F9DoesNothingWhileLoadOrSaveAsRuns) {
         form.Act_SaveAsExecute();
 
     EXPECT_EQ(parts_.goWhileOpen, std::vector<bool>{false});
-    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{expected, ""}));
+    EXPECT_EQ(parts_.statusHistory, (std::vector<std::string>{expected, done}));
     EXPECT_TRUE(parts_.goEnabled);
 }
 
@@ -1233,8 +1290,8 @@ TEST_F(FormTest, ACheckOfADriveThatIsGoneFailsAndReplacesNothing) {
 }
 
 // The file has no room for folders that could not be read; the window marks their rows and
-// tells how many there were beside the list.
-TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
+// names them beside the list.
+TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndNamed) {
     WriteFile(BaselineFile('c'),
               DatabaseText("base time",
                            {{"c:\\docs\\old", 5}, {"c:\\docs", 90}, {"c:\\music", 40}, {"c:", 0}}));
@@ -1246,8 +1303,7 @@ TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
                                                   {"c:\\docs", "-90", true},
                                                   {report::kSeparator, ""},
                                                   {"Total:", "-95"}}));
-    EXPECT_EQ(parts_.unreadableNote,
-              "1 folder could not be read; it counts 0 bytes (marked in the list).");
+    EXPECT_EQ(parts_.unreadableNote, "1 folder could not be read; it counts 0 bytes: c:\\docs.");
 
     lockedName_.clear();
     WriteUsualBaseline();
@@ -1255,6 +1311,40 @@ TEST_F(FormTest, FoldersThatCouldNotBeReadAreMarkedAndCounted) {
     form.Act_GoExecute();
     EXPECT_EQ(parts_.rows, UsualRows());
     EXPECT_EQ(parts_.unreadableNote, "");
+}
+
+// A folder that could not be read and held nothing before has no change and so no row: the line
+// beside the list is where the user finds it.
+TEST_F(FormTest, AnUnreadableFolderWithoutARowIsNamedBesideTheList) {
+    WriteFile(BaselineFile('c'),
+              DatabaseText("base time",
+                           {{"c:\\docs", 90}, {"c:\\music", 40}, {"c:\\empty", 0}, {"c:", 0}}));
+    fs::create_directories(tree_.path() / "empty");
+    lockedName_ = "empty";
+    Start().Act_GoExecute();
+    EXPECT_EQ(parts_.rows, UsualRows());
+    EXPECT_EQ(parts_.unreadableNote, "1 folder could not be read; it counts 0 bytes: c:\\empty.");
+}
+
+TEST(FormTexts, UnreadableFoldersAreCountedAndTheFirstTwoNamed) {
+    const auto folders = [](std::vector<std::string> paths) {
+        std::vector<database::UnreadableFolder> unreadable;
+        for (std::string& path : paths)
+            unreadable.push_back({std::move(path), "/host", EACCES});
+        return unreadable;
+    };
+    const struct {
+        std::vector<std::string> paths;
+        std::string text;
+    } cases[] = {
+        {{}, ""},
+        {{"c:\\a"}, "1 folder could not be read; it counts 0 bytes: c:\\a."},
+        {{"c:\\a", "c:\\b"}, "2 folders could not be read; they count 0 bytes: c:\\a and c:\\b."},
+        {{"c:\\a", "c:\\b", "c:\\c"},
+         "3 folders could not be read; they count 0 bytes: c:\\a, c:\\b and 1 more."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(form::UnreadableText(folders(c.paths)), c.text);
 }
 
 // Check walks with the drive's ignore file beside its baseline; a folder the baseline holds and
@@ -1701,7 +1791,8 @@ TEST_F(HistoryTest, CompareNamesADamagedSnapshotAndAnEmptyHistory) {
 }
 
 // Subtree totals: each folder near the root with the change of all it holds. Baseline and file
-// have a\x\deep (+30) below a\x (+20) below A (+5), and b (-5): 50 in all.
+// have a\x\deep (+30) below a\x (+20) below A (+5), and b (-5): 50 in all. The drive's root has
+// no row at any depth: its subtree is the total, so the rows of level 1 add up to the total.
 TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
     fs::create_directories(tree_.path() / "A" / "x" / "deep");
     WriteFile(
@@ -1730,14 +1821,9 @@ TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
         std::optional<int> depth;
         std::vector<TListRow> folders;
     } views[] = {
-        {1, {{"c:", "+50"}, {"c:\\a", "+55"}, {"c:\\b", "-5"}}},
-        {2, {{"c:", "+50"}, {"c:\\a", "+55"}, {"c:\\a\\x", "+50"}, {"c:\\b", "-5"}}},
-        {5,
-         {{"c:", "+50"},
-          {"c:\\a", "+55"},
-          {"c:\\a\\x", "+50"},
-          {"c:\\a\\x\\deep", "+30"},
-          {"c:\\b", "-5"}}},
+        {1, {{"c:\\a", "+55"}, {"c:\\b", "-5"}}},
+        {2, {{"c:\\a", "+55"}, {"c:\\a\\x", "+50"}, {"c:\\b", "-5"}}},
+        {5, {{"c:\\a", "+55"}, {"c:\\a\\x", "+50"}, {"c:\\a\\x\\deep", "+30"}, {"c:\\b", "-5"}}},
     };
     for (const auto& view : views) {
         SCOPED_TRACE(*view.depth);
@@ -1749,30 +1835,26 @@ TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
         EXPECT_EQ(form_->SubtreeDepth(), view.depth);
     }
 
-    // Sorted by change, the largest first, and by name; the total stays last.
+    // Sorted by change, the largest first, then reversed; the total stays last.
     form_->ListView_ShowSubtrees(1);
     form_->ListView_ColumnClick(1);
-    EXPECT_EQ(Captions(), (std::vector<std::string>{heading, "c:\\a", "c:", "c:\\b",
-                                                    report::kSeparator, "Total:"}));
-    form_->ListView_ColumnClick(0);
-    EXPECT_EQ(Captions(), (std::vector<std::string>{heading, "c:", "c:\\a", "c:\\b",
-                                                    report::kSeparator, "Total:"}));
+    EXPECT_EQ(Captions(),
+              (std::vector<std::string>{heading, "c:\\a", "c:\\b", report::kSeparator, "Total:"}));
+    form_->ListView_ColumnClick(1);
+    EXPECT_EQ(Captions(),
+              (std::vector<std::string>{heading, "c:\\b", "c:\\a", report::kSeparator, "Total:"}));
 
     // A subtree's row opens and copies its folder, in its letter case on the disk.
     const std::string a = (fs::canonical(tree_.path()) / "A").string();
     form_->ListView_CopyPath(2);
     EXPECT_EQ(parts_.clipboard, a);
-    form_->ListView_OpenFolder(1);
     form_->ListView_OpenFolder(2);
-    EXPECT_EQ(shell_, (std::vector<ShellCall>{
-                          {fs::canonical(tree_.path()).string(), "", "", form::kShowNormal},
-                          {a, "", "", form::kShowNormal}}));
+    EXPECT_EQ(shell_, (std::vector<ShellCall>{{a, "", "", form::kShowNormal}}));
 
     // The view stays through the next load and a drive's empty list, until switched back.
-    form_->ListView_ColumnClick(0);
-    form_->ListView_ColumnClick(0); // the report's order again
+    form_->ListView_ColumnClick(1); // the report's order again
     form_->Act_LoadExecute();
-    EXPECT_EQ(parts_.rows[1], (TListRow{"c:", "+50"}));
+    EXPECT_EQ(parts_.rows[1], (TListRow{"c:\\a", "+55"}));
     EXPECT_EQ(form_->SubtreeDepth(), 1);
     form_->ListView_ShowSubtrees(std::nullopt);
     EXPECT_EQ(parts_.rows, own);

@@ -628,24 +628,25 @@ TEST_F(WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
         const std::unique_ptr<QMenu> menu(w.MakeListMenu(-1));
         choices(menu.get())[1]->trigger(); // 1 level below the drive
     }
+    // The drive's root has no row: its subtree is the total.
     EXPECT_EQ(captions(),
-              (std::vector<QString>{heading, "c:", "c:\\docs", report::kSeparator, "Total:"}));
-    EXPECT_EQ(w.Model().index(2, 1).data().toString(), "+30");
-    EXPECT_EQ(w.Model().index(4, 1).data().toString(), "+30");
+              (std::vector<QString>{heading, "c:\\docs", report::kSeparator, "Total:"}));
+    EXPECT_EQ(w.Model().index(1, 1).data().toString(), "+30");
+    EXPECT_EQ(w.Model().index(3, 1).data().toString(), "+30");
 
     QHeaderView* header = w.ListView->header();
     const QPoint onChange(header->sectionViewportPosition(1) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onChange);
     EXPECT_EQ(header->sortIndicatorSection(), 1);
-    EXPECT_EQ(captions()[2], "c:\\docs");
+    EXPECT_EQ(captions()[1], "c:\\docs");
     const std::string docs = (fs::canonical(tree_.path()) / "docs").string();
-    const std::unique_ptr<QMenu> rowMenu(w.MakeListMenu(2));
+    const std::unique_ptr<QMenu> rowMenu(w.MakeListMenu(1));
     rowMenu->actions()[1]->trigger(); // Copy path
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(docs));
     EXPECT_TRUE(choices(rowMenu.get())[1]->isChecked());
 
     QTest::keyClick(w.ListView, Qt::Key_F9); // kept through the next check
-    EXPECT_EQ(w.Model().rowCount(), 5);
+    EXPECT_EQ(w.Model().rowCount(), 4);
     EXPECT_EQ(w.Form().SubtreeDepth(), 1);
     choices(rowMenu.get())[0]->trigger();
     EXPECT_EQ(w.Form().SubtreeDepth(), std::nullopt);

@@ -703,7 +703,10 @@ TEST_F(Win32WindowTest, BoxesShowTheirTextsCaptionsAndButtons) {
         EXPECT_EQ(answer.seen.size(), 1u);
     }
     EXPECT_NE(testsupport::ReadFile(baseline), before);
-    EXPECT_EQ(StatusText(w.StatusBar), "");
+    // The status bar says where the baseline went.
+    EXPECT_TRUE(StatusText(w.StatusBar)
+                    .starts_with("Baseline of drive c: saved to " + baseline.string() + " ("))
+        << StatusText(w.StatusBar);
 }
 
 // The file dialogs are real: the test types a name into the dialog's name field and presses OK.
@@ -733,7 +736,9 @@ TEST_F(Win32WindowTest, FileDialogsTakeTheTypedNameStartWhereTheLastOneEndedAndA
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1], (TListRow{"c:\\new", "+1,000"}));
     EXPECT_EQ(w.Form().LastFolder(), saved.string() + "\\");
-    EXPECT_EQ(StatusText(w.StatusBar), "");
+    EXPECT_TRUE(StatusText(w.StatusBar)
+                    .starts_with("Loaded " + (saved / "other.vnh").string() + ": 3 folders"))
+        << StatusText(w.StatusBar);
     EXPECT_TRUE(SendMessageW(w.ToolBar, TB_ISBUTTONENABLED, IDC_ACT_GO, 0));
 
     // A bare name is saved in the folder the last dialog ended in, with ".vnh" added.
@@ -1248,12 +1253,12 @@ TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
                      MAKELPARAM(-1, -1));
         EXPECT_EQ(choose.opened, 2);
     }
-    const std::vector<TListRow> subtrees = {
-        own[0], {"d:", "+30"}, {"d:\\docs", "+30"}, own[3], own[4]};
+    // The drive's root has no row: its subtree is the total.
+    const std::vector<TListRow> subtrees = {own[0], {"d:\\docs", "+30"}, own[3], own[4]};
     EXPECT_EQ(ListRows(w.ListView), subtrees);
     {
         TMenuChooser choose(L'p'); // Copy path of the subtree's row
-        ListView_SetItemState(w.ListView, 2, LVIS_FOCUSED | LVIS_SELECTED,
+        ListView_SetItemState(w.ListView, 1, LVIS_FOCUSED | LVIS_SELECTED,
                               LVIS_FOCUSED | LVIS_SELECTED);
         SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
                      MAKELPARAM(-1, -1));
