@@ -21,6 +21,7 @@
 #include "database/TDataBase.h"
 #include "database/Walk.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/FindOnDisk.h"
 #include "platform/LineReader.h"
 #include "platform/Platform.h"
 #include "platform/win32/Wide.h"
@@ -441,3 +442,30 @@ TEST(WindowsFailureTexts, AreTheSystemsOwnWords) {
         EXPECT_EQ(platform::ErrorText(error), platform::win32::ErrorText(*code));
     }
 }
+
+namespace {
+
+// Open folder and Copy path look a folder up on the disk: a path of more than 260 characters
+// must be found as any other.
+TEST(WindowsPaths, AFolderOfAPathOfAnyLengthIsFoundOnTheDisk) {
+    const testsupport::TempFolder root;
+    std::string stored = "t:", below;
+    for (char letter = 'a'; letter < 'a' + 12; ++letter) {
+        const std::string name(30, letter);
+        stored += "\\" + name;
+        below += "\\" + name;
+    }
+    platform::CreateFolders(root.path().string() + below + "\\");
+    ASSERT_TRUE(platform::FolderExists(root.path().string() + below));
+    // A folder that is gone would be joined from its stored names: only a lookup that finds it
+    // tells it is there.
+    const std::optional<std::string> found =
+        platform::FindFolderOnDisk(root.path().string(), below);
+    ASSERT_TRUE(found.has_value()) << "not found: " << below;
+    EXPECT_GT(found->size(), 260u);
+    EXPECT_TRUE(found->ends_with(below)) << *found;
+    platform::FolderFinder finder(root.path().string());
+    EXPECT_EQ(platform::HostPathOf(root.path().string(), stored, finder), *found);
+}
+
+} // namespace

@@ -8,6 +8,10 @@
 #include "platform/Backslashes.h"
 #include "platform/Platform.h"
 
+#ifdef _WIN32
+#include "platform/win32/Wide.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -25,9 +29,19 @@ std::string Utf8Of(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
+// The form of `path` the system takes at any length: on Windows the "\\?\" form, without
+// which a path of more than 260 characters is not found.
+fs::path AnyLength(const fs::path& path) {
+#ifdef _WIN32
+    return fs::path(win32::LongPath(Utf8Of(path)));
+#else
+    return path;
+#endif
+}
+
 bool IsFolder(const fs::path& path) {
     std::error_code error;
-    return fs::is_directory(fs::symlink_status(path, error));
+    return fs::is_directory(fs::symlink_status(AnyLength(path), error));
 }
 
 std::vector<std::string_view> Names(std::string_view stored) {
@@ -79,7 +93,8 @@ const FolderFinder::Listing& FolderFinder::ListingOf(const fs::path& parent) {
         listings_.clear();
     Listing& listing = listings_[key];
     std::error_code error;
-    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(AnyLength(parent), error), end; !error && it != end;
+         it.increment(error)) {
         std::string entryName = Utf8Of(it->path().filename());
         sawBackslashName_ = sawBackslashName_ || entryName.find('\\') != std::string::npos;
         listing[FoldCase(entryName)].push_back(std::move(entryName));
