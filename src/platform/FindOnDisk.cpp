@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "platform/Backslashes.h"
+#include "platform/Folder.h"
 #include "platform/Platform.h"
-
-#ifdef _WIN32
-#include "platform/win32/Wide.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -29,19 +26,14 @@ std::string Utf8Of(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
-// The form of `path` the system takes at any length: on Windows the "\\?\" form, without
-// which a path of more than 260 characters is not found.
-fs::path AnyLength(const fs::path& path) {
-#ifdef _WIN32
-    return fs::path(win32::LongPath(Utf8Of(path)));
-#else
-    return path;
-#endif
-}
-
 bool IsFolder(const fs::path& path) {
+#ifdef _WIN32
+    // The C library's status calls take no path past 260 characters, in any form.
+    return FolderExists(Utf8Of(path));
+#else
     std::error_code error;
-    return fs::is_directory(fs::symlink_status(AnyLength(path), error));
+    return fs::is_directory(fs::symlink_status(path, error));
+#endif
 }
 
 std::vector<std::string_view> Names(std::string_view stored) {
@@ -92,12 +84,16 @@ const FolderFinder::Listing& FolderFinder::ListingOf(const fs::path& parent) {
     if (listings_.size() >= kMostListings)
         listings_.clear();
     Listing& listing = listings_[key];
-    std::error_code error;
-    for (fs::directory_iterator it(AnyLength(parent), error), end; !error && it != end;
-         it.increment(error)) {
-        std::string entryName = Utf8Of(it->path().filename());
-        sawBackslashName_ = sawBackslashName_ || entryName.find('\\') != std::string::npos;
-        listing[FoldCase(entryName)].push_back(std::move(entryName));
+    // Listed as a walk lists, relative to the open folder: the C library's listing takes no
+    // path past 260 characters on Windows.
+    int error = 0;
+    const OpenFolder folder = OpenFolder::Open(Utf8Of(parent), error);
+    if (folder.valid()) {
+        (void)folder.List([&](const FolderEntry& entry) {
+            std::string entryName(entry.name);
+            sawBackslashName_ = sawBackslashName_ || entryName.find('\\') != std::string::npos;
+            listing[FoldCase(entryName)].push_back(std::move(entryName));
+        });
     }
     for (auto& [folded, names] : listing)
         std::sort(names.begin(), names.end());

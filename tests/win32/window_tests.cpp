@@ -543,7 +543,10 @@ TEST_F(Win32WindowTest, F9ChecksAndTheListShowsTheReportRows) {
         {"Total:", "+10"},
     };
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(StatusText(w.StatusBar), "");
+    // The status line says what was done; the walk's time is the clock's.
+    EXPECT_TRUE(
+        StatusText(w.StatusBar).starts_with("Checked drive c: 2 folders walked, 1 changed, in "))
+        << StatusText(w.StatusBar);
     EXPECT_NE(w.Form().CurrentBase(), nullptr);
 
     // "Folder" fills what "Change" leaves, also beside the scroll bar the rows brought.
