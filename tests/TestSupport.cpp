@@ -203,9 +203,9 @@ void ProgramFolder::LinkDrive(char letter, const fs::path& target) const {
     fs::create_symlink(target, path() / "drives" / std::string(1, letter));
 }
 
-const StuckFolders* NewStuckFolders() {
+const StuckFolders* NewStuckFolders(bool atRoot) {
     static auto* const all = new std::deque<StuckFolders>;
-    return &all->emplace_back();
+    return &all->emplace_back(atRoot);
 }
 
 std::optional<std::string> TestDrives::Root(char letter) const {

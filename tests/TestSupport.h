@@ -89,6 +89,16 @@ private:
 // it outlives the walk that gave it up.
 class StuckFolders final : public platform::FolderSource {
 public:
+    // `atRoot`: the walk's root is the folder that never answers.
+    explicit StuckFolders(bool atRoot = false) : atRoot_(atRoot) {}
+    [[nodiscard]] platform::OpenFolder OpenRoot(const std::string& hostPath,
+                                                int& error) const override {
+        if (!atRoot_)
+            return FolderSource::OpenRoot(hostPath, error);
+        Hold();
+        error = ENOENT;
+        return {};
+    }
     [[nodiscard]] platform::OpenFolder OpenChild(const platform::OpenFolder& parent,
                                                  std::string_view name, int& error) const override {
         if (name == "broken") {
@@ -98,10 +108,7 @@ public:
         }
         if (name != "stuck")
             return FolderSource::OpenChild(parent, name, error);
-        std::unique_lock lock(mutex_);
-        held_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
+        Hold();
         error = ENOENT;
         return {};
     }
@@ -116,10 +123,17 @@ public:
     }
 
 private:
+    void Hold() const {
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
     template <class Condition> void WaitUntil(Condition condition) const {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, condition);
     }
+    bool atRoot_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     mutable bool held_ = false;
@@ -127,7 +141,7 @@ private:
 };
 
 // A worker held by one of these outlives the walk that gave it up: they are never destroyed.
-[[nodiscard]] const StuckFolders* NewStuckFolders();
+[[nodiscard]] const StuckFolders* NewStuckFolders(bool atRoot = false);
 
 // Removes a tree of any depth, however long its paths (std::filesystem gives up on those).
 void RemoveTree(const std::filesystem::path& folder);

@@ -245,6 +245,25 @@ TEST_F(StoppingAStuckWalk, ACancelReturnsWhileAWorkerIsHeldInTheSystem) {
     }
 }
 
+// A drive whose root is a mount that never answers: Ctrl+C, a timeout or the window's Esc still
+// end the walk, since a worker, not the caller, waits for the root.
+TEST_F(StoppingAStuckWalk, ACancelReturnsWhileTheRootIsHeldInTheSystem) {
+    const testsupport::StuckFolders* stuckRoot = testsupport::NewStuckFolders(true);
+    database::WalkProgress progress;
+    platform::SetMessageHandler([&] {
+        if (stuckRoot->Held())
+            progress.cancel = true;
+    });
+    database::WalkOptions options;
+    options.source = stuckRoot;
+    options.progress = &progress;
+    EXPECT_THROW(database::Walk("c:", tree_.path().string(), options,
+                                [](std::string_view, std::uint64_t, std::uint64_t) {}),
+                 database::WalkCancelled);
+    EXPECT_TRUE(stuckRoot->Held());
+    stuckRoot->Release();
+}
+
 TEST_F(StoppingAStuckWalk, AFailureReturnsWhileAWorkerIsHeldInTheSystem) {
     WriteFile(tree_.path() / "b/broken/y", "1");
     database::WalkOptions options;

@@ -153,7 +153,9 @@ public:
         Node& top = nodes_.emplace_back();
         top.name = root;
         try {
-            ExpandRoot(top);
+            // A worker opens the root too: a root that never answers (a dead network or FUSE
+            // mount) must not keep the caller from giving the walk up on a cancel or a signal.
+            waiting_.push_back(Task{&top, nullptr, 0});
             RunPool();
             if (error_)
                 std::rethrow_exception(error_);
@@ -173,6 +175,8 @@ private:
     void ExpandRoot(Node& top) {
         int error = 0;
         platform::OpenFolder folder = source_.OpenRoot(host_, error);
+        if (Stopped())
+            return; // given up while the system held this worker
         if (!folder.valid())
             throw FolderFailure{&top, error};
         // Read in statements of their own: the listing below moves the folder away. The mount
@@ -316,6 +320,8 @@ private:
 
     void Visit(Task& task) {
         Node& node = *task.node;
+        if (node.parent == nullptr)
+            return ExpandRoot(node);
         int error = 0;
         platform::OpenFolder folder = task.parent
                                           ? source_.OpenChild(*task.parent, node.name, error)
@@ -521,7 +527,8 @@ private:
     std::size_t keptParentsBudget_ = 0;
     std::atomic<std::size_t> keptParents_{0};
     std::atomic<std::uint64_t> listed_{0};
-    platform::MountPlan mounts_; // set before the workers start
+    // Set by the worker that opens the root, before it queues any folder that reads it.
+    platform::MountPlan mounts_;
 
     std::mutex mutex_;
     std::condition_variable work_;
