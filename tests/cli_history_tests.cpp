@@ -303,8 +303,13 @@ TEST_F(CliTrend, AFoldersSeriesByItsStoredPathOrItsPathOnDisk) {
                              "2024-05-03T00:00:00Z\t2000\t2100\n"
                              "2024-05-04T00:00:00Z\t2500\t2600\n"
                              "2024-05-05T00:00:00Z\t3000\t3100\n";
-    for (const std::string& folder :
-         {std::string("t:\\logs"), std::string("T:\\logs\\"), (tree_.path() / "logs").string()}) {
+    std::vector<std::string> folders = {"t:\\logs", "T:\\logs\\", "t:/logs/",
+                                        (tree_.path() / "logs").string()};
+#ifdef _WIN32
+    // As Windows writes paths: any letter case, either separator.
+    folders.insert(folders.end(), {"T:\\LOGS", "t:/Logs"});
+#endif
+    for (const std::string& folder : folders) {
         SCOPED_TRACE(folder);
         const Result series = Run({"trend", "t", folder});
         ASSERT_EQ(series.status, 0) << series.err;

@@ -378,13 +378,19 @@ void DriveTrend(const history::Store& store, const std::vector<history::Snapshot
 // folder that is gone still resolves as far as its path is there.
 std::string StoredFolder(const Context& context, char letter, const std::string& folder) {
     const std::string drive = std::string(1, letter) + ":";
+    const std::optional<std::string> root = context.drives->Root(letter);
     if (folder.size() >= 2 && TCFile::DriveLetterOf(folder.substr(0, 2)) == letter) {
-        std::string stored = drive + folder.substr(2);
+        // Given as a walk stores it, or as Windows writes it (C:\DATA, c:/data): either
+        // separator, and on a drive that ignores letter case the names lowered as a walk does.
+        std::string rest = folder.substr(2);
+        std::replace(rest.begin(), rest.end(), '/', '\\');
+        std::string stored = drive;
+        database::StoredNameInto(
+            stored, rest, root ? database::NameCaseOf(*root) : database::NameCase::AsTheyAre);
         while (stored.size() > drive.size() && stored.back() == '\\')
             stored.pop_back();
         return stored;
     }
-    const std::optional<std::string> root = context.drives->Root(letter);
     if (!root)
         throw std::runtime_error("drive " + drive + " is linked to no folder: give " +
                                  Printable(folder) + " as a stored path, such as " + drive +
