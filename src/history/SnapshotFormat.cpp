@@ -230,7 +230,7 @@ void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder, bool marked) {
 // The operations of a delta, run-length merged as they are added.
 class DeltaWriter {
 public:
-    explicit DeltaWriter(const BodyLayout& layout) : layout_(layout), columns_(layout.columns) {}
+    explicit DeltaWriter(const BodyLayout& layout) : layout_(layout) {}
     // `value` is the new counts of an insertion, the differences of a resize; an inserted path
     // is written as the `shared` bytes it has in common with the path before it, then the rest.
     void Add(DeltaOperation op, const FolderCounts& value = {}, std::string_view path = {},
@@ -246,9 +246,9 @@ public:
         if (op == kInsert)
             payload_.Counts(value, layout_);
         if (op == kResize) {
-            if ((columns_ & kLengthColumn) != 0)
+            if ((layout_.columns & kLengthColumn) != 0)
                 payload_.Signed(value.length);
-            if ((columns_ & kDiskColumn) != 0)
+            if ((layout_.columns & kDiskColumn) != 0)
                 payload_.Signed(value.disk);
         }
     }
@@ -280,7 +280,6 @@ private:
         count_ = 0;
     }
     BodyLayout layout_;
-    std::uint8_t columns_;
     ByteWriter ops_;
     ByteWriter payload_;
     DeltaOperation op_ = kKeep;
