@@ -156,6 +156,7 @@ inline constexpr std::string_view kOutsidePrograms[] = {
     "desktop-file-validate",
     "dpkg-deb",
     "env",
+    "id",
     "prometheus-node-exporter",
     "promtool",
     "setpriv",

@@ -172,8 +172,15 @@ TEST_F(Package, AServiceWithoutHomeFindsTheBaselineOfItsUser) {
                              "NSS_WRAPPER_PASSWD='" +
                              (work_ / "passwd") + "' NSS_WRAPPER_GROUP='" + (work_ / "group") +
                              "' ";
+    // Without the stand-in user database the programs would write the real home of this
+    // account: where the preload does not take, there is nothing this test can show.
+    const ProcessResult who = RunInstalled("", bare + Program("id") + " -un");
+    if (who.out != "varnhold\n")
+        GTEST_SKIP() << "libnss_wrapper does not take effect here: id -un printed '" << who.out
+                     << "' " << who.err;
     const std::string tree = fs::canonical(tree_.path()).string();
-    ASSERT_EQ(RunInstalled("", bare + "{cli} drives add t " + tree).status, 0);
+    const ProcessResult added = RunInstalled("", bare + "{cli} drives add t " + tree);
+    ASSERT_EQ(added.status, 0) << added.out << added.err;
     EXPECT_TRUE(fs::is_symlink(account + "/.config/varnhold/drives/t"));
 
     const ProcessResult without = RunInstalled("", bare + "{cli} check t");
