@@ -42,6 +42,9 @@ set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/src/ui/win32/pictures/varnhold.ico
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/src/ui/win32/pictures/varnhold.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME varnhold.exe)
 set(CPACK_NSIS_MODIFY_PATH OFF)
+# Varnhold asks nothing of its user to be accepted: the installer goes from its welcome straight
+# to the folder, with no page of terms to agree to.
+set(CPACK_NSIS_LICENSE_PAGE "; no page of terms")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # Database files open in the window: a file type of their own, its icon the program's, and the
 # shell told so that Explorer shows it at once. The uninstaller takes it away again, but only

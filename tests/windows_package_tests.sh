@@ -59,6 +59,10 @@ fi
 
 # ---- The installer ----
 [[ -f "$setup" ]] || exit 1
+# Nothing to accept: no page of terms (CMake's stands in for a missing one).
+script=$(find "$work/packages" -name project.nsi -print -quit)
+[[ -f "$script" ]] || fail "cpack left no installer script"
+grep -q MUI_PAGE_LICENSE "$script" && fail "the installer shows a page of terms to accept"
 wineboot -i </dev/null >"$work/wineboot.log" 2>&1 || {
     cat "$work/wineboot.log" >&2
     echo "FAILED: cannot make a Wine prefix" >&2
