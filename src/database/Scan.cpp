@@ -22,7 +22,13 @@ std::unique_ptr<TDataBase> TDataBase::CreateScan(const std::string& root,
                                                std::uint64_t diskBytes) {
         base->Append(path, static_cast<Count>(bytes), static_cast<Count>(diskBytes));
     };
-    database::Walk(root, hostFolder, options, append, &base->unreadable_);
+    std::shared_ptr<database::FileDetails> details;
+    if (options.files) {
+        details = std::make_shared<database::FileDetails>();
+        details->keeping = *options.files;
+    }
+    database::Walk(root, hostFolder, options, append, &base->unreadable_, details.get());
+    base->details_ = std::move(details);
     return base;
 }
 

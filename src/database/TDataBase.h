@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/FileDetails.h"
 #include "database/FolderList.h"
 #include "database/Measure.h"
 #include "database/Walk.h"
@@ -72,6 +73,9 @@ public:
         void SetExclusions(std::vector<std::string> patterns) {
             base_->exclusions_ = std::move(patterns);
         }
+        void SetDetails(std::shared_ptr<const database::FileDetails> details) {
+            base_->details_ = std::move(details);
+        }
         [[nodiscard]] std::unique_ptr<TDataBase> Finish() { return std::move(base_); }
 
     private:
@@ -114,6 +118,11 @@ public:
     // The exclusion patterns the walk left folders out by, in order; empty for none. A
     // comparison with a base of other patterns tells the folders only one of them left out.
     [[nodiscard]] const std::vector<std::string>& Exclusions() const { return exclusions_; }
+    // What the walk kept below the folders (their files and owners); null for a base read from
+    // a database file, whose format has no room for it, or walked without it.
+    [[nodiscard]] const std::shared_ptr<const database::FileDetails>& Details() const {
+        return details_;
+    }
 
 private:
     TDataBase() = default;
@@ -139,4 +148,5 @@ private:
     std::optional<std::int64_t> moment_;
     std::vector<database::UnreadableFolder> unreadable_;
     std::vector<std::string> exclusions_;
+    std::shared_ptr<const database::FileDetails> details_;
 };

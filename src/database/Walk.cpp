@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -84,6 +85,7 @@ struct NamedFile {
     std::uint64_t device = 0;
     std::uint64_t id = 0;
     std::uint64_t allocated = 0;
+    std::uint32_t owner = platform::FolderEntry::kUnknownOwner;
     bool operator==(const NamedFile& other) const {
         return device == other.device && id == other.id;
     }
@@ -95,6 +97,33 @@ struct NamedFileHash {
     }
 };
 
+// A file a folder keeps by name.
+struct KeptName {
+    std::string name;
+    std::int64_t length = 0;
+    std::int64_t disk = 0;
+};
+
+// The bytes of one owner's files.
+struct OwnerSum {
+    std::uint32_t owner = 0;
+    std::uint64_t length = 0;
+    std::uint64_t disk = 0;
+};
+
+void AddTo(std::vector<OwnerSum>& sums, std::uint32_t owner, std::uint64_t length,
+           std::uint64_t disk) {
+    // A folder's files seldom have more than one or two owners: a search beats a map.
+    for (OwnerSum& sum : sums) {
+        if (sum.owner == owner) {
+            sum.length += length;
+            sum.disk += disk;
+            return;
+        }
+    }
+    sums.push_back({owner, length, disk});
+}
+
 // One folder of the tree being walked. Its sub-folders are consecutive nodes in listing order.
 struct Node {
     std::string name; // as the file system gives it
@@ -102,6 +131,10 @@ struct Node {
     std::uint64_t bytes = 0;           // unsigned: a sum wraps instead of overflowing
     std::uint64_t diskBytes = 0;       // of the files with one name only
     std::vector<NamedFile> namedFiles; // files that may have other names
+    // Kept only where the walk is asked for what lies below the folder.
+    std::uint32_t fileCount = 0;
+    std::vector<KeptName> kept;   // the largest files, largest first
+    std::vector<OwnerSum> owners; // of the files with one name only
     std::size_t firstChild = 0;
     std::size_t childCount = 0;
     int error = 0; // why this folder could not be read, or 0
@@ -134,9 +167,11 @@ const platform::FolderSource& FileSystem() {
 // the walk stopped when the system lets it go.
 class Walker : public std::enable_shared_from_this<Walker> {
 public:
-    Walker(const std::string& hostFolder, const WalkOptions& options)
-        : host_(hostFolder), source_(options.source ? *options.source : FileSystem()),
-          progress_(options.progress), exclusions_(options.exclusions),
+    Walker(const std::string& hostFolder, const WalkOptions& options,
+           std::optional<FileKeeping> keeping)
+        : host_(hostFolder), keeping_(keeping),
+          source_(options.source ? *options.source : FileSystem()), progress_(options.progress),
+          exclusions_(options.exclusions),
           nameCase_(options.nameCase.value_or(NameCaseOf(hostFolder))) {
         if (exclusions_ != nullptr && exclusions_->empty())
             exclusions_.reset();
@@ -149,7 +184,7 @@ public:
     }
 
     void Run(const std::string& root, const EntrySink& sink,
-             std::vector<UnreadableFolder>* unreadable) {
+             std::vector<UnreadableFolder>* unreadable, FileDetails* details) {
         Node& top = nodes_.emplace_back();
         top.name = root;
         try {
@@ -165,7 +200,7 @@ public:
         }
         if (Cancelled())
             throw WalkCancelled();
-        Emit(sink, unreadable);
+        Emit(sink, unreadable, details);
     }
 
     Walker(const Walker&) = delete;
@@ -208,9 +243,13 @@ private:
                 if (entry.fileId == 0)
                     diskSum += allocated;
                 else
-                    node.namedFiles.push_back({device, entry.fileId, allocated});
+                    node.namedFiles.push_back({device, entry.fileId, allocated, entry.owner});
+                if (keeping_)
+                    NoteFile(node, entry);
             },
             node.mounts);
+        if (keeping_)
+            KeepLargest(node.kept, keeping_->most);
         node.bytes = sum;
         // The folder's own room counts on the disk, as the room of its entries fills a drive too.
         node.diskBytes = diskSum + static_cast<std::uint64_t>(stat.allocated);
@@ -245,6 +284,34 @@ private:
         }
         listed_.fetch_add(leftAlone, std::memory_order_relaxed);
         work_.notify_all();
+    }
+
+    // Counts a file of `node`'s, keeps it by name while it is among the largest, and adds its
+    // bytes to its owner's (a file with other names adds its room where it is counted).
+    void NoteFile(Node& node, const platform::FolderEntry& entry) const {
+        ++node.fileCount;
+        if (keeping_->Keeps(entry.length, entry.allocated)) {
+            node.kept.push_back({std::string(entry.name), entry.length, entry.allocated});
+            if (node.kept.size() >= 2 * std::size_t{keeping_->most})
+                KeepLargest(node.kept, keeping_->most);
+        }
+        if (entry.owner != platform::FolderEntry::kUnknownOwner)
+            AddTo(node.owners, entry.owner, static_cast<std::uint64_t>(entry.length),
+                  entry.fileId == 0 ? static_cast<std::uint64_t>(entry.allocated) : 0);
+    }
+
+    // The `most` longest of `files`, longest first; ties by their room, then by name, so that
+    // the choice does not depend on the order of the listing.
+    static void KeepLargest(std::vector<KeptName>& files, std::size_t most) {
+        const auto larger = [](const KeptName& a, const KeptName& b) {
+            if (a.length != b.length)
+                return a.length > b.length;
+            return a.disk != b.disk ? a.disk > b.disk : a.name < b.name;
+        };
+        const std::size_t kept = std::min(files.size(), most);
+        std::partial_sort(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(kept),
+                          files.end(), larger);
+        files.resize(kept);
     }
 
     // The paths below the root that the exclusions are asked about for the sub-folders of one
@@ -447,7 +514,8 @@ private:
     }
 
     // Hands on the entries in post-order, building each path from its ancestors' names.
-    void Emit(const EntrySink& sink, std::vector<UnreadableFolder>* unreadable) {
+    void Emit(const EntrySink& sink, std::vector<UnreadableFolder>* unreadable,
+              FileDetails* details) {
         struct Frame {
             const Node* node;
             std::size_t nextChild;
@@ -459,6 +527,7 @@ private:
         std::vector<Frame> stack{{&nodes_.front(), 0, 0}};
         std::size_t emitted = 0;
         std::unordered_set<NamedFile, NamedFileHash> counted;
+        OwnerTotals owners(details);
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.nextChild < frame.node->childCount) {
@@ -467,22 +536,102 @@ private:
                 path.push_back('\\');
                 StoredNameInto(path, child.name, nameCase_);
                 stack.push_back({&child, 0, length});
+                owners.Enter(stack.size() - 1);
                 continue;
             }
-            if (frame.node->error != 0 && unreadable != nullptr)
-                unreadable->push_back({path, HostPath(*frame.node), frame.node->error});
-            std::uint64_t diskBytes = frame.node->diskBytes;
-            for (const NamedFile& file : frame.node->namedFiles) {
-                if (counted.insert(file).second)
+            const Node& node = *frame.node;
+            if (node.error != 0 && unreadable != nullptr)
+                unreadable->push_back({path, HostPath(node), node.error});
+            std::uint64_t diskBytes = node.diskBytes;
+            owners.Add(node.owners);
+            for (const NamedFile& file : node.namedFiles) {
+                if (counted.insert(file).second) {
                     diskBytes += file.allocated;
+                    owners.AddRoom(file.owner, file.allocated);
+                }
             }
-            sink(path, frame.node->bytes, diskBytes);
+            sink(path, node.bytes, diskBytes);
+            if (details != nullptr)
+                AddDetails(*details, static_cast<std::uint32_t>(emitted), node);
+            owners.Leave(static_cast<std::uint32_t>(emitted));
             path.resize(frame.pathLength);
             stack.pop_back();
             if (++emitted % kEntriesPerPump == 0)
                 platform::ProcessMessages();
         }
+        owners.Finish();
     }
+
+    static void AddDetails(FileDetails& details, std::uint32_t folder, const Node& node) {
+        details.fileCounts.push_back(node.fileCount);
+        for (const KeptName& file : node.kept)
+            details.kept.push_back({folder, file.name, file.length, file.disk});
+    }
+
+    // The sums per owner of the folders down to kOwnerDepth, gathered as the entries go out in
+    // post-order: a folder deeper down adds to its ancestor at that depth, and a folder at or
+    // above it passes its sums on to its parent when it goes out.
+    class OwnerTotals {
+    public:
+        explicit OwnerTotals(FileDetails* details) : details_(details) {
+            if (details_ != nullptr)
+                open_.emplace_back();
+        }
+        // A folder at `depth` comes in.
+        void Enter(std::size_t depth) {
+            depth_ = depth;
+            if (details_ != nullptr && depth <= kOwnerDepth)
+                open_.emplace_back();
+        }
+        void Add(const std::vector<OwnerSum>& sums) {
+            if (details_ == nullptr)
+                return;
+            for (const OwnerSum& sum : sums)
+                AddTo(open_.back(), sum.owner, sum.length, sum.disk);
+        }
+        void AddRoom(std::uint32_t owner, std::uint64_t disk) {
+            if (details_ != nullptr && owner != platform::FolderEntry::kUnknownOwner)
+                AddTo(open_.back(), owner, 0, disk);
+        }
+        // The folder `folder`, at the depth last entered, goes out.
+        void Leave(std::uint32_t folder) {
+            if (details_ != nullptr && depth_ <= kOwnerDepth) {
+                std::vector<OwnerSum> sums = std::move(open_.back());
+                open_.pop_back();
+                std::sort(sums.begin(), sums.end(),
+                          [](const OwnerSum& a, const OwnerSum& b) { return a.owner < b.owner; });
+                for (const OwnerSum& sum : sums) {
+                    details_->ownerBytes.push_back({folder, IndexOf(sum.owner),
+                                                    static_cast<std::int64_t>(sum.length),
+                                                    static_cast<std::int64_t>(sum.disk)});
+                    if (!open_.empty())
+                        AddTo(open_.back(), sum.owner, sum.length, sum.disk);
+                }
+            }
+            if (depth_ > 0)
+                --depth_;
+        }
+        // Names the owners, once each.
+        void Finish() {
+            if (details_ == nullptr)
+                return;
+            details_->owners.resize(numbers_.size());
+            for (const auto& [number, index] : numbers_) {
+                std::string name = platform::AccountName(number);
+                details_->owners[index] = name.empty() ? std::to_string(number) : std::move(name);
+            }
+        }
+
+    private:
+        std::uint32_t IndexOf(std::uint32_t number) {
+            return numbers_.try_emplace(number, static_cast<std::uint32_t>(numbers_.size()))
+                .first->second;
+        }
+        FileDetails* details_;
+        std::size_t depth_ = 0;
+        std::vector<std::vector<OwnerSum>> open_; // of the folders at or above the depth, open
+        std::unordered_map<std::uint32_t, std::uint32_t> numbers_;
+    };
 
     // `node` and its ancestors, the root first.
     static std::vector<const Node*> Lineage(const Node& node) {
@@ -519,6 +668,7 @@ private:
     }
 
     const std::string host_;
+    const std::optional<FileKeeping> keeping_; // none: the walk keeps nothing below the folder
     const platform::FolderSource& source_;
     WalkProgress* const progress_;
     std::shared_ptr<const Exclusions> exclusions_; // null: nothing is left out
@@ -543,8 +693,10 @@ private:
 } // namespace
 
 void Walk(const std::string& root, const std::string& hostFolder, const WalkOptions& options,
-          const EntrySink& sink, std::vector<UnreadableFolder>* unreadable) {
-    std::make_shared<Walker>(hostFolder, options)->Run(root, sink, unreadable);
+          const EntrySink& sink, std::vector<UnreadableFolder>* unreadable, FileDetails* details) {
+    const std::optional<FileKeeping> keeping =
+        details != nullptr ? std::optional<FileKeeping>(details->keeping) : std::nullopt;
+    std::make_shared<Walker>(hostFolder, options, keeping)->Run(root, sink, unreadable, details);
 }
 
 } // namespace database

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/FileDetails.h"
+
 namespace platform {
 class FolderSource;
 }
@@ -60,6 +62,8 @@ struct WalkOptions {
     // worker held inside the system may outlive the call.
     std::shared_ptr<const Exclusions> exclusions; // null: every folder is walked
     std::optional<NameCase> nameCase;             // none: the drive's own, NameCaseOf
+    // What a scan keeps below the folder (its files, their owners); none: only the folders.
+    std::optional<FileKeeping> files = FileKeeping{};
 };
 
 // Receives the entries in post-order: the stored path, the lengths of the folder's own files and
@@ -80,8 +84,12 @@ using EntrySink =
 // platform::FileError when the root cannot be opened, or when the system fails the walk itself (out
 // of handles or memory, an I/O error), since a base cut short would pass for a drive that shrank;
 // throws WalkCancelled when cancelled through the progress.
+// With `details`, the walk also counts each folder's files, keeps its largest by name (as
+// details->keeping says) and sums the bytes of each owner; the folders are numbered in the order
+// the sink receives them.
 void Walk(const std::string& root, const std::string& hostFolder, const WalkOptions& options,
-          const EntrySink& sink, std::vector<UnreadableFolder>* unreadable = nullptr);
+          const EntrySink& sink, std::vector<UnreadableFolder>* unreadable = nullptr,
+          FileDetails* details = nullptr);
 
 // Whether failing to open or list a folder with `error` means only that this one folder cannot
 // be read (permission denied, gone, not a folder any more), so the walk goes on without it.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "history/ByteReader.h"
+#include "history/ByteWriter.h"
+#include "history/DetailSections.h"
 #include "platform/LargeMemory.h"
 
 namespace history {
@@ -25,82 +27,27 @@ constexpr std::size_t kFullBytesPerFolder = 24;
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-class ByteWriter {
-public:
-    template <class T> void Fixed(T value) {
-        auto bits = static_cast<std::make_unsigned_t<T>>(value);
-        for (std::size_t i = 0; i < sizeof(T); ++i) {
-            text_.push_back(static_cast<char>(bits & 0xff));
-            bits = static_cast<decltype(bits)>(bits >> 8);
-        }
-    }
-    void Varint(std::uint64_t value) {
-        while (value >= 0x80) {
-            text_.push_back(static_cast<char>((value & 0x7f) | 0x80));
-            value >>= 7;
-        }
-        text_.push_back(static_cast<char>(value));
-    }
-    void Signed(std::int64_t value) {
-        Varint((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
-    }
-    void Bytes(std::string_view bytes) { text_.append(bytes); }
-    void Text(std::string_view bytes) {
-        Varint(bytes.size());
-        Bytes(bytes);
-    }
-    void ShortText(std::string_view bytes) {
-        Fixed(static_cast<std::uint16_t>(bytes.size()));
-        Bytes(bytes);
-    }
-    // `path` as the bytes it shares with `previous`, then the rest.
-    void FrontCoded(std::string_view path, std::string_view previous) {
-        const std::size_t most = std::min(path.size(), previous.size());
-        std::size_t shared = 0;
-        while (shared < most && path[shared] == previous[shared])
-            ++shared;
-        Varint(shared);
-        Text(path.substr(shared));
-    }
-    // One folder's counts, as ReadCounts reads them; the room on disk is a whole number of
-    // the layout's units.
-    void Counts(const FolderCounts& counts, const BodyLayout& layout) {
-        if ((layout.columns & kLengthColumn) != 0)
-            Signed(counts.length);
-        if (layout.columns == kDiskColumn)
-            Signed(counts.disk);
-        else if (layout.columns == kBothColumns)
-            Signed(Minus(counts.disk / (std::int64_t{1} << layout.diskUnitShift),
-                         BlocksFilled(counts.length, layout.diskUnitShift)));
-    }
-    // The start of a body of `layout`.
-    void BodyStart(const BodyLayout& layout) {
-        Bytes(kColumnsMark);
-        Fixed(layout.columns);
-        if (layout.columns == kBothColumns)
-            Fixed(static_cast<std::uint8_t>(layout.diskUnitShift));
-    }
-    [[nodiscard]] std::string& text() { return text_; }
-
-private:
-    std::string text_;
-};
-
 // The sections after the unreadable folders, each a tag and its bytes.
-enum SectionTag : std::uint64_t { kExclusionsSection = 1 };
-
-void WriteSections(ByteWriter& out, const TDataBase& base) {
-    if (base.Exclusions().empty()) {
-        out.Varint(0);
-        return;
+void WriteSections(ByteWriter& out, const std::vector<Section>& sections) {
+    out.Varint(sections.size());
+    for (const Section& section : sections) {
+        out.Varint(section.tag);
+        out.Text(section.bytes);
     }
-    ByteWriter patterns;
-    patterns.Varint(base.Exclusions().size());
-    for (const std::string& pattern : base.Exclusions())
-        patterns.Text(pattern);
-    out.Varint(1);
-    out.Varint(kExclusionsSection);
-    out.Text(patterns.text());
+}
+
+std::vector<Section> SectionsOf(const TDataBase& base) {
+    std::vector<Section> sections;
+    if (!base.Exclusions().empty()) {
+        ByteWriter patterns;
+        patterns.Varint(base.Exclusions().size());
+        for (const std::string& pattern : base.Exclusions())
+            patterns.Text(pattern);
+        sections.push_back({kExclusionsSection, std::move(patterns.text())});
+    }
+    if (base.Details() != nullptr)
+        AppendDetailSections(sections, *base.Details());
+    return sections;
 }
 
 std::uint32_t Checksum(std::string_view bytes) {
@@ -192,7 +139,58 @@ void WriteUnreadable(ByteWriter& out, const TDataBase& base) {
     }
 }
 
-void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder, bool marked) {
+// The unreadable folders of a body, and where they end.
+std::string_view SkipUnreadable(ByteReader& in) {
+    const std::size_t start = in.at();
+    const std::string_view all = in.Left();
+    const std::uint64_t count = in.Varint();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        (void)in.Text();
+        (void)in.Text();
+        (void)in.Signed();
+    }
+    return all.substr(0, in.at() - start);
+}
+
+// The rest of a body after its folders: the bytes of its unreadable folders, then its sections.
+struct BodyRest {
+    std::string_view unreadable;
+    std::vector<std::pair<std::uint64_t, std::string_view>> sections;
+};
+
+BodyRest SplitRest(std::string_view rest, bool marked) {
+    ByteReader in(rest);
+    BodyRest parts;
+    parts.unreadable = SkipUnreadable(in);
+    if (marked) {
+        const std::uint64_t sections = in.Varint();
+        for (std::uint64_t i = 0; i < sections; ++i) {
+            const std::uint64_t tag = in.Varint();
+            parts.sections.emplace_back(tag, in.Text());
+        }
+    }
+    if (!in.AtEnd())
+        throw FormatError("its body goes on past its end");
+    return parts;
+}
+
+// The details a body's rest holds, whole (a full body's).
+std::shared_ptr<const database::FileDetails> DetailsOfRest(const BodyRest& rest,
+                                                           std::uint64_t folders) {
+    DetailSections details;
+    for (const auto& [tag, bytes] : rest.sections)
+        details.Take(tag, bytes);
+    return details.Full(folders);
+}
+
+// Where a delta's folders came from: folder i of its base went on as folder toOf[i].
+struct DeltaOrigin {
+    const TDataBase* from = nullptr;
+    platform::LargeVector<std::uint32_t> toOf;
+};
+
+void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder, bool marked, std::uint64_t folders,
+                    const DeltaOrigin* origin = nullptr) {
     const std::uint64_t count = in.Varint();
     for (std::uint64_t i = 0; i < count; ++i) {
         database::UnreadableFolder folder;
@@ -208,12 +206,13 @@ void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder, bool marked) {
         SkipSections(in, marked);
         return;
     }
+    DetailSections details;
     const std::uint64_t sections = in.Varint();
     for (std::uint64_t i = 0; i < sections; ++i) {
         const std::uint64_t tag = in.Varint();
         const std::string_view bytes = in.Text();
-        if (tag != kExclusionsSection)
-            continue; // a later writer's: passed over
+        if (details.Take(tag, bytes) || tag != kExclusionsSection)
+            continue; // the details are made below; another tag is a later writer's
         ByteReader patterns(bytes);
         std::vector<std::string> exclusions;
         const std::uint64_t patternCount = patterns.Varint();
@@ -225,6 +224,10 @@ void ReadUnreadable(ByteReader& in, TDataBase::Builder& builder, bool marked) {
     }
     if (!in.AtEnd())
         throw FormatError("its body goes on past its end");
+    if (origin == nullptr)
+        builder.SetDetails(details.Full(folders));
+    else
+        builder.SetDetails(details.Delta(origin->from->Details().get(), origin->toOf, folders));
 }
 
 // The operations of a delta, run-length merged as they are added.
@@ -320,6 +323,31 @@ private:
     std::size_t shared_ = 0;
     FolderCounts counts_;
 };
+
+// What a delta holds after its operations: the unreadable folders and the sections of the full
+// body `to`, its details as changes from those of `from` where both have them. Both readers
+// must have read every folder; folder i of `to` continues folder fromOf[i] of `from`.
+std::string DeltaRest(const FullBodyReader& from, bool fromMarked, const FullBodyReader& to,
+                      const platform::LargeVector<std::uint32_t>& fromOf) {
+    const BodyRest toRest = SplitRest(to.Rest(), true);
+    const BodyRest fromRest = SplitRest(from.Rest(), fromMarked);
+    const auto toDetails = DetailsOfRest(toRest, to.Count());
+    const auto fromDetails = DetailsOfRest(fromRest, from.Count());
+    std::vector<Section> sections;
+    DetailSections ignored;
+    for (const auto& [tag, bytes] : toRest.sections) {
+        if (!ignored.Take(tag, bytes))
+            sections.push_back({tag, std::string(bytes)});
+    }
+    if (toDetails != nullptr && fromDetails != nullptr)
+        AppendDetailChanges(sections, *fromDetails, *toDetails, fromOf);
+    else if (toDetails != nullptr)
+        AppendDetailSections(sections, *toDetails);
+    ByteWriter out;
+    out.Bytes(toRest.unreadable);
+    WriteSections(out, sections);
+    return std::move(out.text());
+}
 
 platform::LargeVector<std::uint64_t> PathHashes(std::string_view full) {
     FullBodyReader reader(full);
@@ -601,7 +629,7 @@ std::string EncodeFull(const TDataBase& base) {
         previous.assign(path);
     }
     WriteUnreadable(out, base);
-    WriteSections(out, base);
+    WriteSections(out, SectionsOf(base));
     return std::move(out.text());
 }
 
@@ -626,6 +654,7 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
     from.Next();
     DeltaWriter delta(to.Layout());
     changes = 0;
+    platform::LargeVector<std::uint32_t> fromOf(static_cast<std::size_t>(to.Count()), kNoFolder);
     for (std::size_t i = 0; to.Next(); ++i) {
         const bool inOrder = cursor < fromHashes.size() && fromHashes[cursor] == toHashes[i];
         const std::optional<std::size_t> found =
@@ -641,6 +670,7 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
                 const bool same = difference == FolderCounts{};
                 delta.Add(same ? kKeep : kResize, difference);
                 changes += same ? 0 : 1;
+                fromOf[i] = static_cast<std::uint32_t>(cursor);
                 ++cursor;
                 from.Next();
                 continue;
@@ -652,7 +682,9 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
     changes += fromHashes.size() - cursor;
     if (cursor < fromHashes.size())
         delta.Skip(fromHashes.size() - cursor);
-    return delta.Finish(to.Rest());
+    while (from.Next()) {
+    }
+    return delta.Finish(DeltaRest(from, fromFull.starts_with(kColumnsMark), to, fromOf));
 }
 
 std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText) {
@@ -667,7 +699,7 @@ std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText
         in.FrontCoded(path);
         AddFolder(builder, path, columns, ReadCounts(in, layout));
     }
-    ReadUnreadable(in, builder, marked);
+    ReadUnreadable(in, builder, marked, count);
     return builder.Finish();
 }
 
@@ -684,6 +716,10 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
     TFolderList::PathWriter basePaths(from.Folders());
     std::size_t cursor = 0;
     std::string previous;
+    std::uint64_t made = 0; // folders of the new base so far
+    DeltaOrigin origin{&from, {}};
+    if (from.Details() != nullptr)
+        origin.toOf.assign(from.size(), kNoFolder);
     const std::uint64_t operations = in.Varint();
     for (std::uint64_t o = 0; o < operations; ++o) {
         const std::uint64_t coded = in.Varint();
@@ -695,6 +731,7 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
             if (op == kInsert) {
                 in.FrontCoded(previous);
                 AddFolder(builder, previous, columns, ReadCounts(in, layout));
+                ++made;
                 continue;
             }
             if (op != kLeaveOut) {
@@ -703,13 +740,16 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
                 if (op == kResize)
                     counts = ReadResize(in, columns, counts);
                 AddFolder(builder, previous, columns, counts);
+                if (!origin.toOf.empty())
+                    origin.toOf[cursor] = static_cast<std::uint32_t>(made);
+                ++made;
             }
             ++cursor;
         }
     }
     if (cursor != from.size())
         throw FormatError("it leaves folders of its base unaccounted for");
-    ReadUnreadable(in, builder, marked);
+    ReadUnreadable(in, builder, marked, made, &origin);
     return builder.Finish();
 }
 

@@ -20,6 +20,8 @@ struct FolderEntry {
     // A file that may have other names: its number on its device (0 for one name alone), so
     // that a walk can take its room once.
     std::uint64_t fileId = 0;
+    std::uint32_t owner = kUnknownOwner; // the owner's account number, where the walk reads it
+    static constexpr std::uint32_t kUnknownOwner = 0xFFFFFFFF;
 };
 
 // An open folder. Move-only; closes itself.

@@ -142,6 +142,10 @@ struct DriveSpace {
 // name. Windows volumes do; on POSIX systems every drive is taken to tell case apart.
 [[nodiscard]] bool IgnoresLetterCase(const std::string& folder);
 
+// The name of the account whose number a file gives as its owner; empty where the system knows
+// no such account (or, on Windows, where a walk reads no owners).
+[[nodiscard]] std::string AccountName(std::uint32_t owner);
+
 // ---- Shell ------------------------------------------------------------------------------------
 
 // Hands `target` to the desktop's opener without waiting: on Linux xdg-open, without a shell

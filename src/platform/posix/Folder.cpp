@@ -162,6 +162,7 @@ int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
                     entry.length = static_cast<std::int64_t>(info.st_size);
                     // st_blocks counts 512-byte units whatever the file system's block size.
                     entry.allocated = static_cast<std::int64_t>(info.st_blocks) * 512;
+                    entry.owner = static_cast<std::uint32_t>(info.st_uid);
                     if (info.st_nlink > 1)
                         entry.fileId = static_cast<std::uint64_t>(info.st_ino);
                 }
