@@ -115,6 +115,69 @@ TEST_F(CliHistory, ImportingThePastAfterAWalkSaysNothingOfTheClock) {
     EXPECT_EQ(first.out, ReadFile(old));
 }
 
+// Two walks recorded, then the files behind the folder's change: kept files new, gone, grown and
+// crossing the threshold, and the rest, adding up to the folder's change; a database file has
+// no files, and says so.
+TEST_F(CliHistory, FilesBehindAFoldersChangeBetweenTwoSnapshots) {
+    constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+    const fs::path docs = tree_.path() / "docs";
+    testsupport::WriteSparseFile(docs / "video", 3 * kMiB);
+    testsupport::WriteSparseFile(docs / "log", 2 * kMiB);
+    WriteFile(docs / "notes", std::string(500'000, 'x'));
+    ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "first.vnh"}).status, 0);
+    testsupport::WriteSparseFile(docs / "video", 5 * kMiB);
+    fs::remove(docs / "log");
+    testsupport::WriteSparseFile(docs / "image", 4 * kMiB);
+    testsupport::WriteSparseFile(docs / "notes", kMiB + 1000); // crosses the threshold
+    WriteFile(docs / "small", std::string(300, 'x'));
+    ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "last.vnh"}).status, 0);
+
+    const Result text = Run({"diff", "t@first", "t@last", "--files", "--bytes"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::int64_t change =
+        5 * kMiB + 4 * kMiB + kMiB + 1000 + 300 - 3 * kMiB - 2 * kMiB - 500'000;
+    const auto bytes = [](std::int64_t n) {
+        return (n > 0 ? "+" : "") + std::to_string(n);
+    };
+    const std::string expected = "t:\\docs\t" + bytes(change) + "\n" +          //
+                                 "  new  image\t" + bytes(4 * kMiB) + "\n" +    //
+                                 "  gone  log\t" + bytes(-2 * kMiB) + "\n" +    //
+                                 "  grown  video\t" + bytes(2 * kMiB) + "\n" +  //
+                                 "  new  notes\t" + bytes(kMiB + 1000) + "\n" + //
+                                 "  2 smaller files\t" + bytes(300 - 500'000) + "\n";
+    EXPECT_NE(text.out.find(expected), std::string::npos) << text.out;
+
+    const Result json = Run({"diff", "t@first", "t@last", "--files", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto document = nlohmann::json::parse(json.out);
+    std::int64_t sum = 0;
+    for (const auto& row : document["rows"]) {
+        if (row["folder"] != "t:\\docs")
+            continue;
+        for (const auto& file : row["files"])
+            sum += file["change"].get<std::int64_t>();
+        sum += row["rest"]["change"].get<std::int64_t>();
+        EXPECT_EQ(row["files"][0]["status"], "new");
+        EXPECT_EQ(row["rest"]["files"], 2);
+    }
+    EXPECT_EQ(sum, change) << "the files add up to the folder's change";
+
+    // A live check finds the files of its baseline in the snapshot of the walk that saved it.
+    ASSERT_EQ(Run({"save-default", "t"}).status, 0);
+    testsupport::WriteSparseFile(docs / "image", 6 * kMiB);
+    const Result checked = Run({"check", "t", "--files", "--bytes"});
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_NE(checked.out.find("t:\\docs\t" + bytes(2 * kMiB) + "\n  grown  image\t" +
+                               bytes(2 * kMiB) + "\n"),
+              std::string::npos)
+        << checked.out << checked.err;
+
+    const Result files = Run({"diff", scratch_ / "first.vnh", scratch_ / "last.vnh", "--files"});
+    EXPECT_EQ(files.status, 0) << files.err;
+    EXPECT_NE(files.err.find("keeps no files"), std::string::npos) << files.err;
+    EXPECT_EQ(files.out.find("  new  "), std::string::npos) << files.out;
+}
+
 TEST_F(CliHistory, ReferencesStandForDatabaseFiles) {
     using std::chrono::hours;
     const std::string oldest =

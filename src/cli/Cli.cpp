@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "cli/DriveLinks.h"
 #include "cli/History.h"
@@ -26,8 +27,10 @@
 #include "database/DriveExclusions.h"
 #include "database/TDataBase.h"
 #include "database/UnreadableIndex.h"
+#include "history/History.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
+#include "report/FileChanges.h"
 #include "report/Report.h"
 #include "report/Subtrees.h"
 #include "util/TCFile.h"
@@ -80,6 +83,9 @@ constexpr const char* kUsageText =
     "  --depth N                    rows for the folders at most N levels below the drive's\n"
     "                               root, each with the change of its whole subtree\n"
     "  --fail-if-grown SIZE         exit with 4 when the total grew by more than SIZE\n"
+    "  --files                      under each folder, its largest files that are new, gone,\n"
+    "                               grown or shrunk, and one line for the rest of its files\n"
+    "                               (walks and snapshots keep them; database files do not)\n"
     "SIZE is a number of bytes, or with K, M, G or T (powers of 1024): 500M, 1.5G.\n"
     "\n"
     "Monitoring options:\n"
@@ -164,6 +170,7 @@ struct Report {
     ReportOptions options;
     std::optional<std::int64_t> failIfGrown;
     std::optional<int> depth;
+    bool files = false; // the files behind each folder's change
 };
 
 // The deepest level --depth takes; deeper than any path a walk stores.
@@ -204,6 +211,8 @@ Report TakeReportOptions(std::vector<std::string>& args) {
             report.options.hostPaths = true;
         else if (arg == "--depth")
             report.depth = DepthArgument(args, ++i);
+        else if (arg == "--files")
+            report.files = true;
         else if (arg == "--min-change")
             report.options.minChange = SizeArgument(args, ++i);
         else if (arg == "--fail-if-grown")
@@ -215,6 +224,9 @@ Report TakeReportOptions(std::vector<std::string>& args) {
     }
     if (report.options.bytes && report.options.human)
         throw UsageError(args[0] + ": --bytes and --human are two forms of one figure; give one");
+    if (report.files && report.depth)
+        throw UsageError(args[0] + ": --files lists the files of each folder; --depth sums "
+                                   "subtrees: give one");
     args = std::move(rest);
     return report;
 }
@@ -536,6 +548,8 @@ private:
             Expect(args, 1, 1);
             const char letter = DriveLetter(args[1]);
             baseline = LoadBaselineOrFail(letter);
+            if (report.files)
+                baseline = WithKeptFiles(letter, std::move(baseline));
             // Refused before the walk: a baseline of the other count cannot answer.
             if (measure_ && !baseline->Holds(*measure_))
                 throw Failure(BaselineCountText(letter, *baseline));
@@ -582,6 +596,27 @@ private:
                std::string(database::MeasureName(*measure_)) +
                "; make a baseline of that count with `varnhold-cli save-default " + drive + " " +
                (*measure_ == database::Measure::Disk ? "--disk-usage" : "--apparent-size") + "`";
+    }
+
+    // A database file keeps no files; the history's snapshot of the walk the baseline was saved
+    // from does. That snapshot stands in for the baseline where there is one: the same walk,
+    // the same folders and time.
+    std::unique_ptr<TDataBase> WithKeptFiles(char letter, std::unique_ptr<TDataBase> baseline) {
+        try {
+            const history::Store store(context_.places.HistoryFolder(letter));
+            const history::Listing listing = store.List();
+            for (auto at = listing.snapshots.rbegin(); at != listing.snapshots.rend(); ++at) {
+                if (at->header.timeText != baseline->TimeText() ||
+                    at->header.folders != baseline->size())
+                    continue;
+                std::unique_ptr<TDataBase> walked = store.Load(at->name);
+                if (walked->Details() != nullptr && walked->UseMeasure(baseline->Measure()))
+                    return walked;
+            }
+        } catch (const std::exception&) {
+            // A history that cannot be read leaves the baseline as it is; --files says why.
+        }
+        return baseline;
     }
 
     // Refused before the walk, which may take long: without a baseline there is nothing to
@@ -634,6 +669,22 @@ private:
                 &excludedOneSide);
             for (const report::Row& row : subtrees.Rows())
                 writer->Folder(row.caption, row.change.value_or(0));
+        } else if (report.files && FilesKept(baseline, current)) {
+            const FolderIndex currentFolders(current);
+            total = changes(
+                [&](const report::ChangedFolder& folder) {
+                    writer->Folder(folder.path, folder.change);
+                    const std::optional<std::size_t> before =
+                        folder.ref.inCurrent ? std::nullopt
+                                             : std::optional<std::size_t>(folder.ref.entry);
+                    const std::optional<std::size_t> after =
+                        folder.ref.inCurrent ? std::optional<std::size_t>(folder.ref.entry)
+                                             : currentFolders.Find(folder.path);
+                    if (const auto files = report::CompareFiles(baseline, before, current, after,
+                                                                baseline.Measure()))
+                        writer->Files(*files);
+                },
+                &excludedOneSide);
         } else {
             total = changes(
                 [&writer](const report::ChangedFolder& folder) {
@@ -645,6 +696,39 @@ private:
         writer->End(total.value_or(0));
         return total;
     }
+
+    // Whether both bases kept their files; where one did not, the user learns why no files are
+    // listed, and how to get them.
+    bool FilesKept(const TDataBase& baseline, const TDataBase& current) const {
+        for (const TDataBase* base : {&baseline, &current}) {
+            if (base->Details() == nullptr) {
+                std::fprintf(err_,
+                             "varnhold-cli: --files: %s keeps no files (a database file holds "
+                             "folders only); compare two snapshots of the history "
+                             "(DRIVE@WHEN) to see them\n",
+                             base == &baseline ? "the baseline" : "the current base");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The folders of a base by path, for finding a folder's place on the other side.
+    class FolderIndex {
+    public:
+        explicit FolderIndex(const TDataBase& base) {
+            paths_.reserve(base.size());
+            for (std::size_t i = 0; i < base.size(); ++i)
+                paths_.emplace(base.Folders()[i], i);
+        }
+        [[nodiscard]] std::optional<std::size_t> Find(std::string_view path) const {
+            const auto found = paths_.find(std::string(path));
+            return found != paths_.end() ? std::optional<std::size_t>(found->second) : std::nullopt;
+        }
+
+    private:
+        std::unordered_map<std::string, std::size_t> paths_;
+    };
 
     std::unique_ptr<ReportWriter> MakeWriter(const TDataBase& baseline, const TDataBase& current,
                                              const ReportOptions& options) {

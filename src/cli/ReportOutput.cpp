@@ -91,12 +91,25 @@ public:
     }
 
     void Folder(std::string_view folder, std::int64_t change) override {
-        if (hidden_.Hide(change))
+        shown_ = !hidden_.Hide(change);
+        if (!shown_)
             return;
         std::optional<std::string> path;
         if (options_.hostPaths && pathOnDisk_)
             path = pathOnDisk_(folder);
         Line(path ? std::string_view(*path) : folder, change);
+    }
+
+    // Under the folder, indented: "  new  video.mkv<tab>+4,000,000", then the rest in one line.
+    void Files(const report::FolderFiles& files) override {
+        if (!shown_)
+            return;
+        for (const report::FileChange& file : files.files)
+            Line("  " + std::string(report::KindWord(file.kind)) + "  " + file.name, file.Change());
+        if (files.restChange != 0 || (files.files.empty() && files.restFiles > 0))
+            Line("  " + std::to_string(files.restFiles) +
+                     (files.restFiles == 1 ? " smaller file" : " smaller files"),
+                 files.restChange);
     }
 
     void ExcludedOneSide(std::uint64_t folders) override { excludedOneSide_ = folders; }
@@ -134,6 +147,7 @@ private:
     Hidden hidden_;
     std::uint64_t excludedOneSide_ = 0;
     bool started_ = false;
+    bool shown_ = false; // the last folder's row
     std::string text_;
 };
 
@@ -226,8 +240,13 @@ public:
     void Heading(std::string_view /*caption*/) override {}
 
     void Folder(std::string_view folder, std::int64_t change) override {
-        if (hidden_.Hide(change))
+        shown_ = !hidden_.Hide(change);
+        if (!shown_)
             return;
+        if (text_.size() >= kChunk) {
+            sink_(text_);
+            text_.clear();
+        }
         text_ += anyRow_ ? ",\n    " : "\n    ";
         anyRow_ = true;
         text_ += "{\"folder\":";
@@ -242,10 +261,26 @@ public:
         text_ += std::to_string(change);
         text_ +=
             unreadable_ && unreadable_(folder) ? ",\"unreadable\":true}" : ",\"unreadable\":false}";
-        if (text_.size() >= kChunk) {
-            sink_(text_);
-            text_.clear();
+    }
+
+    // The row's object gets "files" and "rest" before it closes.
+    void Files(const report::FolderFiles& files) override {
+        if (!shown_)
+            return;
+        text_.pop_back();
+        text_ += ",\"files\":[";
+        bool first = true;
+        for (const report::FileChange& file : files.files) {
+            text_ += first ? "{\"name\":" : ",{\"name\":";
+            first = false;
+            AppendJsonString(text_, file.name);
+            text_ += std::string(",\"status\":\"") + report::KindWord(file.kind) +
+                     "\",\"before\":" + std::to_string(file.before) +
+                     ",\"after\":" + std::to_string(file.after) +
+                     ",\"change\":" + std::to_string(file.Change()) + "}";
         }
+        text_ += "],\"rest\":{\"files\":" + std::to_string(files.restFiles) +
+                 ",\"change\":" + std::to_string(files.restChange) + "}}";
     }
 
     void ExcludedOneSide(std::uint64_t folders) override { excludedOneSide_ = folders; }
@@ -272,6 +307,7 @@ private:
     Hidden hidden_;
     std::uint64_t excludedOneSide_ = 0;
     bool anyRow_ = false;
+    bool shown_ = false; // the last folder's row
     std::string text_;
 };
 

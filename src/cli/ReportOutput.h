@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/FileChanges.h"
 #include "report/Report.h"
 
 class TDataBase;
@@ -52,6 +53,8 @@ public:
     virtual ~ReportWriter() = default;
     virtual void Heading(std::string_view caption) = 0;
     virtual void Folder(std::string_view folder, std::int64_t change) = 0;
+    // Right after Folder: the files behind its change (nothing where the row was left out).
+    virtual void Files(const report::FolderFiles& files) = 0;
     // Before End: how many folders were left out of the report because the exclusions of only
     // one of the two bases left them out.
     virtual void ExcludedOneSide(std::uint64_t folders) = 0;
