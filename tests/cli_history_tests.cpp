@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "CliInProcess.h"
 #include "TestSupport.h"
 #include "cli/Cli.h"
@@ -177,6 +181,49 @@ TEST_F(CliHistory, FilesBehindAFoldersChangeBetweenTwoSnapshots) {
     EXPECT_NE(files.err.find("keeps no files"), std::string::npos) << files.err;
     EXPECT_EQ(files.out.find("  new  "), std::string::npos) << files.out;
 }
+
+#ifndef _WIN32
+// Whose bytes changed: a file given to another account moves its bytes from one owner to the
+// other, and the drive's total stays; a file that grows adds to its owner.
+TEST_F(CliHistory, OwnersWhoseBytesChangedBetweenTwoSnapshots) {
+    const fs::path docs = tree_.path() / "docs";
+    WriteFile(docs / "mine", std::string(700, 'x'));
+    ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "first.vnh"}).status, 0);
+    WriteFile(docs / "mine", std::string(1000, 'x'));
+    const std::string me = platform::AccountName(static_cast<std::uint32_t>(::geteuid()));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::lchown((docs / "a").c_str(), 54321, 54321), 0);
+    }
+    ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "last.vnh"}).status, 0);
+
+    const Result owners = Run({"diff", "t@first", "t@last", "--by-owner", "--bytes"});
+    ASSERT_EQ(owners.status, 0) << owners.err;
+    const std::vector<std::string> lines = Lines(owners.out);
+    ASSERT_GE(lines.size(), 4u) << owners.out;
+    if (root) {
+        EXPECT_EQ(lines[1], "54321\t+2000") << owners.out;
+        EXPECT_EQ(lines[2], me + "\t-1700") << owners.out;
+    } else {
+        EXPECT_EQ(lines[1], me + "\t+300") << owners.out;
+    }
+    EXPECT_EQ(lines.back(), "Total:\t+300");
+
+    const Result folders =
+        Run({"diff", "t@first", "t@last", "--by-owner", "--depth", "1", "--json"});
+    ASSERT_EQ(folders.status, 0) << folders.err;
+    const auto document = nlohmann::json::parse(folders.out);
+    bool docsRow = false;
+    for (const auto& row : document["owners"])
+        docsRow = docsRow || (row["folder"] == "t:\\docs" && row["owner"] == me);
+    EXPECT_TRUE(docsRow) << folders.out;
+    EXPECT_EQ(document["total"], 300);
+
+    const Result files = Run({"diff", scratch_ / "first.vnh", scratch_ / "last.vnh", "--by-owner"});
+    EXPECT_EQ(files.status, 1);
+    EXPECT_NE(files.err.find("keeps no owners"), std::string::npos) << files.err;
+}
+#endif
 
 TEST_F(CliHistory, ReferencesStandForDatabaseFiles) {
     using std::chrono::hours;

@@ -83,6 +83,9 @@ constexpr const char* kUsageText =
     "  --depth N                    rows for the folders at most N levels below the drive's\n"
     "                               root, each with the change of its whole subtree\n"
     "  --fail-if-grown SIZE         exit with 4 when the total grew by more than SIZE\n"
+    "  --by-owner                   the owners whose bytes changed, largest change first,\n"
+    "                               instead of the folders; with --depth 1 or 2 also per\n"
+    "                               folder below the drive's root\n"
     "  --files                      under each folder, its largest files that are new, gone,\n"
     "                               grown or shrunk, and one line for the rest of its files\n"
     "                               (walks and snapshots keep them; database files do not)\n"
@@ -170,7 +173,8 @@ struct Report {
     ReportOptions options;
     std::optional<std::int64_t> failIfGrown;
     std::optional<int> depth;
-    bool files = false; // the files behind each folder's change
+    bool files = false;   // the files behind each folder's change
+    bool byOwner = false; // the owners whose bytes changed, instead of the folders
 };
 
 // The deepest level --depth takes; deeper than any path a walk stores.
@@ -213,6 +217,8 @@ Report TakeReportOptions(std::vector<std::string>& args) {
             report.depth = DepthArgument(args, ++i);
         else if (arg == "--files")
             report.files = true;
+        else if (arg == "--by-owner")
+            report.byOwner = true;
         else if (arg == "--min-change")
             report.options.minChange = SizeArgument(args, ++i);
         else if (arg == "--fail-if-grown")
@@ -224,6 +230,9 @@ Report TakeReportOptions(std::vector<std::string>& args) {
     }
     if (report.options.bytes && report.options.human)
         throw UsageError(args[0] + ": --bytes and --human are two forms of one figure; give one");
+    if (report.byOwner && (report.files || report.failIfGrown || report.options.minChange))
+        throw UsageError(args[0] + ": --by-owner takes no --files, --fail-if-grown or "
+                                   "--min-change");
     if (report.files && report.depth)
         throw UsageError(args[0] + ": --files lists the files of each folder; --depth sums "
                                    "subtrees: give one");
@@ -528,6 +537,9 @@ private:
         const Report report = TakeReportOptions(args);
         if (args[0] == "diff" && monitor.Any())
             throw UsageError("diff: --prometheus, --nagios and --summary are for check");
+        if (report.byOwner && monitor.Any())
+            throw UsageError(args[0] + ": --by-owner writes its own rows; it takes no "
+                                       "--prometheus, --nagios or --summary");
         if (monitor.nagios && (report.options.json || report.failIfGrown))
             throw UsageError("check: --nagios takes no --json or --fail-if-grown");
         if (monitor.summary && (report.options.json || report.depth))
@@ -548,7 +560,7 @@ private:
             Expect(args, 1, 1);
             const char letter = DriveLetter(args[1]);
             baseline = LoadBaselineOrFail(letter);
-            if (report.files)
+            if (report.files || report.byOwner)
                 baseline = WithKeptFiles(letter, std::move(baseline));
             // Refused before the walk: a baseline of the other count cannot answer.
             if (measure_ && !baseline->Holds(*measure_))
@@ -557,6 +569,8 @@ private:
             CountAlike(*baseline, *current, "the baseline of drive " + std::string{letter, ':'},
                        "the walk");
         }
+        if (report.byOwner)
+            return WriteOwners(*baseline, *current, report);
         std::optional<std::int64_t> total;
         if (monitor.Any()) {
             // The monitoring figures go out before the report, so the changes are kept for both.
@@ -695,6 +709,28 @@ private:
         writer->ExcludedOneSide(excludedOneSide);
         writer->End(total.value_or(0));
         return total;
+    }
+
+    // diff and check --by-owner: whose bytes changed, for the drive and (with --depth) the
+    // folders below its root down to the depth the walks sum owners.
+    void WriteOwners(const TDataBase& baseline, const TDataBase& current, const Report& report) {
+        for (const TDataBase* base : {&baseline, &current}) {
+            if (base->Details() == nullptr)
+                throw Failure(std::string(base == &baseline ? "the baseline" : "the current base") +
+                              " keeps no owners (a database file holds folders only); compare "
+                              "two snapshots of the history (DRIVE@WHEN), or check a drive "
+                              "whose baseline was saved from a walk");
+        }
+        const int depth = std::min(report.depth.value_or(0), int{database::kOwnerDepth});
+        const std::vector<report::OwnerChange> changes =
+            report::CompareOwners(baseline, current, baseline.Measure(), depth);
+        std::int64_t total = 0;
+        for (const report::OwnerChange& change : changes) {
+            if (change.folder.find('\\') == std::string::npos)
+                total += change.Change();
+        }
+        WriteOwnerReport(changes, report::HeadingCaption(baseline.TimeText()), total,
+                         report.options, [this](std::string_view text) { out_.Write(text); });
     }
 
     // Whether both bases kept their files; where one did not, the user learns why no files are

@@ -327,6 +327,41 @@ std::optional<int> UnitPower(std::string_view unit) {
 
 } // namespace
 
+void WriteOwnerReport(const std::vector<report::OwnerChange>& changes, std::string_view caption,
+                      std::int64_t total, const ReportOptions& options, const Sink& sink) {
+    std::string text;
+    if (options.json) {
+        text = "{\n  \"owners\": [";
+        bool first = true;
+        for (const report::OwnerChange& change : changes) {
+            text += first ? "\n    {\"folder\":" : ",\n    {\"folder\":";
+            first = false;
+            AppendJsonString(text, change.folder);
+            text += ",\"owner\":";
+            AppendJsonString(text, change.owner);
+            text += ",\"before\":" + std::to_string(change.before) +
+                    ",\"after\":" + std::to_string(change.after) +
+                    ",\"change\":" + std::to_string(change.Change()) + "}";
+        }
+        text += std::string(first ? "]" : "\n  ]") + ",\n" + Field("total", total) + "\n}\n";
+        sink(text);
+        return;
+    }
+    AppendPrintable(text, caption);
+    text += '\n';
+    for (const report::OwnerChange& change : changes) {
+        if (change.folder.find('\\') != std::string::npos) {
+            AppendPrintable(text, change.folder);
+            text += '\t';
+        }
+        AppendPrintable(text, change.owner);
+        text += '\t' + ChangeIn(options, change.Change()) + '\n';
+    }
+    text += std::string(report::kSeparator) + "\n" + report::kTotalCaption + "\t" +
+            ChangeIn(options, total) + "\n";
+    sink(text);
+}
+
 std::optional<std::int64_t> ParseSize(std::string_view text) {
     const char* const end = text.data() + text.size();
     std::uint64_t whole = 0;

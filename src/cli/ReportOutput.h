@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "report/FileChanges.h"
+#include "report/OwnerChanges.h"
 #include "report/Report.h"
 
 class TDataBase;
@@ -79,6 +80,12 @@ using UnreadableFn = std::function<bool(std::string_view folder)>;
 JsonWriter(const TDataBase& baseline, const TDataBase& current, const ReportOptions& options,
            std::uint64_t unreadableCount, UnreadableFn unreadable, PathOnDiskFn pathOnDisk,
            Sink sink);
+
+// The owners whose bytes changed: after the heading `caption`, a row per owner of the drive
+// ("OWNER<tab>CHANGE") or, below its root, per folder and owner ("FOLDER<tab>OWNER<tab>CHANGE"),
+// then the drive's total; or one JSON document of the same.
+void WriteOwnerReport(const std::vector<report::OwnerChange>& changes, std::string_view caption,
+                      std::int64_t total, const ReportOptions& options, const Sink& sink);
 
 // Hands the report `rows` (heading, folder rows, separator, total; or none) to `writer`.
 void WriteRows(const std::vector<report::Row>& rows, ReportWriter& writer);

@@ -1,0 +1,57 @@
+#include "report/OwnerChanges.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "database/TDataBase.h"
+
+namespace report {
+
+namespace {
+
+// Levels below the drive's root: "c:" is 0, "c:\home" 1.
+int LevelOf(const std::string& folder) {
+    return static_cast<int>(std::count(folder.begin(), folder.end(), '\\'));
+}
+
+using Sums = std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>>;
+
+// Adds each owner's bytes of `base` at folders down to `depth` to `sums`, before or after.
+void Gather(Sums& sums, const TDataBase& base, database::Measure measure, int depth, bool after) {
+    const database::FileDetails& details = *base.Details();
+    for (const database::OwnerBytes& owned : details.ownerBytes) {
+        std::string folder = base.Folders()[owned.folder];
+        if (LevelOf(folder) > depth)
+            continue;
+        const std::int64_t bytes = measure == database::Measure::Disk ? owned.disk : owned.length;
+        auto& pair = sums[{std::move(folder), details.owners[owned.owner]}];
+        (after ? pair.second : pair.first) += bytes;
+    }
+}
+
+} // namespace
+
+std::vector<OwnerChange> CompareOwners(const TDataBase& before, const TDataBase& after,
+                                       database::Measure measure, int depth) {
+    Sums sums;
+    Gather(sums, before, measure, depth, false);
+    Gather(sums, after, measure, depth, true);
+    std::vector<OwnerChange> changes;
+    for (const auto& [key, bytes] : sums) {
+        if (bytes.first != bytes.second)
+            changes.push_back({key.first, key.second, bytes.first, bytes.second});
+    }
+    const auto size = [](const OwnerChange& change) {
+        return change.Change() < 0 ? -change.Change() : change.Change();
+    };
+    std::stable_sort(changes.begin(), changes.end(),
+                     [&](const OwnerChange& a, const OwnerChange& b) {
+                         if (LevelOf(a.folder) != LevelOf(b.folder))
+                             return LevelOf(a.folder) < LevelOf(b.folder);
+                         return size(a) > size(b);
+                     });
+    return changes;
+}
+
+} // namespace report
