@@ -355,7 +355,18 @@ TEST_F(Companion, CheckWritesTheDrivesFiguresAndItsLargestChanges) {
                               LabelValue(OnDisk("docs")) + "\"}"),
               3072);
     EXPECT_EQ(CountLines(text, "varnhold_folder_change_bytes{"), 1u) << text;
-    EXPECT_EQ(CountLines(text, "varnhold_"), 10u) << text;
+#ifdef _WIN32
+    const std::size_t owners = 0; // Windows walks read no owners
+#else
+    // The files are all this test's user's: the drive's bytes are theirs.
+    const std::size_t owners = 1;
+    EXPECT_EQ(
+        Value(text, "varnhold_owner_bytes{drive=\"t\",owner=\"" +
+                        LabelValue(platform::AccountName(static_cast<std::uint32_t>(::geteuid()))) +
+                        "\"}"),
+        5 + 3 * 1024 + 1024 + 1);
+#endif
+    EXPECT_EQ(CountLines(text, "varnhold_"), 10u + owners) << text;
     // Every metric once, with its help and type, before its series; lines end in \n.
     for (const std::string& name : cli::MetricNames()) {
         EXPECT_EQ(CountLines(text, "# HELP " + name + " "), 1u) << name;

@@ -87,6 +87,25 @@ MonitorOptions TakeMonitorOptions(std::vector<std::string>& args) {
     return options;
 }
 
+namespace {
+// The owners that hold most of the drive, in the base's own count: the sums of its root.
+std::vector<std::pair<std::string, std::int64_t>> LargestOwners(const TDataBase& walked) {
+    std::vector<std::pair<std::string, std::int64_t>> owners;
+    const auto& details = walked.Details();
+    if (details == nullptr || walked.size() == 0)
+        return owners;
+    const bool disk = walked.Measure() == database::Measure::Disk;
+    for (const database::OwnerBytes& sum :
+         details->OwnersOf(static_cast<std::uint32_t>(walked.size() - 1)))
+        owners.emplace_back(details->owners[sum.owner], disk ? sum.disk : sum.length);
+    std::stable_sort(owners.begin(), owners.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (owners.size() > kMostOwners)
+        owners.resize(kMostOwners);
+    return owners;
+}
+} // namespace
+
 DriveReading ReadDrive(char drive, const std::string& root, const TDataBase& walked,
                        std::time_t walkEnded, double walkSeconds) {
     DriveReading reading;
@@ -98,6 +117,7 @@ DriveReading ReadDrive(char drive, const std::string& root, const TDataBase& wal
     reading.space = platform::SpaceOf(root);
     reading.folders = walked.size();
     reading.unreadable = walked.Unreadable().size();
+    reading.owners = LargestOwners(walked);
     return reading;
 }
 

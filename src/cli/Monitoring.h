@@ -59,8 +59,15 @@ struct DriveReading {
     platform::DriveSpace space;
     std::uint64_t folders = 0;
     std::uint64_t unreadable = 0;
+    // The owners that hold most of the drive, with their bytes, most first (none where the walk
+    // read no owners).
+    std::vector<std::pair<std::string, std::int64_t>> owners;
     std::optional<Comparison> comparison;
 };
+
+// How many owners a reading names: a shared drive may have thousands of accounts, and each would
+// be a series of its own.
+inline constexpr std::size_t kMostOwners = 20;
 
 // The walk's figures; the drive's space is measured now, in its host folder `root`.
 [[nodiscard]] DriveReading ReadDrive(char drive, const std::string& root, const TDataBase& walked,

@@ -26,7 +26,7 @@ struct Metric {
 };
 
 // Gauges all: each tells how things stand at the last walk. Base units with their suffixes.
-constexpr std::array<Metric, 10> kMetrics = {{
+constexpr std::array<Metric, 11> kMetrics = {{
     {"varnhold_walk_timestamp_seconds",
      "When the last walk of the drive ended, in seconds since 1970-01-01 UTC."},
     {"varnhold_walk_duration_seconds", "How long the last walk of the drive took."},
@@ -42,6 +42,8 @@ constexpr std::array<Metric, 10> kMetrics = {{
     {"varnhold_folder_change_bytes",
      "How much the files of a folder changed since the baseline, for the folders that changed "
      "most either way."},
+    {"varnhold_owner_bytes",
+     "The bytes of the drive's files of an owner, for the owners that hold most."},
 }};
 enum MetricIndex : std::size_t {
     kWalkTime,
@@ -53,7 +55,8 @@ enum MetricIndex : std::size_t {
     kUnreadable,
     kBaselineTime,
     kChange,
-    kFolderChange
+    kFolderChange,
+    kOwnerBytes
 };
 
 // One line of a series: its metric, the drive of its labels, and the line as written.
@@ -99,6 +102,9 @@ std::vector<Sample> SamplesOf(const DriveReading& reading) {
         MakeSample(kFolders, drive, std::to_string(reading.folders)),
         MakeSample(kUnreadable, drive, std::to_string(reading.unreadable)),
     };
+    for (const auto& [owner, bytes] : reading.owners)
+        samples.push_back(MakeSample(kOwnerBytes, drive, std::to_string(bytes),
+                                     ",owner=\"" + EscapedLabelValue(owner) + "\""));
     if (!reading.comparison)
         return samples;
     const Comparison& comparison = *reading.comparison;
