@@ -54,17 +54,6 @@ TDataBase::ScanOptions Keeping(unsigned most, std::int64_t least, unsigned threa
     return options;
 }
 
-// The sums per owner name of `folder`: {length, disk}.
-std::map<std::string, std::pair<std::int64_t, std::int64_t>> OwnersOf(const TDataBase& base,
-                                                                      const std::string& folder) {
-    std::map<std::string, std::pair<std::int64_t, std::int64_t>> sums;
-    const FileDetails& details = *base.Details();
-    for (const OwnerBytes& sum :
-         details.OwnersOf(static_cast<std::uint32_t>(IndexOf(base, folder))))
-        sums[details.owners[sum.owner]] = {sum.length, sum.disk};
-    return sums;
-}
-
 TEST(FileDetailsWalk, KeepsTheLargestFilesOfEachFolderAndCountsTheRest) {
     TempFolder tree;
     // Six files above the threshold in one folder, of which four are kept; two small ones.
@@ -102,6 +91,17 @@ TEST(FileDetailsWalk, KeepsTheLargestFilesOfEachFolderAndCountsTheRest) {
 }
 
 #ifndef _WIN32
+// The sums per owner name of `folder`: {length, disk}.
+std::map<std::string, std::pair<std::int64_t, std::int64_t>> OwnersOf(const TDataBase& base,
+                                                                      const std::string& folder) {
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> sums;
+    const FileDetails& details = *base.Details();
+    for (const OwnerBytes& sum :
+         details.OwnersOf(static_cast<std::uint32_t>(IndexOf(base, folder))))
+        sums[details.owners[sum.owner]] = {sum.length, sum.disk};
+    return sums;
+}
+
 // The drive and the folders two levels below its root sum their subtrees per owner; a file with
 // several names takes its room once, for its owner, as the drive's count does.
 TEST(FileDetailsWalk, SumsTheBytesOfEachOwnerDownToTwoLevels) {

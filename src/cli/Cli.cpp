@@ -14,7 +14,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 
 #include "cli/DriveLinks.h"
 #include "cli/History.h"
@@ -616,21 +615,9 @@ private:
     // from does. That snapshot stands in for the baseline where there is one: the same walk,
     // the same folders and time.
     std::unique_ptr<TDataBase> WithKeptFiles(char letter, std::unique_ptr<TDataBase> baseline) {
-        try {
-            const history::Store store(context_.places.HistoryFolder(letter));
-            const history::Listing listing = store.List();
-            for (auto at = listing.snapshots.rbegin(); at != listing.snapshots.rend(); ++at) {
-                if (at->header.timeText != baseline->TimeText() ||
-                    at->header.folders != baseline->size())
-                    continue;
-                std::unique_ptr<TDataBase> walked = store.Load(at->name);
-                if (walked->Details() != nullptr && walked->UseMeasure(baseline->Measure()))
-                    return walked;
-            }
-        } catch (const std::exception&) {
-            // A history that cannot be read leaves the baseline as it is; --files says why.
-        }
-        return baseline;
+        std::unique_ptr<TDataBase> walked = history::SnapshotOfWalk(
+            history::Store(context_.places.HistoryFolder(letter)), *baseline);
+        return walked != nullptr ? std::move(walked) : std::move(baseline);
     }
 
     // Refused before the walk, which may take long: without a baseline there is nothing to
@@ -684,16 +671,17 @@ private:
             for (const report::Row& row : subtrees.Rows())
                 writer->Folder(row.caption, row.change.value_or(0));
         } else if (report.files && FilesKept(baseline, current)) {
-            const FolderIndex currentFolders(current);
             total = changes(
                 [&](const report::ChangedFolder& folder) {
                     writer->Folder(folder.path, folder.change);
                     const std::optional<std::size_t> before =
                         folder.ref.inCurrent ? std::nullopt
                                              : std::optional<std::size_t>(folder.ref.entry);
+                    const std::size_t paired =
+                        folder.ref.inCurrent ? folder.ref.entry : folder.ref.paired;
                     const std::optional<std::size_t> after =
-                        folder.ref.inCurrent ? std::optional<std::size_t>(folder.ref.entry)
-                                             : currentFolders.Find(folder.path);
+                        paired != report::FolderRef::kUnpaired ? std::optional<std::size_t>(paired)
+                                                               : std::nullopt;
                     if (const auto files = report::CompareFiles(baseline, before, current, after,
                                                                 baseline.Measure()))
                         writer->Files(*files);
@@ -748,23 +736,6 @@ private:
         }
         return true;
     }
-
-    // The folders of a base by path, for finding a folder's place on the other side.
-    class FolderIndex {
-    public:
-        explicit FolderIndex(const TDataBase& base) {
-            paths_.reserve(base.size());
-            for (std::size_t i = 0; i < base.size(); ++i)
-                paths_.emplace(base.Folders()[i], i);
-        }
-        [[nodiscard]] std::optional<std::size_t> Find(std::string_view path) const {
-            const auto found = paths_.find(std::string(path));
-            return found != paths_.end() ? std::optional<std::size_t>(found->second) : std::nullopt;
-        }
-
-    private:
-        std::unordered_map<std::string, std::size_t> paths_;
-    };
 
     std::unique_ptr<ReportWriter> MakeWriter(const TDataBase& baseline, const TDataBase& current,
                                              const ReportOptions& options) {

@@ -393,4 +393,25 @@ Outcome Store::Prune(std::int64_t now, const KeepRule& rule) {
     return outcome;
 }
 
+std::unique_ptr<TDataBase> SnapshotOfWalk(const Store& store, const TDataBase& base) {
+    try {
+        const Listing listing = store.List();
+        for (auto at = listing.snapshots.rbegin(); at != listing.snapshots.rend(); ++at) {
+            // Two walks of one second share a time text; their bytes tell them apart.
+            const std::int64_t bytes = base.Measure() == database::Measure::Disk
+                                           ? at->header.diskBytes
+                                           : at->header.bytes;
+            if (at->header.timeText != base.TimeText() || at->header.folders != base.size() ||
+                bytes != SumOfBytes(base, base.Measure()))
+                continue;
+            std::unique_ptr<TDataBase> walked = store.Load(at->name);
+            if (walked->Details() != nullptr && walked->UseMeasure(base.Measure()))
+                return walked;
+        }
+    } catch (const std::exception&) {
+        // A history that cannot be read has no such snapshot to give.
+    }
+    return nullptr;
+}
+
 } // namespace history

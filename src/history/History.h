@@ -125,4 +125,10 @@ private:
     const platform::WriteFaults* faults_;
 };
 
+// The snapshot of `store` recorded from the walk that `base` was saved from (a baseline file),
+// with what that walk kept below its folders and in `base`'s count: the newest of the same time
+// text, folder count and bytes that kept its files. Null where there is none or it cannot be
+// read.
+[[nodiscard]] std::unique_ptr<TDataBase> SnapshotOfWalk(const Store& store, const TDataBase& base);
+
 } // namespace history

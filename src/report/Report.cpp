@@ -392,7 +392,8 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
         if (k == kNone)
             addOneSide(baselinePaths, {false, i}, Difference(0, baseline.Sizes()[i]));
         else
-            addChange(baselinePaths, {false, i}, Difference(currentSizes[k], baseline.Sizes()[i]));
+            addChange(baselinePaths, {false, i, k},
+                      Difference(currentSizes[k], baseline.Sizes()[i]));
     }
     for (std::size_t k = 0; k < current.size(); ++k) {
         breather.Step();

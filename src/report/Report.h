@@ -47,6 +47,10 @@ inline constexpr const char* kTotalCaption = "Total:";
 struct FolderRef {
     bool inCurrent = false;
     std::size_t entry = 0;
+    // For a folder of the baseline, the current base's folder it pairs with; kUnpaired for one
+    // that is gone (and for a folder of the current base).
+    std::size_t paired = kUnpaired;
+    static constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
 };
 
 // A changed folder as the comparison meets it; `path` is valid only while it is being handed on.

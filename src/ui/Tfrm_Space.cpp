@@ -19,6 +19,7 @@
 #include "platform/FindOnDisk.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
+#include "report/SizeText.h"
 #include "ui/HistoryText.h"
 #include "util/TCFile.h"
 
@@ -48,6 +49,20 @@ std::string NoBaselineText(char letter, std::string_view keptIn) {
 std::string NoHistoryText(char letter) {
     return std::string("Drive ") + letter +
            " has no history yet.\n\nEvery Check adds a snapshot of the drive to its history.";
+}
+
+std::string FolderFilesText(const std::string& folder, const report::FolderFiles& files) {
+    std::string text = "Files that changed in " + folder + ":\n";
+    for (const report::FileChange& file : files.files)
+        text += "\n" + std::string(report::KindWord(file.kind)) + "  " + file.name + "  " +
+                report::SignedSizeText(file.Change());
+    if (files.files.empty() && files.restChange == 0)
+        text += "\nNone of its files changed.";
+    if (files.restChange != 0 || (files.files.empty() && files.restFiles > 0))
+        text += "\n" + std::to_string(files.restFiles) +
+                (files.restFiles == 1 ? " smaller file: " : " smaller files: ") +
+                report::SignedSizeText(files.restChange);
+    return text;
 }
 
 std::string NotRecordedText(char letter, const std::string& reason) {
@@ -241,6 +256,10 @@ void Tfrm_Space::ListView_CopyRow(int row) {
 void Tfrm_Space::ListView_FolderHistory(int row) {
     if (IsFolderRow(row))
         RunCommand([this, folder = list_.RowAt(row)->caption] { ShowFolderHistory(folder); });
+}
+void Tfrm_Space::ListView_FolderFiles(int row) {
+    if (IsFolderRow(row))
+        RunCommand([this, folder = list_.RowAt(row)->caption] { ShowFolderFiles(folder); });
 }
 void Tfrm_Space::Act_CompareExecute() {
     RunCommand(&Tfrm_Space::CompareWithSnapshot);
@@ -730,6 +749,47 @@ void Tfrm_Space::ShowFolderHistory(const std::string& caption) {
                       std::to_string(listing.snapshots.size()) +
                       " snapshots do not list the folder; they have no point.";
     parts_.ShowFolderHistory(chart);
+}
+
+// The baseline file keeps no files; the snapshot of the walk it was saved from does, and stands
+// in for it here.
+void Tfrm_Space::ShowFolderFiles(const std::string& caption) {
+    if (!DB_Current)
+        return;
+    const TDataBase* baseline = snapshotBase_ ? snapshotBase_.get() : DB_Default.get();
+    std::unique_ptr<TDataBase> walked;
+    const std::optional<char> letter =
+        TCFile::DriveLetterOf(std::string_view(caption).substr(0, 2));
+    if (baseline->Details() == nullptr && letter) {
+        SetStatus(form::kReadingHistory);
+        walked = history::SnapshotOfWalk(history::Store(services_.places.HistoryFolder(*letter)),
+                                         *baseline);
+        if (walked != nullptr)
+            baseline = walked.get();
+    }
+    if (baseline->Details() == nullptr || DB_Current->Details() == nullptr) {
+        parts_.ShowInformation("The files of " + caption +
+                               " are not known: a Load reads folders only, and the history holds "
+                               "no snapshot of the walk the baseline was saved from.\n\nCompare "
+                               "with a snapshot of the history (Ctrl+H) after the next Check.");
+        return;
+    }
+    const auto find = [&caption](const TDataBase& base) -> std::optional<std::size_t> {
+        const std::string folded = platform::FoldCase(caption);
+        for (std::size_t i = base.size(); i-- > 0;) {
+            const std::string path = base.Folders()[i];
+            if (path == caption || platform::FoldCase(path) == folded)
+                return i;
+        }
+        return std::nullopt;
+    };
+    // In the count the list shows, where both hold it.
+    const database::Measure measure =
+        baseline->Holds(measure_) && DB_Current->Holds(measure_) ? measure_ : baseline->Measure();
+    const std::optional<report::FolderFiles> files =
+        report::CompareFiles(*baseline, find(*baseline), *DB_Current, find(*DB_Current), measure);
+    if (files)
+        parts_.ShowInformation(form::FolderFilesText(caption, *files));
 }
 
 // Both bases are read before either is used, so a damaged snapshot changes nothing shown.

@@ -14,6 +14,7 @@
 #include "database/UnreadableIndex.h"
 #include "database/Walk.h"
 #include "platform/Places.h"
+#include "report/FileChanges.h"
 #include "ui/FormParts.h"
 #include "ui/ResultList.h"
 
@@ -46,6 +47,13 @@ inline constexpr int kShowNormal = 1;
 inline constexpr int kShowHidden = 0;
 
 inline constexpr const char* kReadingHistory = "Reading the drive's history...";
+// The row menu's command for the files behind a folder's change.
+inline constexpr const char* kFilesThatChanged = "Files that changed...";
+// What the window says of folder `folder`'s files: each kept file that changed on a line
+// ("new  video.mkv  +4.0 MiB"), then the rest of its files in one.
+[[nodiscard]] std::string FolderFilesText(const std::string& folder,
+                                          const report::FolderFiles& files);
+
 // What the window says when drive `letter`'s history holds no snapshot to show.
 [[nodiscard]] std::string NoHistoryText(char letter);
 // What the status line says once a command has done its work: "Checked drive c: 12,345 folders
@@ -131,6 +139,9 @@ public:
     void ListView_CopyRow(int row);
     // The chart of the row's folder over the drive's history.
     void ListView_FolderHistory(int row);
+    // The row's folder's files that changed: its kept files that are new, gone, grown or shrunk
+    // since the baseline, and the rest of its files together.
+    void ListView_FolderFiles(int row);
     // Ctrl+H, and the row menu: the drive's snapshots to choose from; the chosen one takes the
     // baseline's place in the list's comparison until the next Check, Load, drive change or
     // Save as default. The baseline file stays as it is.
@@ -208,6 +219,7 @@ private:
     // The drive's history.
     void RecordCheck(char letter);
     void ShowFolderHistory(const std::string& folder);
+    void ShowFolderFiles(const std::string& folder);
     void CompareWithSnapshot();
     void ForgetSnapshot();
 

@@ -31,6 +31,7 @@
 #include "history/History.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
+#include "report/SizeText.h"
 #include "ui/FileFilter.h"
 #include "ui/HistorySupport.h"
 #include "ui/HistoryText.h"
@@ -1690,6 +1691,29 @@ TEST_F(HistoryTest, NoHistoryNoFolderAndADamagedFileAreToldClearly) {
                                                   "20000101T000000Z.vnhs: "))
         << parts_.charts[0].note;
     EXPECT_TRUE(parts_.charts[0].note.ends_with("; it is left out.")) << parts_.charts[0].note;
+}
+
+// The files behind a folder's change: after a Check, against the baseline saved from an earlier
+// walk, whose files the history keeps; a loaded file has none, and the window says so.
+TEST_F(HistoryTest, AFoldersFilesThatChangedAreShownFromTheWalks) {
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    form.Act_SaveAsDefaultExecute();
+    testsupport::WriteSparseFile(tree_.path() / "docs" / "video", std::int64_t{3} << 20);
+    form.Act_GoExecute();
+    ForgetShown();
+    form.ListView_FolderFiles(RowOf("c:\\docs"));
+    ASSERT_EQ(parts_.shown.size(), 1U);
+    EXPECT_EQ(parts_.shown[0], "information: Files that changed in c:\\docs:\n\nnew  video  " +
+                                   report::SignedSizeText(std::int64_t{3} << 20))
+        << parts_.shown[0];
+
+    LoadCurrent({{"c:\\docs", 130}, {"c:", 1}});
+    ForgetShown();
+    form.ListView_FolderFiles(RowOf("c:\\docs"));
+    ASSERT_EQ(parts_.shown.size(), 1U);
+    EXPECT_TRUE(parts_.shown[0].starts_with("information: The files of c:\\docs are not known"))
+        << parts_.shown[0];
 }
 
 // The snapshots offered to compare with, oldest first: moment, total and change.

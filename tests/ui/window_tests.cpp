@@ -394,13 +394,14 @@ TEST_F(WindowTest, HeaderSortsEnterOpensAndTheMenuCopiesTheRealPath) {
 
     const std::unique_ptr<QMenu> menu(w.MakeRowMenu(1));
     const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 6);
+    ASSERT_EQ(items.size(), 7);
     EXPECT_EQ(items[0]->text(), "Open folder");
     EXPECT_EQ(items[1]->text(), "Copy path");
     EXPECT_EQ(items[2]->text(), "Copy row");
     EXPECT_TRUE(items[3]->isSeparator());
     EXPECT_EQ(items[4]->text(), "History of this folder...");
-    EXPECT_EQ(items[5], w.Act_Compare);
+    EXPECT_EQ(items[5]->text(), "Files that changed...");
+    EXPECT_EQ(items[6], w.Act_Compare);
     items[1]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(docs));
     items[2]->trigger();
@@ -412,7 +413,8 @@ TEST_F(WindowTest, HeaderSortsEnterOpensAndTheMenuCopiesTheRealPath) {
     EXPECT_FALSE(headingMenu->actions()[1]->isEnabled());
     EXPECT_TRUE(headingMenu->actions()[2]->isEnabled());
     EXPECT_FALSE(headingMenu->actions()[4]->isEnabled());
-    EXPECT_TRUE(headingMenu->actions()[5]->isEnabled());
+    EXPECT_FALSE(headingMenu->actions()[5]->isEnabled());
+    EXPECT_TRUE(headingMenu->actions()[6]->isEnabled());
 }
 
 // A click that only meant to select a row opens nothing, also on such a desktop.
@@ -620,9 +622,9 @@ TEST_F(WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
         EXPECT_TRUE(views[6]->isChecked()) << "the count of the drive's baseline";
         EXPECT_EQ(views[7]->text(), "Count bytes on disk");
         EXPECT_FALSE(views[7]->isChecked());
-        // A row's: Open, Copy path, Copy row, -, History of this folder, Compare, - before them;
-        // the counts after a separator of their own.
-        EXPECT_EQ(menu->actions().size(), row < 0 ? 5 : 12);
+        // A row's: Open, Copy path, Copy row, -, History of this folder, Files that changed,
+        // Compare, - before them; the counts after a separator of their own.
+        EXPECT_EQ(menu->actions().size(), row < 0 ? 5 : 13);
     }
     {
         const std::unique_ptr<QMenu> menu(w.MakeListMenu(-1));

@@ -968,14 +968,15 @@ TEST_F(Win32WindowTest, ARowOpensWithEnterOrADoubleClickAndItsMenuCopies) {
     for (const MenuCase& c : {MenuCase{0, false}, MenuCase{2, true}}) {
         SCOPED_TRACE(c.row);
         HMENU menu = w.MakeRowMenu(c.row);
-        ASSERT_EQ(GetMenuItemCount(menu), 6);
+        ASSERT_EQ(GetMenuItemCount(menu), 7);
         const char* texts[] = {"&Open folder",
                                "Copy &path",
                                "Copy &row",
                                "",
                                "&History of this folder...",
+                               "&Files that changed...",
                                "Compare with an &earlier snapshot...\tCtrl+H"};
-        for (UINT i = 0; i < 6; ++i) {
+        for (UINT i = 0; i < 7; ++i) {
             wchar_t text[64] = {};
             GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
             EXPECT_EQ(Narrow(text), texts[i]);
@@ -984,7 +985,7 @@ TEST_F(Win32WindowTest, ARowOpensWithEnterOrADoubleClickAndItsMenuCopies) {
                 EXPECT_NE(state & MF_SEPARATOR, 0U);
                 continue;
             }
-            EXPECT_EQ((state & MF_GRAYED) == 0, i == 2 || i == 5 || c.folderItems);
+            EXPECT_EQ((state & MF_GRAYED) == 0, i == 2 || i == 6 || c.folderItems);
         }
         DestroyMenu(menu);
     }
@@ -1224,11 +1225,11 @@ TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
 
     struct MenuCase {
         int row;
-        // A row's three, a separator and its two history items, then a separator and the two
-        // view choices, and a separator and the two counts.
+        // A row's three, a separator and its three history items, then a separator and the
+        // two view choices, and a separator and the two counts.
         int items;
     };
-    for (const MenuCase& c : {MenuCase{2, 12}, MenuCase{-1, 5}}) {
+    for (const MenuCase& c : {MenuCase{2, 13}, MenuCase{-1, 5}}) {
         SCOPED_TRACE(c.row);
         HMENU menu = w.MakeListMenu(c.row);
         ASSERT_EQ(GetMenuItemCount(menu), c.items);

@@ -4,6 +4,7 @@
 #include <QTableWidget>
 
 #include "ui/HistoryText.h"
+#include "ui/Tfrm_Space.h"
 #include "ui/qt/HistoryDialogs.h"
 #include "ui/qt/SpaceWindow.h"
 
@@ -20,6 +21,9 @@ void TSpaceWindow::AddHistoryItems(QMenu* menu, int row) {
     QAction* history = menu->addAction(QString::fromLatin1(form::kHistoryMenuItem),
                                        [this, row] { form_.ListView_FolderHistory(row); });
     history->setEnabled(form_.IsFolderRow(row));
+    QAction* files = menu->addAction(QString::fromLatin1(form::kFilesThatChanged),
+                                     [this, row] { form_.ListView_FolderFiles(row); });
+    files->setEnabled(form_.IsFolderRow(row));
     menu->addAction(Act_Compare);
 }
 

@@ -30,6 +30,7 @@
 #define IDC_ROW_COPY_PATH 112
 #define IDC_ROW_COPY_ROW 113
 #define IDC_ROW_FOLDER_HISTORY 114
+#define IDC_ROW_FOLDER_FILES 115
 
 // The list's view: folders' own changes, or subtree totals 1 to 5 levels deep (131-135).
 #define IDC_VIEW_OWN_CHANGES 130

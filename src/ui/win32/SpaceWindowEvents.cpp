@@ -229,6 +229,7 @@ HMENU TSpaceWindow::MakeRowMenu(int row) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | folderOnly, IDC_ROW_FOLDER_HISTORY,
                 L"&History of this folder...");
+    AppendMenuW(menu, MF_STRING | folderOnly, IDC_ROW_FOLDER_FILES, L"&Files that changed...");
     AppendMenuW(menu, MF_STRING, IDC_ACT_COMPARE, L"Compare with an &earlier snapshot...\tCtrl+H");
     return menu;
 }
@@ -246,6 +247,9 @@ void TSpaceWindow::RunRowCommand(int row, int command) {
         break;
     case IDC_ROW_FOLDER_HISTORY:
         form_.ListView_FolderHistory(row);
+        break;
+    case IDC_ROW_FOLDER_FILES:
+        form_.ListView_FolderFiles(row);
         break;
     case IDC_ACT_COMPARE:
         form_.Act_CompareExecute();
