@@ -24,6 +24,14 @@ struct FileKeeping {
     }
 };
 
+// The order in which a folder's kept files are listed, and the longest are kept: longest first,
+// then by their room, then by name, so that no listing order changes the choice.
+template <class File> [[nodiscard]] bool ListedBefore(const File& a, const File& b) {
+    if (a.length != b.length)
+        return a.length > b.length;
+    return a.disk != b.disk ? a.disk > b.disk : a.name < b.name;
+}
+
 // A file kept by name, in the folder with the index `folder`.
 struct KeptFile {
     std::uint32_t folder = 0;

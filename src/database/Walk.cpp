@@ -300,17 +300,11 @@ private:
                   entry.fileId == 0 ? static_cast<std::uint64_t>(entry.allocated) : 0);
     }
 
-    // The `most` longest of `files`, longest first; ties by their room, then by name, so that
-    // the choice does not depend on the order of the listing.
+    // The `most` longest of `files`, in the order they are listed.
     static void KeepLargest(std::vector<KeptName>& files, std::size_t most) {
-        const auto larger = [](const KeptName& a, const KeptName& b) {
-            if (a.length != b.length)
-                return a.length > b.length;
-            return a.disk != b.disk ? a.disk > b.disk : a.name < b.name;
-        };
         const std::size_t kept = std::min(files.size(), most);
         std::partial_sort(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(kept),
-                          files.end(), larger);
+                          files.end(), ListedBefore<KeptName>);
         files.resize(kept);
     }
 

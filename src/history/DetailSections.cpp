@@ -115,6 +115,47 @@ std::vector<Group<Record>> ChangedGroups(const std::vector<Record>& from,
     return changed;
 }
 
+// The kept files of the base's folder that folder `folder` of the new base continues.
+std::span<const KeptFile> BaseKeptOf(const FileDetails& from,
+                                     const platform::LargeVector<std::uint32_t>& fromOf,
+                                     std::uint32_t folder) {
+    return folder < fromOf.size() && fromOf[folder] != kNoFolder ? from.KeptOf(fromOf[folder])
+                                                                 : std::span<const KeptFile>();
+}
+
+// Each folder whose kept files changed, as what it drops of its base folder's list (by place)
+// and what it puts in (new, or a file of the same name with new sizes): most days a folder
+// gains or loses a file or two, and its other kept files need no word.
+void WriteKeptChanges(ByteWriter& out, const std::vector<Group<KeptFile>>& changed,
+                      const FileDetails& from, const platform::LargeVector<std::uint32_t>& fromOf) {
+    out.Varint(changed.size());
+    std::uint64_t next = 0;
+    for (const Group<KeptFile>& group : changed) {
+        const std::span<const KeptFile> before = BaseKeptOf(from, fromOf, group.folder);
+        std::vector<std::size_t> drops;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (std::none_of(group.records.begin(), group.records.end(),
+                             [&](const KeptFile& now) { return now.name == before[i].name; }))
+                drops.push_back(i);
+        }
+        std::vector<const KeptFile*> puts;
+        for (const KeptFile& now : group.records) {
+            if (std::none_of(before.begin(), before.end(), [&](const KeptFile& was) {
+                    return was.name == now.name && was.length == now.length && was.disk == now.disk;
+                }))
+                puts.push_back(&now);
+        }
+        out.Varint(group.folder - next);
+        out.Varint(drops.size());
+        for (const std::size_t drop : drops)
+            out.Varint(drop);
+        out.Varint(puts.size());
+        for (const KeptFile* put : puts)
+            WriteRecord(out, *put);
+        next = std::uint64_t{group.folder} + 1;
+    }
+}
+
 // ---- Reading ---------------------------------------------------------------------------------
 
 KeptFile ReadKept(ByteReader& in) {
@@ -157,6 +198,93 @@ void ReadGroups(ByteReader& in, std::uint64_t folders, std::vector<Record>& reco
         }
         next = folder + 1;
     }
+}
+
+// What a delta changes of one folder's kept files.
+struct KeptChange {
+    std::uint32_t folder = 0;
+    std::vector<std::uint64_t> drops; // places in the base folder's list
+    std::vector<KeptFile> puts;
+};
+
+std::vector<KeptChange> ReadKeptChanges(ByteReader& in, std::uint64_t folders) {
+    std::vector<KeptChange> changes;
+    const std::uint64_t count = in.Varint();
+    std::uint64_t next = 0;
+    for (std::uint64_t c = 0; c < count; ++c) {
+        const std::uint64_t gap = in.Varint();
+        if (gap >= folders - std::min(next, folders))
+            throw FormatError("its files name a folder it does not hold");
+        KeptChange change;
+        change.folder = static_cast<std::uint32_t>(next + gap);
+        const std::uint64_t drops = in.Varint();
+        for (std::uint64_t d = 0; d < drops; ++d)
+            change.drops.push_back(in.Varint());
+        const std::uint64_t puts = in.Varint();
+        for (std::uint64_t p = 0; p < puts; ++p)
+            change.puts.push_back(ReadKept(in));
+        next = std::uint64_t{change.folder} + 1;
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+// The list of folder `change.folder` of the new base: `before` (its base folder's) without what
+// the change drops, with what it puts in, in the order of a walk's list.
+void ApplyKeptChange(const KeptChange& change, std::span<const KeptFile> before,
+                     std::vector<KeptFile>& kept) {
+    for (const std::uint64_t drop : change.drops) {
+        if (drop >= before.size())
+            throw FormatError("its files drop one their folder did not keep");
+    }
+    std::vector<KeptFile> list;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (std::find(change.drops.begin(), change.drops.end(), i) == change.drops.end())
+            list.push_back(before[i]);
+    }
+    for (const KeptFile& put : change.puts) {
+        const auto same = std::find_if(list.begin(), list.end(),
+                                       [&](const KeptFile& file) { return file.name == put.name; });
+        if (same != list.end())
+            *same = put;
+        else
+            list.push_back(put);
+    }
+    std::sort(list.begin(), list.end(), database::ListedBefore<KeptFile>);
+    for (KeptFile& file : list) {
+        file.folder = change.folder;
+        kept.push_back(std::move(file));
+    }
+}
+
+// The kept files of the new base, in folder order: each base folder's list where it goes on
+// unchanged, or as `changes` (in folder order) change it.
+void MergeKept(const FileDetails& from, const platform::LargeVector<std::uint32_t>& toOf,
+               const std::vector<KeptChange>& changes, std::vector<KeptFile>& kept) {
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+        if (changes[i].folder <= changes[i - 1].folder)
+            throw FormatError("its files' changes are out of order");
+    }
+    std::size_t next = 0; // the first change not yet applied
+    const auto applyBefore = [&](std::uint64_t folder) {
+        for (; next < changes.size() && changes[next].folder < folder; ++next)
+            ApplyKeptChange(changes[next], {}, kept);
+    };
+    for (const Group<KeptFile>& group : GroupsOf(from.kept)) {
+        const std::uint32_t j = group.folder < toOf.size() ? toOf[group.folder] : kNoFolder;
+        if (j == kNoFolder)
+            continue;
+        applyBefore(j);
+        if (next < changes.size() && changes[next].folder == j) {
+            ApplyKeptChange(changes[next++], group.records, kept);
+            continue;
+        }
+        for (KeptFile file : group.records) {
+            file.folder = j;
+            kept.push_back(std::move(file));
+        }
+    }
+    applyBefore(std::uint64_t{kNoFolder} + 1);
 }
 
 database::FileKeeping ReadKeeping(ByteReader& in) {
@@ -207,30 +335,34 @@ void AppendDetailChanges(std::vector<Section>& sections, const FileDetails& from
                          const FileDetails& to,
                          const platform::LargeVector<std::uint32_t>& fromOf) {
     const std::size_t fromFolders = from.fileCounts.size();
+    // A count that changed is written as its difference: a file or two more or fewer.
     ByteWriter counts;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> changedCounts;
+    std::vector<std::pair<std::uint32_t, std::int64_t>> changedCounts;
     for (std::size_t j = 0; j < to.fileCounts.size(); ++j) {
         const std::uint32_t before =
             j < fromOf.size() && fromOf[j] != kNoFolder ? from.FileCount(fromOf[j]) : 0;
         if (to.fileCounts[j] != before)
-            changedCounts.emplace_back(static_cast<std::uint32_t>(j), to.fileCounts[j]);
+            changedCounts.emplace_back(static_cast<std::uint32_t>(j),
+                                       std::int64_t{to.fileCounts[j]} - before);
     }
     counts.Varint(changedCounts.size());
     std::uint64_t next = 0;
-    for (const auto& [folder, count] : changedCounts) {
+    for (const auto& [folder, difference] : changedCounts) {
         counts.Varint(folder - next);
-        counts.Varint(count);
+        counts.Signed(difference);
         next = std::uint64_t{folder} + 1;
     }
     sections.push_back({kFileCountChangesSection, std::move(counts.text())});
 
     ByteWriter kept;
     WriteKeeping(kept, to.keeping);
-    WriteGroups(kept, ChangedGroups(from.kept, to.kept, fromOf, fromFolders,
-                                    [](const KeptFile& a, const KeptFile& b) {
-                                        return a.name == b.name && a.length == b.length &&
-                                               a.disk == b.disk;
-                                    }));
+    WriteKeptChanges(kept,
+                     ChangedGroups(from.kept, to.kept, fromOf, fromFolders,
+                                   [](const KeptFile& a, const KeptFile& b) {
+                                       return a.name == b.name && a.length == b.length &&
+                                              a.disk == b.disk;
+                                   }),
+                     from, fromOf);
     sections.push_back({kKeptFileChangesSection, std::move(kept.text())});
 
     ByteWriter owners;
@@ -317,9 +449,8 @@ std::shared_ptr<FileDetails> DetailSections::Delta(const FileDetails* from,
         if (toOf[i] != kNoFolder)
             details->fileCounts[toOf[i]] = from->fileCounts[i];
     }
-    std::vector<bool> keptReplaced(static_cast<std::size_t>(folders), false);
     std::vector<bool> ownersReplaced(static_cast<std::size_t>(folders), false);
-    std::vector<KeptFile> newKept;
+    std::vector<KeptChange> keptChanges;
     std::vector<OwnerBytes> newOwners;
     for (const auto& [tag, bytes] : changes_) {
         ByteReader in(bytes);
@@ -330,17 +461,18 @@ std::shared_ptr<FileDetails> DetailSections::Delta(const FileDetails* from,
                 const std::uint64_t gap = in.Varint();
                 if (gap >= folders - std::min(next, folders))
                     throw FormatError("its file counts name a folder it does not hold");
-                const std::uint64_t count = in.Varint();
-                if (count > std::numeric_limits<std::uint32_t>::max())
+                std::uint32_t& count = details->fileCounts[static_cast<std::size_t>(next + gap)];
+                const std::int64_t difference = in.Signed();
+                if (difference < -(std::int64_t{1} << 32) || difference > (std::int64_t{1} << 32) ||
+                    std::int64_t{count} + difference < 0 ||
+                    std::int64_t{count} + difference > std::numeric_limits<std::uint32_t>::max())
                     throw FormatError("a folder holds an impossible number of files");
-                details->fileCounts[static_cast<std::size_t>(next + gap)] =
-                    static_cast<std::uint32_t>(count);
+                count = static_cast<std::uint32_t>(std::int64_t{count} + difference);
                 next += gap + 1;
             }
         } else if (tag == kKeptFileChangesSection) {
             details->keeping = ReadKeeping(in);
-            ReadGroups(in, folders, newKept, ReadKept,
-                       [&](std::uint32_t folder) { keptReplaced[folder] = true; });
+            keptChanges = ReadKeptChanges(in, folders);
         } else {
             details->owners = ReadNames(in);
             const std::size_t owners = details->owners.size();
@@ -351,15 +483,7 @@ std::shared_ptr<FileDetails> DetailSections::Delta(const FileDetails* from,
         ExpectEnd(in);
     }
 
-    // What the base's folders had, where they go on unchanged, then the replacements.
-    for (const KeptFile& file : from->kept) {
-        const std::uint32_t j = file.folder < toOf.size() ? toOf[file.folder] : kNoFolder;
-        if (j != kNoFolder && !keptReplaced[j]) {
-            KeptFile moved = file;
-            moved.folder = j;
-            details->kept.push_back(std::move(moved));
-        }
-    }
+    MergeKept(*from, toOf, keptChanges, details->kept);
     std::unordered_map<std::string_view, std::uint32_t> ownerIndex;
     for (std::size_t i = 0; i < details->owners.size(); ++i)
         ownerIndex.emplace(details->owners[i], static_cast<std::uint32_t>(i));
@@ -377,8 +501,6 @@ std::shared_ptr<FileDetails> DetailSections::Delta(const FileDetails* from,
     const auto byFolder = [](const auto& a, const auto& b) {
         return a.folder < b.folder;
     };
-    details->kept.insert(details->kept.end(), newKept.begin(), newKept.end());
-    std::stable_sort(details->kept.begin(), details->kept.end(), byFolder);
     details->ownerBytes.insert(details->ownerBytes.end(), newOwners.begin(), newOwners.end());
     std::stable_sort(details->ownerBytes.begin(), details->ownerBytes.end(), byFolder);
     return details;
