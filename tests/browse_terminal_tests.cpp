@@ -153,6 +153,19 @@ TEST_F(BrowseTerminal, IsRefusedWithoutATerminalBeforeAnyWalk) {
     EXPECT_EQ(LinesOf(Cli("history t").out).size(), 1U);
 }
 
+TEST_F(BrowseTerminal, RefusesACountTheBaselineDoesNotHoldBeforeAnyWalk) {
+    MakeChange();
+    Start("t --disk-usage", 80, 24, {"LC_ALL=C"});
+    EXPECT_EQ(ExitStatus(), 1);
+    // The message as it was written, its lines joined where the pane wrapped them.
+    const std::string screen = Run("capture-pane -p -J -t browse").out;
+    EXPECT_NE(screen.find("counts file lengths, not bytes on disk; make a baseline of that count "
+                          "with `varnhold-cli save-default t --disk-usage`"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(LinesOf(Cli("history t").out).size(), 1U);
+}
+
 TEST_F(BrowseTerminal, WalksThroughTheChangeOfADriveIn80By24) {
     MakeChange();
     Start("t", 80, 24, {"LC_ALL=C.UTF-8"});

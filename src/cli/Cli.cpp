@@ -712,11 +712,13 @@ private:
         const std::string baselineName = args.size() >= 3
                                              ? Printable(args[2])
                                              : "the baseline of drive " + std::string{letter, ':'};
-        if (args.size() == 3 || args.size() == 2)
-            if (measure_ && !baseline->Holds(*measure_))
-                throw Failure(baselineName + " counts " +
-                              std::string(database::MeasureName(baseline->Measure())) + ", not " +
-                              std::string(database::MeasureName(*measure_)));
+        // Refused before the walk, as check refuses it: A cannot answer in another count.
+        if (args.size() <= 3 && measure_ && !baseline->Holds(*measure_))
+            throw Failure(args.size() == 2
+                              ? BaselineCountText(letter, *baseline)
+                              : baselineName + " counts " +
+                                    std::string(database::MeasureName(baseline->Measure())) +
+                                    ", not " + std::string(database::MeasureName(*measure_)));
         std::unique_ptr<TDataBase> current =
             args.size() == 4 ? LoadNamedFile(args[3]) : ScanDrive(letter, baseline->size());
         CountAlike(*baseline, *current, baselineName,
