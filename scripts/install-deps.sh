@@ -6,8 +6,9 @@
 set -euo pipefail
 
 declare -A groups=(
-    # The programs' build. zlib: the history's snapshots are compressed.
-    [core]="cmake ninja-build g++ nlohmann-json3-dev zlib1g-dev"
+    # The programs' build. zlib: the history's snapshots are compressed. ncurses: the companion's
+    # terminal browser of a change.
+    [core]="cmake ninja-build g++ nlohmann-json3-dev zlib1g-dev libncurses-dev"
     # Qt Charts draws the history's chart; its CMake package needs Qt OpenGL's, which Debian's
     # qt6-charts-dev does not bring.
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev"
@@ -18,8 +19,9 @@ declare -A groups=(
     # monitoring tests check the metrics file and the alert rules, and have the textfile
     # collector serve the file. libnss-wrapper: the package test gives a service without HOME a
     # user database of its own. util-linux: setpriv drops root's powers. The window's tests
-    # draw with the DejaVu fonts.
-    [test]="libgtest-dev desktop-file-utils shared-mime-info dpkg-dev file prometheus prometheus-node-exporter libnss-wrapper util-linux fonts-dejavu-core"
+    # draw with the DejaVu fonts. tmux: the terminal browser's tests drive it in a pane and read
+    # the screen back.
+    [test]="libgtest-dev desktop-file-utils shared-mime-info dpkg-dev file prometheus prometheus-node-exporter libnss-wrapper util-linux fonts-dejavu-core tmux"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu"
     [clang]="clang"

@@ -162,6 +162,7 @@ inline constexpr std::string_view kOutsidePrograms[] = {
     "setpriv",
     "sh",
     "tar",
+    "tmux",
     "true",
     "update-desktop-database",
     "update-mime-database",

@@ -314,11 +314,20 @@ TEST_F(Cli, FailuresAndUsageErrors) {
          "varnhold-cli: cannot create folder " + (scratch_ / "file") + ": "},
     };
 #ifdef _WIN32
+    cases.push_back(
+        {"browse t", 2, "varnhold-cli: browse: this build has no terminal browser\nusage:"});
     cases.push_back({"scan t -o \"\"", 2, "varnhold-cli: scan: -o needs a file name\nusage:"});
     cases.push_back(
         {"scan t -o .", 1,
          "varnhold-cli: cannot write " + scratch_.path().string() + ": Is a directory\n"});
 #else
+    cases.push_back({"browse", 2, "varnhold-cli: browse: missing argument\nusage:"});
+    cases.push_back({"browse t a b c", 2, "varnhold-cli: browse: too many arguments\nusage:"});
+    cases.push_back({"browse t old.vnh --exclude x old.vnh", 2,
+                     "varnhold-cli: browse: --exclude and --exclude-from are for a walk"});
+    cases.push_back({"browse t", 1,
+                     "varnhold-cli: browse: shows the change on a terminal, and standard input or "
+                     "output is none"});
     cases.push_back({"scan t -o ''", 2, "varnhold-cli: scan: -o needs a file name\nusage:"});
     cases.push_back(
         {"scan t -o .", 1,
@@ -345,6 +354,11 @@ TEST_F(Cli, FailuresAndUsageErrors) {
 TEST_F(Cli, HelpVersionAndAFullOutput) {
     EXPECT_EQ(Run("--version").out, "varnhold-cli 1.0.3.11\n");
     EXPECT_NE(Run("--help").out.find("save-default DRIVE [FILE]"), std::string::npos);
+#ifdef _WIN32 // no terminal browser in this build
+    EXPECT_EQ(Run("--help").out.find("browse"), std::string::npos);
+#else
+    EXPECT_NE(Run("--help").out.find("browse DRIVE [A [B]]"), std::string::npos);
+#endif
 #ifndef _WIN32 // a full device to write to
     const Result full = Run("scan t", "/dev/full");
     EXPECT_EQ(full.status, 1);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "cli/Browser.h"
 #include "cli/DriveLinks.h"
 #include "cli/History.h"
 #include "cli/Monitoring.h"
@@ -26,13 +27,19 @@
 #include "database/DriveExclusions.h"
 #include "database/TDataBase.h"
 #include "database/UnreadableIndex.h"
+#include "history/Columns.h"
 #include "history/History.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
+#include "report/ChangeTree.h"
 #include "report/FileChanges.h"
 #include "report/Report.h"
 #include "report/Subtrees.h"
 #include "util/TCFile.h"
+
+#ifdef VARNHOLD_TERMINAL_BROWSER
+#include "cli/BrowseTerminal.h"
+#endif
 
 namespace cli {
 
@@ -54,6 +61,12 @@ constexpr const char* kUsageText =
     "                               one, it fails before walking)\n"
     "  save-default DRIVE [FILE]    make FILE (or a fresh walk) the drive's baseline; a FILE\n"
     "                               of another drive is refused\n"
+#ifdef VARNHOLD_TERMINAL_BROWSER
+    "  browse DRIVE [A [B]]         walk through the change on the terminal, a folder level\n"
+    "                               at a time: from A (default: the baseline) to B (default:\n"
+    "                               a fresh walk); A and B are database files or snapshots.\n"
+    "                               ? shows its keys\n"
+#endif
     // clang-format off
     VARNHOLD_HISTORY_USAGE
     VARNHOLD_TREND_USAGE
@@ -295,10 +308,11 @@ public:
         exclusions_ = TakeExclusionOptions(args);
         const std::string& command = args[0];
         const bool walks = command == "scan" || command == "check" ||
-                           (command == "save-default" && args.size() <= 2);
+                           (command == "save-default" && args.size() <= 2) ||
+                           (command == "browse" && args.size() <= 3);
         if (exclusions_.given && !walks)
             throw UsageError(command + ": --exclude and --exclude-from are for a walk (scan, "
-                                       "check, save-default without a file)");
+                                       "check, save-default without a file, browse without B)");
         if (command == "--help" || command == "-h")
             out_.Write(kUsageText);
         else if (command == "--version")
@@ -311,6 +325,8 @@ public:
             Compare(args);
         else if (command == "save-default")
             SaveDefault(args);
+        else if (command == "browse")
+            Browse(args);
         else if (command == "history" || command == "export" || command == "trend")
             History(args);
         else
@@ -772,6 +788,72 @@ private:
                 return std::nullopt;
             return drive->second->Of(folder);
         };
+    }
+
+    // browse DRIVE [A [B]]: the change from A (the drive's baseline) to B (a fresh walk) on the
+    // terminal. Refused before the walk where there is no terminal to show it on.
+    void Browse(const std::vector<std::string>& args) {
+#ifdef VARNHOLD_TERMINAL_BROWSER
+        Expect(args, 1, 3);
+        const char letter = DriveLetter(args[1]);
+        if (const std::optional<std::string> problem = TerminalProblem())
+            throw Failure(*problem);
+        std::unique_ptr<TDataBase> baseline =
+            args.size() >= 3 ? LoadNamedFile(args[2]) : LoadBaselineOrFail(letter);
+        const std::string baselineName = args.size() >= 3
+                                             ? Printable(args[2])
+                                             : "the baseline of drive " + std::string{letter, ':'};
+        // Refused before the walk, as check refuses it: A cannot answer in another count.
+        if (args.size() <= 3 && measure_ && !baseline->Holds(*measure_))
+            throw Failure(args.size() == 2
+                              ? BaselineCountText(letter, *baseline)
+                              : baselineName + " counts " +
+                                    std::string(database::MeasureName(baseline->Measure())) +
+                                    ", not " + std::string(database::MeasureName(*measure_)));
+        std::unique_ptr<TDataBase> current =
+            args.size() == 4 ? LoadNamedFile(args[3]) : ScanDrive(letter, baseline->size());
+        CountAlike(*baseline, *current, baselineName,
+                   args.size() == 4 ? Printable(args[3]) : std::string("the walk"));
+        if (baseline->size() == 0)
+            throw Failure(baselineName + " holds no folder: there is no change to show");
+        Browser browser(
+            report::BuildChangeTree(*baseline, *current), CountsOfBoth(*baseline, *current),
+            [&](database::Measure measure) {
+                baseline->UseMeasure(measure);
+                current->UseMeasure(measure);
+                return report::BuildChangeTree(*baseline, *current);
+            },
+            std::string{letter, ':'} + "  " + baseline->TimeText() + "  to  " +
+                current->TimeText());
+        browser.SetHistory(
+            [this, letter](const std::string& folder) { return SubtreeHistory(letter, folder); });
+        RunTerminalBrowser(browser);
+#else
+        throw UsageError(args[0] + ": this build has no terminal browser");
+#endif
+    }
+
+    // The file lengths of a folder's subtree in each snapshot of the drive that lists it. A
+    // damaged snapshot is skipped, as the history's other readers skip it.
+    [[nodiscard]] std::vector<std::int64_t> SubtreeHistory(char letter,
+                                                           const std::string& folder) const {
+        const history::Store store(context_.places.HistoryFolder(letter));
+        std::vector<std::int64_t> bytes;
+        for (const history::SeriesPoint& point :
+             history::FolderSeries(store, store.List().snapshots, folder))
+            if (point.own)
+                bytes.push_back(point.subtree);
+        return bytes;
+    }
+
+    // The counts two bases that count alike both hold, the one they count in first.
+    static std::vector<database::Measure> CountsOfBoth(const TDataBase& baseline,
+                                                       const TDataBase& current) {
+        std::vector<database::Measure> counts{baseline.Measure()};
+        for (const database::Measure other : {database::Measure::Length, database::Measure::Disk})
+            if (other != counts.front() && baseline.Holds(other) && current.Holds(other))
+                counts.push_back(other);
+        return counts;
     }
 
     // The baseline is the command's work; should its report line then fail to go out, the

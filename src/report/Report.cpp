@@ -357,8 +357,8 @@ void CountAlike(TDataBase& baseline, TDataBase& current, std::optional<database:
 }
 
 std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataBase& current,
-                                         const ChangeVisitor& visit,
-                                         std::uint64_t* excludedOneSide) {
+                                         const ChangeVisitor& visit, std::uint64_t* excludedOneSide,
+                                         EmptyOneSide empty) {
     if (baseline.size() == 0)
         return std::nullopt;
     if (!current.Holds(baseline.Measure()))
@@ -372,10 +372,11 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
     std::uint64_t leftOut = 0;
     // Consecutive rows mostly share all but their last names, which the writers reuse.
     TFolderList::PathWriter baselinePaths(baseline.Folders()), currentPaths(current.Folders());
-    const auto addChange = [&](TFolderList::PathWriter& paths, FolderRef ref, std::int64_t change) {
+    const auto addChange = [&](TFolderList::PathWriter& paths, FolderRef ref, std::int64_t change,
+                               bool oneSide = false) {
         total = Difference(total, Difference(0, change));
-        if (change != 0)
-            visit({paths.Path(ref.entry), change, ref});
+        if (change != 0 || (oneSide && empty == EmptyOneSide::Visited))
+            visit({paths.Path(ref.entry), change, ref, oneSide});
     };
     // A folder found on one side only: a change, unless the other side's exclusions left it out.
     const auto addOneSide = [&](TFolderList::PathWriter& paths, FolderRef ref,
@@ -384,7 +385,7 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
             exclusions.LeftOutByOther(ref.inCurrent ? kCurrent : kBaseline, paths.Path(ref.entry)))
             ++leftOut;
         else
-            addChange(paths, ref, change);
+            addChange(paths, ref, change, true);
     };
     for (std::size_t i = 0; i < baseline.size(); ++i) {
         breather.Step();

@@ -58,7 +58,13 @@ struct ChangedFolder {
     std::string_view path;
     std::int64_t change = 0;
     FolderRef ref;
+    // Found in one base only: gone when `ref` is in the baseline, new when in the current base.
+    bool oneSide = false;
 };
+
+// Whether a folder found in one base only, that holds no bytes of its own, is handed on: it is
+// no change, but a browser of the tree marks it as new or gone.
+enum class EmptyOneSide { LeftOut, Visited };
 using ChangeVisitor = std::function<void(const ChangedFolder&)>;
 
 // Compares `current` with `baseline` and hands each changed folder to `visit` as it is found, in
@@ -72,7 +78,8 @@ using ChangeVisitor = std::function<void(const ChangedFolder&)>;
 // nor part of the total, and is counted in `excludedOneSide` (when given).
 std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataBase& current,
                                          const ChangeVisitor& visit,
-                                         std::uint64_t* excludedOneSide = nullptr);
+                                         std::uint64_t* excludedOneSide = nullptr,
+                                         EmptyOneSide empty = EmptyOneSide::LeftOut);
 
 // "(2 folders left out of one side by exclusions)": told with a report whose bases were walked
 // with different exclusions, so that a reader knows why those folders show no change.

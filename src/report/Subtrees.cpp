@@ -8,36 +8,23 @@ namespace report {
 
 namespace {
 
-// The lengths of the prefixes of `path` that name it and each folder above it, the drive's
-// root first, at most `depth` levels below the root.
-std::vector<std::size_t> AncestorLengths(std::string_view path, int depth) {
-    std::vector<std::size_t> lengths;
-    std::size_t end = path.find('\\');
-    for (int level = 0; level <= depth; ++level) {
-        if (end == std::string_view::npos) {
-            lengths.push_back(path.size());
-            break;
-        }
-        lengths.push_back(end);
-        end = path.find('\\', end + 1);
-    }
-    return lengths;
-}
-
-std::vector<std::string_view> Names(std::string_view path) {
-    std::vector<std::string_view> names;
-    for (std::size_t at = 0; at <= path.size();) {
-        const std::size_t end = std::min(path.find('\\', at), path.size());
-        names.push_back(path.substr(at, end - at));
-        at = end + 1;
-    }
-    return names;
-}
-
-// Path order by levels: "t:\a" before "t:\a\b" before "t:\a-b", as a tree lists them.
+// Path order by levels: "t:\a" before "t:\a\b" before "t:\a-b", as a tree lists them. Only the
+// names where the two paths first differ decide, so nothing is split or allocated: sorting the
+// subtrees of a million folders compares paths tens of millions of times.
 bool BeforeInTree(std::string_view a, std::string_view b) {
-    const std::vector<std::string_view> namesA = Names(a), namesB = Names(b);
-    return std::lexicographical_compare(namesA.begin(), namesA.end(), namesB.begin(), namesB.end());
+    const std::size_t differ = static_cast<std::size_t>(
+        std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    if (differ == a.size() && differ == b.size())
+        return false;
+    // The names that hold the first difference begin alike, after the last separator before it.
+    const std::size_t separator = a.substr(0, differ).rfind('\\');
+    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::string_view nameA = a.substr(start, a.find('\\', start) - start);
+    const std::string_view nameB = b.substr(start, b.find('\\', start) - start);
+    if (nameA != nameB)
+        return nameA < nameB;
+    // The same name, one path ending with it: the folder comes before those below it.
+    return differ == a.size();
 }
 
 bool IsFolderRow(const std::vector<Row>& rows, std::size_t i) {
@@ -47,8 +34,10 @@ bool IsFolderRow(const std::vector<Row>& rows, std::size_t i) {
 } // namespace
 
 void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
-    for (const std::size_t length : AncestorLengths(path, depth_)) {
-        const std::string_view folder = path.substr(0, length);
+    // The path and each folder above it, the drive's root first, at most depth_ levels below it.
+    std::size_t end = path.find('\\');
+    for (int level = 0; level <= depth_; ++level) {
+        const std::string_view folder = path.substr(0, end);
         auto at = changes_.find(folder);
         if (at == changes_.end())
             at = changes_.emplace(std::string(folder), 0).first;
@@ -56,6 +45,9 @@ void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
         // when the true sum fits.
         at->second = static_cast<std::int64_t>(static_cast<std::uint64_t>(at->second) +
                                                static_cast<std::uint64_t>(change));
+        if (end == std::string_view::npos)
+            break;
+        end = path.find('\\', end + 1);
     }
 }
 
