@@ -8,22 +8,6 @@ namespace report {
 
 namespace {
 
-// The lengths of the prefixes of `path` that name it and each folder above it, the drive's
-// root first, at most `depth` levels below the root.
-std::vector<std::size_t> AncestorLengths(std::string_view path, int depth) {
-    std::vector<std::size_t> lengths;
-    std::size_t end = path.find('\\');
-    for (int level = 0; level <= depth; ++level) {
-        if (end == std::string_view::npos) {
-            lengths.push_back(path.size());
-            break;
-        }
-        lengths.push_back(end);
-        end = path.find('\\', end + 1);
-    }
-    return lengths;
-}
-
 std::vector<std::string_view> Names(std::string_view path) {
     std::vector<std::string_view> names;
     for (std::size_t at = 0; at <= path.size();) {
@@ -46,9 +30,12 @@ bool IsFolderRow(const std::vector<Row>& rows, std::size_t i) {
 
 } // namespace
 
+// `path` and each folder above it, the drive's root first, at most `depth_` levels below the
+// root; each prefix is looked up without making a string of it.
 void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
-    for (const std::size_t length : AncestorLengths(path, depth_)) {
-        const std::string_view folder = path.substr(0, length);
+    std::size_t end = path.find('\\');
+    for (int level = 0; level <= depth_; ++level) {
+        const std::string_view folder = path.substr(0, std::min(end, path.size()));
         auto at = changes_.find(folder);
         if (at == changes_.end())
             at = changes_.emplace(std::string(folder), 0).first;
@@ -56,6 +43,9 @@ void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
         // when the true sum fits.
         at->second = static_cast<std::int64_t>(static_cast<std::uint64_t>(at->second) +
                                                static_cast<std::uint64_t>(change));
+        if (end == std::string_view::npos)
+            break;
+        end = path.find('\\', end + 1);
     }
 }
 

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
 #include "report/SizeText.h"
 #include "report/Subtrees.h"
+#include "ui/HistoryText.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ int Level(std::string_view path) {
 std::string_view NameOf(std::string_view path) {
     const std::size_t separator = path.rfind('\\');
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// The folder right below the shown one (its path `shownLength` long) that holds `path`.
+std::string_view TileFolderOf(std::string_view path, std::size_t shownLength) {
+    return path.substr(0, std::min(path.find('\\', shownLength + 1), path.size()));
 }
 
 std::string_view ParentOf(std::string_view path) {
@@ -75,54 +82,66 @@ form::TMapColour form::ChangeColour(std::int64_t change, std::uint64_t largest) 
             Mix(kPale.blue, full.blue, strength)};
 }
 
-// The totals go two levels below the shown folder: one for the tiles, one more to know which
-// tiles hold changed folders of their own.
+// The totals go one level below the shown folder, one for each tile; a changed folder further
+// down only marks the tile it lies in as one to go into.
 void TChangeMap::Show(const std::vector<report::Row>& rows, std::string folder) {
     Clear();
     folder_ = folder.empty() ? RootOf(rows) : std::move(folder);
     if (folder_.empty())
         return;
     const int level = Level(folder_);
-    report::SubtreeTotals totals(level + 2);
+    totals_ = std::make_unique<report::SubtreeTotals>(level + 1);
+    report::SubtreeTotals& totals = *totals_;
     std::int64_t own = 0;
+    std::vector<std::string_view> holders; // tiles' folders with a changed folder below them
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!IsFolderRow(rows, i))
             continue;
         const report::Row& row = rows[i];
-        if (row.caption == folder_)
+        if (row.caption == folder_) {
             own += row.change.value_or(0);
-        else if (!IsWithin(row.caption, folder_))
+        } else if (!IsWithin(row.caption, folder_)) {
             continue;
+        } else if (const std::string_view tile = TileFolderOf(row.caption, folder_.size());
+                   tile.size() < row.caption.size() &&
+                   (holders.empty() || holders.back() != tile)) {
+            holders.push_back(tile);
+        }
         totals.Add(row.caption, row.change.value_or(0));
     }
-    std::unordered_map<std::string_view, std::size_t> childAt;
-    std::vector<std::string_view> grandchildren;
     totals.VisitChanged([&](std::string_view path, std::int64_t change) {
-        if (path == folder_) {
+        if (path == folder_)
             folderChange_ = change;
-        } else if (IsWithin(path, folder_) && Level(path) == level + 1) {
-            childAt.emplace(path, tiles_.size());
-            tiles_.push_back({std::string(path), change, false, false});
-        } else if (IsWithin(path, folder_)) {
-            grandchildren.push_back(path);
-        }
+        else if (IsWithin(path, folder_))
+            tiles_.push_back({path, change, false, false});
     });
-    for (const std::string_view grandchild : grandchildren) {
-        if (const auto child = childAt.find(ParentOf(grandchild)); child != childAt.end())
-            tiles_[child->second].foldersBelow = true;
-    }
+    MarkHolders(holders);
     if (own != 0)
         tiles_.push_back({folder_, own, true, false});
     std::sort(tiles_.begin(), tiles_.end(), [](const TMapTile& a, const TMapTile& b) {
         const std::uint64_t magnitudeA = Magnitude(a.change), magnitudeB = Magnitude(b.change);
         if (magnitudeA != magnitudeB)
             return magnitudeA > magnitudeB;
-        return std::pair(a.ownFiles, a.folder) < std::pair(b.ownFiles, b.folder);
+        return std::tie(a.ownFiles, a.folder) < std::tie(b.ownFiles, b.folder);
     });
     largest_ = tiles_.empty() ? 0 : Magnitude(tiles_.front().change);
 }
 
+void TChangeMap::MarkHolders(const std::vector<std::string_view>& holders) {
+    if (holders.empty())
+        return;
+    std::unordered_map<std::string_view, std::size_t> tileOf;
+    for (std::size_t i = 0; i < tiles_.size(); ++i)
+        tileOf.emplace(tiles_[i].folder, i);
+    for (const std::string_view holder : holders) {
+        if (const auto tile = tileOf.find(holder); tile != tileOf.end())
+            tiles_[tile->second].foldersBelow = true;
+    }
+}
+
 void TChangeMap::Clear() {
+    tiles_.clear();
+    totals_.reset();
     folder_.clear();
     folderChange_ = 0;
     tiles_.clear();
@@ -168,16 +187,22 @@ std::optional<std::size_t> TChangeMap::TileAt(int x, int y) const {
 std::string TChangeMap::HeadingText() const {
     if (folder_.empty())
         return form::kNoMapText;
-    std::string text = folder_ + ": " + report::SignedSizeText(folderChange_);
+    // Two blanks, since a drive's root ends in a colon of its own.
+    std::string text = folder_ + "  " + report::SignedSizeText(folderChange_);
     if (!ParentFolder().empty())
         text.append(" (").append(form::kMapUpHint).append(")");
+    // Tiles too small to draw leave the ground showing: the heading says why it is empty.
+    if (const std::size_t hidden = tiles_.size() - drawn_.size(); width_ >= 0 && hidden > 0)
+        text.append("; ")
+            .append(form::ExactBytesText(static_cast<std::int64_t>(hidden)))
+            .append(hidden == 1 ? " tile" : " tiles")
+            .append(" too small to draw");
     return text;
 }
 
 std::string TChangeMap::LabelText(std::size_t tile) const {
     const TMapTile& shown = tiles_.at(tile);
-    return shown.ownFiles ? "Files of " + std::string(NameOf(shown.folder))
-                          : std::string(NameOf(shown.folder));
+    return (shown.ownFiles ? "Files of " : "") + std::string(NameOf(shown.folder));
 }
 
 std::string TChangeMap::ChangeLabelText(std::size_t tile) const {
@@ -188,9 +213,10 @@ std::string TChangeMap::HintText(std::size_t tile) const {
     const TMapTile& shown = tiles_.at(tile);
     const std::string change =
         report::ChangeText(shown.change) + " bytes (" + report::SignedSizeText(shown.change) + ")";
+    const std::string folder(shown.folder);
     if (shown.ownFiles)
-        return shown.folder + ", its own files\n" + change;
-    return shown.folder + "\n" + change + " in its subtree" +
+        return folder + ", its own files\n" + change;
+    return folder + "\n" + change + " in its subtree" +
            (shown.foldersBelow ? "\nDouble-click to go in" : "");
 }
 

@@ -5,11 +5,14 @@
 // their own. Free of any toolkit: the windows draw the tiles and hand the mouse to it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/Report.h"
+#include "report/Subtrees.h"
 #include "ui/Treemap.h"
 
 namespace form {
@@ -32,12 +35,16 @@ inline constexpr TMapColour kMapFrame{96, 96, 96};
 // The map's heading says what the map shows and how to go up.
 inline constexpr const char* kMapUpHint = "click here or press Backspace to go up";
 inline constexpr const char* kNoMapText = "No change to show.";
+// The list's menu item that shows and hides the map.
+inline constexpr const char* kShowMapMenuItem = "Show the map of the change";
 
 } // namespace form
 
 // A tile of the map: a folder right below the shown one, or the shown folder's own files.
 struct TMapTile {
-    std::string folder; // the stored path; for the own files, the shown folder's
+    // The stored path; for the own files, the shown folder's. It lives as long as the map shows
+    // the folder, so that a folder of a million tiles copies no path.
+    std::string_view folder;
     std::int64_t change = 0;
     bool ownFiles = false;
     // Some folder below it changed too: the map can go into it.
@@ -47,6 +54,11 @@ struct TMapTile {
 
 class TChangeMap {
 public:
+    TChangeMap() = default;
+    // The tiles' paths point into the map itself.
+    TChangeMap(const TChangeMap&) = delete;
+    TChangeMap& operator=(const TChangeMap&) = delete;
+
     // Shows `folder` (a stored path; empty: the drive's root) of the report `rows` (heading,
     // changed folders, separator, total): its tiles come from the subtree totals of the folders
     // right below it. A folder with no change below it shows no tiles.
@@ -72,7 +84,8 @@ public:
     [[nodiscard]] std::optional<std::size_t> TileAt(int x, int y) const;
     [[nodiscard]] bool InHeading(int x, int y) const { return heading_.Contains(x, y); }
 
-    // What the heading says: the shown folder and its change, and how to go up.
+    // What the heading says: the shown folder and its change, how to go up, and, once laid out,
+    // how many tiles were too small to draw.
     [[nodiscard]] std::string HeadingText() const;
     // What a tile says on the map (its name) and as its tool tip (its path and change).
     [[nodiscard]] std::string LabelText(std::size_t tile) const;
@@ -81,7 +94,12 @@ public:
     [[nodiscard]] form::TMapColour Colour(std::size_t tile) const;
 
 private:
+    // Marks the tiles of `holders` as holding changed folders of their own.
+    void MarkHolders(const std::vector<std::string_view>& holders);
+
     std::string folder_;
+    // The subtree totals of the shown folder's tiles, which hold their paths.
+    std::unique_ptr<report::SubtreeTotals> totals_;
     std::int64_t folderChange_ = 0;
     std::vector<TMapTile> tiles_;
     std::uint64_t largest_ = 0;

@@ -327,7 +327,7 @@ TEST(ChangeMap, ThePixelsOfADrawnTileLeadBackToItAndTheHeadingToNone) {
 TEST(ChangeMap, TextsNameTheFolderItsChangeAndTheWayUp) {
     TChangeMap map;
     map.Show(kRows);
-    EXPECT_EQ(map.HeadingText(), "c:: +35 B");
+    EXPECT_EQ(map.HeadingText(), "c:  +35 B");
     EXPECT_EQ(map.LabelText(1), "a");
     EXPECT_EQ(map.ChangeLabelText(0), "-70 B");
     EXPECT_EQ(map.LabelText(3), "Files of c:");
@@ -335,7 +335,16 @@ TEST(ChangeMap, TextsNameTheFolderItsChangeAndTheWayUp) {
     EXPECT_EQ(map.HintText(0), "c:\\e\n-70 bytes (-70 B) in its subtree");
     EXPECT_EQ(map.HintText(3), "c:, its own files\n+5 bytes (+5 B)");
     map.Show(kRows, "c:\\b");
-    EXPECT_EQ(map.HeadingText(), std::string("c:\\b: +50 B (") + form::kMapUpHint + ")");
+    EXPECT_EQ(map.HeadingText(), std::string("c:\\b  +50 B (") + form::kMapUpHint + ")");
+
+    // A large change beside a thousand tiny ones: only the large one has room to be drawn.
+    std::vector<report::Row> many{{"c:\\large", 1'000'000}};
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({"c:\\tiny" + std::to_string(i), 1});
+    map.Show(ReportRows(many));
+    map.Layout(100, 120, 20);
+    EXPECT_EQ(map.Drawn().size(), 1u);
+    EXPECT_EQ(map.HeadingText(), "c:  +978 KiB; 1,000 tiles too small to draw");
 }
 
 TEST(ChangeColour, GrowthIsRedShrinkingBlueAndLargerChangesStronger) {
