@@ -1356,6 +1356,8 @@ TEST_F(Win32WindowTest, TheMapBesideTheListSelectsRowsGoesInAndUp) {
     };
     mouse(WM_LBUTTONDOWN, inside(0));
     EXPECT_EQ(selected(), "d:\\music");
+    EXPECT_TRUE(GetWindowLongW(w.ListView, GWL_STYLE) & LVS_SHOWSELALWAYS)
+        << "the row shows as selected while the map has the focus";
     mouse(WM_LBUTTONDOWN, inside(1));
     EXPECT_EQ(selected(), "d:\\docs");
     const std::string hint = w.Form().Map_HintAt(inside(1).x, inside(1).y);

@@ -155,12 +155,13 @@ void TSpaceWindow::MakeParts() {
 }
 
 // Read-only, one row selected at a time across both columns, no sorting; virtual, so that a
-// report of a million rows is one count handed over.
+// report of a million rows is one count handed over. The selected row shows also while another
+// part has the focus: a click on the map selects the row of its tile.
 void TSpaceWindow::MakeList() {
     ListView =
         Checked(CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                    LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                                    LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
                                 0, 0, 0, 0, frm_Space, ChildId(IDC_LIST_VIEW), instance_, nullptr),
                 "the result list");
     // Info tips: a path that its column cuts shows whole (LVN_GETINFOTIP).
