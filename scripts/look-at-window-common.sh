@@ -48,3 +48,21 @@ past_history() {
     "$1" history import "$2" "${files[@]}" >/dev/null
     rm -f "${files[@]}"
 }
+
+# many_changes LETTER FILE: a database file of drive LETTER that, against the baseline of the
+# small tree, changes many folders by many sizes: a map with something to show.
+many_changes() {
+    local n
+    {
+        printf 'Time=%s\r\n' "$(date '+%m/%d/%y %H:%M:%S')"
+        printf '%s:\\docs\\letters=1000\r\n' "$1"
+        for n in 1 2 3 4 5 6 7 8; do printf '%s:\\docs\\project-%d=%d\r\n' "$1" "$n" $((n * n * 9000)); done
+        printf '%s:\\docs=12000\r\n' "$1"
+        for n in 1 2 3 4 5 6; do printf '%s:\\music\\album-%d=%d\r\n' "$1" "$n" $((n * 150000)); done
+        printf '%s:\\music=500000\r\n' "$1"
+        for n in 1 2 3 4 5 6 7 8 9 10 11 12; do printf '%s:\\photos\\trip-%d=%d\r\n' "$1" "$n" $((n * 40000)); done
+        printf '%s:\\photos=250000\r\n' "$1"
+        for n in 1 2 3 4; do printf '%s:\\videos\\clip-%d=%d\r\n' "$1" "$n" $((n * 700000)); done
+        printf '%s:\\videos=0\r\n%s:=0\r\n' "$1" "$1"
+    } >"$2"
+}

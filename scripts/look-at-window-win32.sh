@@ -164,3 +164,34 @@ sleep 0.7
 xdotool key Return
 shot 7-error-box-for-a-failed-save
 xdotool key Return
+
+# The map of a change with many folders: the program started anew with a file of drive c to
+# compare with a baseline of the small tree, the map shown from the list's menu (m), a tile's
+# tool tip, and the inside of the largest folder after a double click on it. The window grows to
+# the desktop's width; the map takes its right half, its largest tile at the top left.
+wineserver -k 2>/dev/null || true
+sleep 1
+printf 'Time=12/01/26 10:00:00\r\nc:\\docs\\letters=3000\r\nc:\\docs=12000\r\nc:\\music=4500000\r\nc:\\photos=250000\r\nc:=0\r\n' \
+    >"$work/bin/default/c.vnh"
+many_changes c "$work/bin/many.vnh"
+(cd "$work/bin" && exec wine explorer /desktop=Varnhold,780x540 varnhold.exe many.vnh) \
+    >"$work/program.log" 2>&1 &
+wait_for_window
+read -r flag_x flag_y <<<"$(flag_button)"
+xdotool mousemove $((flag_x - 100)) $((flag_y + 70)) click 3
+sleep 0.7
+xdotool key m
+xdotool mousemove 5 5
+shot 8-map-of-the-change
+read -r flag_x flag_y <<<"$(flag_button)"
+map_x=$((flag_x - 148 + 382 + 40))
+map_y=$((flag_y + 60))
+xdotool mousemove "$map_x" "$map_y" sleep 0.2 mousemove "$((map_x + 2))" "$((map_y + 1))"
+sleep 1.5 # long enough for the tool tip
+shot 8a-tool-tip-of-a-tile
+xdotool click 1
+xdotool mousemove 5 5
+shot 8b-a-click-selects-the-row
+xdotool mousemove "$map_x" "$map_y" click --repeat 2 --delay 80 1
+xdotool mousemove 5 5
+shot 8c-inside-the-largest-folder

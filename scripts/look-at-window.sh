@@ -127,23 +127,23 @@ xdotool windowsize "$window" 700 350
 # The context menu of the first changed folder.
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 shot 9-row-context-menu
-# From it, the subtree totals one level below the drive: the item above the two counts at the
-# menu's end, then its first.
-xdotool key Up Up Up Right
+# From it, the subtree totals one level below the drive: the item above the two counts and the
+# map at the menu's end, then its first.
+xdotool key Up Up Up Up Right
 shot 9b-subtree-totals-menu
 xdotool key Return
 xdotool mousemove "$((X + 200))" "$((Y + 200))"
 shot 9c-subtree-totals-one-level
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 sleep 0.3
-xdotool key Up Up Up Up Return # Show folders' own changes
+xdotool key Up Up Up Up Up Return # Show folders' own changes
 xdotool key Escape
 # The menu of docs (the second row, below the largest change), which every snapshot lists; from
-# the menu's end: the two counts, the two view choices, Compare with an earlier snapshot, History
-# of this folder.
+# the menu's end: the map, the two counts, the two view choices, Compare with an earlier
+# snapshot, History of this folder.
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 sleep 0.5
-xdotool key Up Up Up Up Up Up Return
+xdotool key Up Up Up Up Up Up Up Return
 chart=$(find_window '^History of ')
 shot 9a-folder-history-chart 1
 focus "$chart"
@@ -178,3 +178,36 @@ xdotool key F9
 shot 12-progress-of-a-long-check 0.15
 xdotool key Escape
 shot 13-stopped-with-esc
+
+# The map of a change with many folders: the program started anew with a file to compare with
+# the baseline, the map shown from the list's menu (its last item), a tile's tool tip, and the
+# inside of the largest folder after a double click on it (the largest tile is at the map's top
+# left).
+kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+rm -rf "$work/bin/default/c.vnh"
+mv "$work/c.vnh.kept" "$work/bin/default/c.vnh"
+many_changes c "$work/many.vnh"
+"$work/bin/varnhold" "$work/many.vnh" 2>"$work/program.log" &
+pid=$!
+window=$(find_window '^Varnhold 1\.0$')
+focus "$window"
+xdotool windowmove "$window" 0 0
+xdotool windowsize "$window" 780 420
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
+sleep 0.5
+xdotool key Up Return
+xdotool mousemove 5 5
+shot 14-map-of-the-change
+eval "$(xdotool getwindowgeometry --shell "$window")"
+map_x=$((X + WIDTH / 2 + 40))
+map_y=$((Y + 80))
+xdotool mousemove "$map_x" "$map_y" sleep 0.2 mousemove "$((map_x + 2))" "$((map_y + 1))"
+shot 15-tool-tip-of-a-tile 1.5
+xdotool click 1
+xdotool mousemove 5 5
+shot 16-a-click-selects-the-row
+xdotool mousemove "$map_x" "$map_y" click --repeat 2 --delay 80 1
+xdotool mousemove 5 5
+shot 17-inside-the-largest-folder

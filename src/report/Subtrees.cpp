@@ -33,6 +33,8 @@ bool IsFolderRow(const std::vector<Row>& rows, std::size_t i) {
 
 } // namespace
 
+// `path` and each folder above it, the drive's root first, at most `depth_` levels below the
+// root; each prefix is looked up without making a string of it.
 void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
     // The path and each folder above it, the drive's root first, at most depth_ levels below it.
     std::size_t end = path.find('\\');

@@ -25,6 +25,14 @@ public:
     // it. Paths that differ in letter case are two folders, as the walk of a drive that tells
     // case apart stores them.
     [[nodiscard]] std::vector<Row> Rows() const;
+    // Hands each folder whose subtree changed, and that change, to `visit(path, change)`, in no
+    // particular order: cheaper than Rows() for a reader that orders them its own way.
+    template <class Visit> void VisitChanged(Visit visit) const {
+        for (const auto& [folder, change] : changes_) {
+            if (change != 0)
+                visit(std::string_view(folder), change);
+        }
+    }
 
 private:
     // Looks up a path's prefixes without making a string of each.

@@ -83,6 +83,13 @@ public:
     virtual void SetPlaceholder(const std::string& text) = 0;
     // Puts `text` on the clipboard.
     virtual void CopyToClipboard(const std::string& text) = 0;
+    // Selects the list's row `row` (-1: none) and scrolls it into sight.
+    virtual void SelectRow(int row) = 0;
+
+    // Shows or hides the map of the change beside the list.
+    virtual void ShowMap(bool shown) = 0;
+    // The map shows other tiles: it is drawn again from Tfrm_Space::Map().
+    virtual void RedrawMap() = 0;
 
     // The open dialog OpD, started in `folder`: the chosen file's full path, or none when the
     // user cancelled. The file need not exist.

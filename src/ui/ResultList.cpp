@@ -99,6 +99,35 @@ bool TResultList::IsFolderRow(int index) const {
     return index >= 1 && static_cast<std::size_t>(index) <= FolderCount();
 }
 
+namespace {
+
+bool IsInside(std::string_view path, std::string_view folder) {
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '\\';
+}
+
+} // namespace
+
+// A folder whose own change is 0 has no row of its own while the list shows own changes; a
+// folder inside it then stands for it. Subtree totals end at a depth; a folder below it is in
+// the subtree of the row above it.
+int TResultList::FindFolder(std::string_view folder) const {
+    int inside = -1;
+    int above = -1;
+    std::size_t aboveLength = 0;
+    for (std::size_t shown = 1; shown <= FolderCount(); ++shown) {
+        const std::string& caption = Rows()[ReportIndex(shown)].caption;
+        if (caption == folder)
+            return static_cast<int>(shown);
+        if (inside < 0 && IsInside(caption, folder))
+            inside = static_cast<int>(shown);
+        if (caption.size() > aboveLength && IsInside(folder, caption)) {
+            above = static_cast<int>(shown);
+            aboveLength = caption.size();
+        }
+    }
+    return inside >= 0 ? inside : above;
+}
+
 std::vector<std::string> form::ChangeTextShapes(const std::vector<TListRow>& rows, char digit) {
     std::vector<std::string> shapes;
     std::unordered_set<std::string> seen;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/Report.h"
@@ -36,6 +37,11 @@ public:
     [[nodiscard]] const report::Row* RowAt(int index) const;
     // Whether the row shown at `index` is a changed folder (not the heading, separator or total).
     [[nodiscard]] bool IsFolderRow(int index) const;
+    // The shown row of `folder` (a stored path); where it has none, the first shown row of a
+    // folder inside it, else the row of the nearest folder above it; -1 when none shows.
+    [[nodiscard]] int FindFolder(std::string_view folder) const;
+    // The report's rows as it made them, whatever the list shows.
+    [[nodiscard]] const std::vector<report::Row>& ReportRows() const { return rows_; }
 
     [[nodiscard]] int SortColumn() const { return column_; }
     [[nodiscard]] Order SortOrder() const { return order_; }

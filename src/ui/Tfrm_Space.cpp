@@ -280,6 +280,53 @@ void Tfrm_Space::ListView_ShowSubtrees(std::optional<int> depth) {
     });
 }
 
+// The map changes no database, so it works while a command runs, like sorting.
+void Tfrm_Space::ListView_ShowMap(bool shown) {
+    RunAnyTime([this, shown] {
+        mapShown_ = shown;
+        ShowMapOfReport();
+        parts_.ShowMap(shown);
+    });
+}
+
+void Tfrm_Space::Map_Click(int x, int y) {
+    RunAnyTime([this, x, y] {
+        if (map_.InHeading(x, y))
+            return Map_GoUp();
+        if (const std::optional<std::size_t> tile = map_.TileAt(x, y))
+            parts_.SelectRow(list_.FindFolder(map_.Tiles()[*tile].folder));
+    });
+}
+
+void Tfrm_Space::Map_DoubleClick(int x, int y) {
+    RunAnyTime([this, x, y] {
+        const std::optional<std::size_t> tile = map_.TileAt(x, y);
+        if (tile && map_.Tiles()[*tile].foldersBelow)
+            ShowMapFolder(std::string(map_.Tiles()[*tile].folder));
+    });
+}
+
+void Tfrm_Space::Map_GoUp() {
+    RunAnyTime([this] {
+        if (const std::string parent = map_.ParentFolder(); !parent.empty())
+            ShowMapFolder(parent);
+    });
+}
+
+void Tfrm_Space::Map_FolderHistory(int x, int y) {
+    if (const std::optional<std::size_t> tile = map_.TileAt(x, y))
+        RunCommand([this, folder = std::string(map_.Tiles()[*tile].folder)] {
+            ShowFolderHistory(folder);
+        });
+}
+
+std::string Tfrm_Space::Map_HintAt(int x, int y) const {
+    if (map_.InHeading(x, y))
+        return map_.ParentFolder().empty() ? std::string() : "Up to " + map_.ParentFolder();
+    const std::optional<std::size_t> tile = map_.TileAt(x, y);
+    return tile ? map_.HintText(*tile) : std::string();
+}
+
 void Tfrm_Space::Act_CancelExecute() {
     if (checking_)
         progress_.cancel = true;
@@ -443,6 +490,7 @@ void Tfrm_Space::ChangeDrive() {
     DB_Current.reset();
     ForgetSnapshot();
     list_.Clear();
+    ShowMapOfReport();
     parts_.ClearRows();
     parts_.SetUnreadableNote({});
     const std::optional<char> letter = ChosenLetter();
@@ -606,6 +654,7 @@ std::optional<std::size_t> Tfrm_Space::ShowChanges() {
                                "the current database");
         } catch (const report::CountMismatch& mismatch) {
             list_.SetRows({});
+            ShowMapOfReport();
             throw std::runtime_error(std::string(mismatch.what()) + ". " + form::kOtherCountHint);
         }
     } else {
@@ -620,6 +669,7 @@ std::optional<std::size_t> Tfrm_Space::ShowChanges() {
         rows.empty() ? std::nullopt : std::optional(rows.size() - 3);
     list_.SetRows(std::move(rows));
     ShowListRows();
+    ShowMapOfReport();
     ShowListNote(excludedOneSide);
     return changed;
 }
@@ -633,6 +683,19 @@ void Tfrm_Space::ShowListRows() {
     const bool descending =
         (list_.SortOrder() == TResultList::Order::Reversed) == (list_.SortColumn() == 0);
     parts_.SetSortIndicator(sorted ? list_.SortColumn() : -1, descending);
+}
+
+void Tfrm_Space::ShowMapOfReport() {
+    if (mapShown_)
+        map_.Show(list_.ReportRows());
+    else
+        map_.Clear();
+    parts_.RedrawMap();
+}
+
+void Tfrm_Space::ShowMapFolder(const std::string& folder) {
+    map_.Show(list_.ReportRows(), folder);
+    parts_.RedrawMap();
 }
 
 // The file format has no room for folders that could not be read, so the window names them

@@ -15,6 +15,7 @@
 #include "database/Walk.h"
 #include "platform/Places.h"
 #include "report/FileChanges.h"
+#include "ui/ChangeMap.h"
 #include "ui/FormParts.h"
 #include "ui/ResultList.h"
 
@@ -151,6 +152,24 @@ public:
     void ListView_ShowSubtrees(std::optional<int> depth);
     [[nodiscard]] std::optional<int> SubtreeDepth() const { return list_.SubtreeDepth(); }
     [[nodiscard]] bool IsFolderRow(int row) const { return list_.IsFolderRow(row); }
+    // The map of the change beside the list: shown or hidden by the list's menu; it starts at
+    // the drive's root and goes back there with each new report.
+    void ListView_ShowMap(bool shown);
+    [[nodiscard]] bool MapShown() const { return mapShown_; }
+    // The map as the window draws it; the window lays it out to its size before drawing and
+    // before handing on the mouse.
+    [[nodiscard]] TChangeMap& Map() { return map_; }
+    // The mouse on the map, at the pixel (`x`, `y`) of its last layout. A click on a tile selects
+    // the folder's row in the list, a click on the heading goes up; a double click on a tile
+    // goes into its folder when it holds changed folders of its own.
+    void Map_Click(int x, int y);
+    void Map_DoubleClick(int x, int y);
+    // Backspace, and the map's menu: the map shows the folder above.
+    void Map_GoUp();
+    // The chart over the drive's history of the folder of the tile at (`x`, `y`).
+    void Map_FolderHistory(int x, int y);
+    // The tool tip at (`x`, `y`): the tile's folder and change, or where the heading goes up to.
+    [[nodiscard]] std::string Map_HintAt(int x, int y) const;
     // Which count the list compares: the files' lengths, or the bytes they occupy on the disk.
     // A drive's baseline sets it when the drive is chosen; the choice is what Save as default
     // then keeps for the drive.
@@ -193,6 +212,9 @@ private:
     // none when there is no baseline to compare with.
     std::optional<std::size_t> ShowChanges();
     void ShowListRows();
+    // The map of the list's report, from the drive's root; empty while the map is hidden.
+    void ShowMapOfReport();
+    void ShowMapFolder(const std::string& folder);
     // The folder on this machine that the changed folder of shown row `row` stands for; it
     // must be there.
     [[nodiscard]] std::string HostFolderOfRow(int row) const;
@@ -253,6 +275,8 @@ private:
     bool goDisabled_ = false;
     // The rows of the last report, in the order the user sorted them.
     TResultList list_;
+    TChangeMap map_;
+    bool mapShown_ = false;
     // The folded paths of the folders the walk of DB_Current could not read.
     database::UnreadableIndex unreadable_;
 };

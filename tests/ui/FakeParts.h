@@ -47,6 +47,9 @@ public:
     std::vector<TFolderHistory> charts;
     std::vector<std::string> snapshotTitles;
     std::vector<std::vector<TSnapshotRow>> snapshotLists;
+    int selectedRow = -1;
+    bool mapShown = false;
+    int mapRedraws = 0;
 
     // ---- The user's hands: they reach a handler only when the real part would react ----
     void PressF9(Tfrm_Space& form) const {
@@ -90,6 +93,9 @@ public:
     }
     void SetPlaceholder(const std::string& text) override { placeholder = text; }
     void CopyToClipboard(const std::string& text) override { clipboard = text; }
+    void SelectRow(int row) override { selectedRow = row; }
+    void ShowMap(bool show) override { mapShown = show; }
+    void RedrawMap() override { ++mapRedraws; }
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override {
         Open("open: " + folder);
         return loadAnswer;

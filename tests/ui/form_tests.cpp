@@ -1386,6 +1386,24 @@ protected:
         parts_.loadAnswer = loaded;
         form_->Act_LoadExecute();
     }
+    // Loads a file against a baseline whose changes nest: a +5 holds a\x +20, which holds
+    // a\x\deep +30; b -5 beside them.
+    void LoadNestedChanges() {
+        WriteFile(BaselineFile('c'), DatabaseText("then", {{"c:\\a", 10},
+                                                           {"c:\\a\\x", 10},
+                                                           {"c:\\a\\x\\deep", 10},
+                                                           {"c:\\b", 10},
+                                                           {"c:", 0}}));
+        const std::string loaded = Elsewhere() + "now.vnh";
+        WriteFile(loaded, DatabaseText("now", {{"c:\\a", 15},
+                                               {"c:\\a\\x", 30},
+                                               {"c:\\a\\x\\deep", 40},
+                                               {"c:\\b", 5},
+                                               {"c:", 0}}));
+        Start();
+        parts_.loadAnswer = loaded;
+        form_->Act_LoadExecute();
+    }
     [[nodiscard]] std::vector<std::string> Captions() const {
         std::vector<std::string> captions;
         for (const TListRow& row : parts_.rows)
@@ -1629,6 +1647,23 @@ INSTANTIATE_TEST_SUITE_P(
                                      true}),
     CaseName<UnrecordedCase>);
 
+namespace {
+
+// The middle pixel of the map's tile of `folder` (its own files' tile for `ownFiles`), in a map
+// laid out to 400 by 300 under a heading of 20.
+std::pair<int, int> TileCentre(TChangeMap& map, const std::string& folder, bool ownFiles = false) {
+    for (const treemap::DrawnTile& tile : map.Layout(400, 300, 20)) {
+        const TMapTile& shown = map.Tiles()[tile.index];
+        if (shown.folder == folder && shown.ownFiles == ownFiles)
+            return {(tile.pixels.left + tile.pixels.right) / 2,
+                    (tile.pixels.top + tile.pixels.bottom) / 2};
+    }
+    ADD_FAILURE() << "no tile of " << folder;
+    return {-1, -1};
+}
+
+} // namespace
+
 // The chart's points: each snapshot that lists the folder, with its own bytes and those of its
 // subtree; the others are left out and said to be.
 TEST_F(HistoryTest, TheFoldersChartHoldsItsBytesInEverySnapshotThatListsIt) {
@@ -1664,6 +1699,18 @@ TEST_F(HistoryTest, TheFoldersChartHoldsItsBytesInEverySnapshotThatListsIt) {
     parts_.charts.clear();
     form_->ListView_FolderHistory(0);
     EXPECT_TRUE(parts_.charts.empty());
+
+    // The map's tiles open the same charts as the rows.
+    form_->ListView_ShowMap(true);
+    for (const ChartCase& test : cases) {
+        SCOPED_TRACE(test.folder);
+        parts_.charts.clear();
+        const auto [x, y] = TileCentre(form_->Map(), test.folder);
+        form_->Map_FolderHistory(x, y);
+        ASSERT_EQ(parts_.charts.size(), 1U);
+        EXPECT_EQ(parts_.charts[0].title, "History of " + test.folder);
+        EXPECT_EQ(parts_.charts[0].points, test.points);
+    }
 }
 
 // Without a history, or without the folder in it, the window says so instead of an empty chart;
@@ -1819,20 +1866,7 @@ TEST_F(HistoryTest, CompareNamesADamagedSnapshotAndAnEmptyHistory) {
 // no row at any depth: its subtree is the total, so the rows of level 1 add up to the total.
 TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
     fs::create_directories(tree_.path() / "A" / "x" / "deep");
-    WriteFile(
-        BaselineFile('c'),
-        DatabaseText(
-            "then",
-            {{"c:\\a", 10}, {"c:\\a\\x", 10}, {"c:\\a\\x\\deep", 10}, {"c:\\b", 10}, {"c:", 0}}));
-    const std::string loaded = Elsewhere() + "now.vnh";
-    WriteFile(
-        loaded,
-        DatabaseText(
-            "now",
-            {{"c:\\a", 15}, {"c:\\a\\x", 30}, {"c:\\a\\x\\deep", 40}, {"c:\\b", 5}, {"c:", 0}}));
-    Start();
-    parts_.loadAnswer = loaded;
-    form_->Act_LoadExecute();
+    LoadNestedChanges();
     const std::vector<TListRow> own = parts_.rows;
     ASSERT_EQ(own.size(), 7u);
     const std::string heading = own.front().caption;
@@ -1882,6 +1916,85 @@ TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
     EXPECT_EQ(form_->SubtreeDepth(), 1);
     form_->ListView_ShowSubtrees(std::nullopt);
     EXPECT_EQ(parts_.rows, own);
+}
+
+// The map beside the list, over the changes of the test above: a +5 with a\x +20 and
+// a\x\deep +30 below it, b -5.
+TEST_F(ResultList, TheMapSelectsTheRowOfATileGoesInOnADoubleClickAndUpFromItsHeading) {
+    LoadNestedChanges();
+    EXPECT_FALSE(parts_.mapShown);
+    EXPECT_TRUE(form_->Map().Tiles().empty()) << "a hidden map is not kept up to date";
+    form_->ListView_ShowMap(true);
+    EXPECT_TRUE(parts_.mapShown);
+    EXPECT_TRUE(form_->MapShown());
+    TChangeMap& map = form_->Map();
+    EXPECT_EQ(map.Folder(), "c:");
+    EXPECT_EQ(map.Tiles(),
+              (std::vector<TMapTile>{{"c:\\a", 55, false, true}, {"c:\\b", -5, false, false}}));
+
+    // A click selects the tile's row, wherever the list's order puts it.
+    const auto click = [&](const std::string& folder, bool ownFiles = false) {
+        const auto [x, y] = TileCentre(map, folder, ownFiles);
+        form_->Map_Click(x, y);
+        return parts_.selectedRow < 0
+                   ? std::string("none")
+                   : parts_.rows[static_cast<std::size_t>(parts_.selectedRow)].caption;
+    };
+    EXPECT_EQ(click("c:\\a"), "c:\\a");
+    EXPECT_EQ(parts_.selectedRow, 1);
+    EXPECT_EQ(click("c:\\b"), "c:\\b");
+    form_->ListView_ColumnClick(1); // the largest growth first: deep, x, a, b
+    EXPECT_EQ(click("c:\\a"), "c:\\a");
+    EXPECT_EQ(parts_.selectedRow, 3);
+
+    // Going in: the folder's subfolders and its own files; a folder with none below stays shut.
+    const int redraws = parts_.mapRedraws;
+    {
+        const auto [x, y] = TileCentre(map, "c:\\a");
+        form_->Map_DoubleClick(x, y);
+    }
+    EXPECT_GT(parts_.mapRedraws, redraws);
+    EXPECT_EQ(map.Folder(), "c:\\a");
+    EXPECT_EQ(map.Tiles(),
+              (std::vector<TMapTile>{{"c:\\a\\x", 50, false, true}, {"c:\\a", 5, true, false}}));
+    EXPECT_EQ(click("c:\\a", true), "c:\\a");
+    {
+        const auto [x, y] = TileCentre(map, "c:\\a\\x");
+        form_->Map_DoubleClick(x, y);
+    }
+    EXPECT_EQ(map.Folder(), "c:\\a\\x");
+    {
+        const auto [x, y] = TileCentre(map, "c:\\a\\x\\deep");
+        form_->Map_DoubleClick(x, y);
+    }
+    EXPECT_EQ(map.Folder(), "c:\\a\\x") << "deep holds no changed folder";
+
+    // Up: a click on the heading, and Backspace; at the drive's root there is no more up.
+    EXPECT_EQ(form_->Map_HintAt(5, 5), "Up to c:\\a");
+    form_->Map_Click(5, 5);
+    EXPECT_EQ(map.Folder(), "c:\\a");
+    form_->Map_GoUp();
+    EXPECT_EQ(map.Folder(), "c:");
+    form_->Map_GoUp();
+    EXPECT_EQ(map.Folder(), "c:");
+    EXPECT_EQ(form_->Map_HintAt(5, 5), "");
+
+    // Subtree totals one level deep have no row of x: the row of a, which holds it, stands in.
+    form_->ListView_ShowSubtrees(1);
+    form_->Map_DoubleClick(TileCentre(map, "c:\\a").first, TileCentre(map, "c:\\a").second);
+    form_->Map_Click(TileCentre(map, "c:\\a\\x").first, TileCentre(map, "c:\\a\\x").second);
+    EXPECT_EQ(parts_.rows.at(static_cast<std::size_t>(parts_.selectedRow)).caption, "c:\\a");
+    form_->ListView_ShowSubtrees(std::nullopt);
+    form_->Map_GoUp();
+
+    // A new report starts at the top again; switched off, the map is no longer kept.
+    form_->Map_DoubleClick(TileCentre(map, "c:\\a").first, TileCentre(map, "c:\\a").second);
+    EXPECT_EQ(map.Folder(), "c:\\a");
+    form_->Act_LoadExecute();
+    EXPECT_EQ(map.Folder(), "c:");
+    form_->ListView_ShowMap(false);
+    EXPECT_FALSE(parts_.mapShown);
+    EXPECT_TRUE(map.Tiles().empty());
 }
 
 TEST(FormTexts, ChangeTextShapesAreDistinctWithEveryDigitAlike) {

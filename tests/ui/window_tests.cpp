@@ -31,8 +31,10 @@
 #include "TestSupport.h"
 #include "platform/Platform.h"
 #include "report/Report.h"
+#include "ui/ChangeMap.h"
 #include "ui/FileFilter.h"
 #include "ui/HistorySupport.h"
+#include "ui/HistoryText.h"
 #include "ui/qt/HistoryDialogs.h"
 #include "ui/qt/MessagePump.h"
 #include "ui/qt/SpaceWindow.h"
@@ -615,16 +617,18 @@ TEST_F(WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
         SCOPED_TRACE(row);
         const std::unique_ptr<QMenu> menu(w.MakeListMenu(row));
         const std::vector<QAction*> views = choices(menu.get());
-        ASSERT_EQ(views.size(), 8u);
+        ASSERT_EQ(views.size(), 9u);
         EXPECT_EQ(views[0]->text(), "Show folders' own changes");
         EXPECT_TRUE(views[0]->isChecked());
         EXPECT_EQ(views[6]->text(), "Count file lengths");
         EXPECT_TRUE(views[6]->isChecked()) << "the count of the drive's baseline";
         EXPECT_EQ(views[7]->text(), "Count bytes on disk");
         EXPECT_FALSE(views[7]->isChecked());
+        EXPECT_EQ(views[8]->text(), form::kShowMapMenuItem);
+        EXPECT_FALSE(views[8]->isChecked());
         // A row's: Open, Copy path, Copy row, -, History of this folder, Files that changed,
-        // Compare, - before them; the counts after a separator of their own.
-        EXPECT_EQ(menu->actions().size(), row < 0 ? 5 : 13);
+        // Compare, - before them; the counts and the map each after a separator of their own.
+        EXPECT_EQ(menu->actions().size(), row < 0 ? 7 : 15);
     }
     {
         const std::unique_ptr<QMenu> menu(w.MakeListMenu(-1));
@@ -653,6 +657,102 @@ TEST_F(WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
     choices(rowMenu.get())[0]->trigger();
     EXPECT_EQ(w.Form().SubtreeDepth(), std::nullopt);
     EXPECT_EQ(captions()[1], "c:\\docs\\deep"); // the largest own change first
+}
+
+// The map beside the list: the list's menu shows it and the tool bar stays as it is; a tile is
+// drawn in its change's colour, names its folder when the mouse rests on it, selects its row on
+// a click and goes in on a double click; Backspace goes up. docs grew by 30 (10 of its own, 20
+// in deep), music shrank by 400.
+TEST_F(WindowTest, TheMapBesideTheListSelectsRowsGoesInAndUp) {
+    WriteFile(program_.path() / "default" / "c.vnh",
+              "Time=then\r\nc:\\docs=90\r\nc:\\docs\\deep=5\r\nc:\\music=500\r\nc:=0\r\n");
+    WriteFile(tree_.path() / "docs" / "deep" / "b.txt", std::string(25, 'x'));
+    WriteFile(tree_.path() / "music" / "c.mp3", std::string(100, 'x'));
+    window_->Form().CBx_DrivesChange(); // reads the baseline written above
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    ASSERT_EQ(w.Model().rowCount(), 6);
+    const int toolItems = static_cast<int>(w.ToolBar->actions().size());
+    const auto mapChoice = [](QMenu* menu) -> QAction* {
+        for (QAction* item : menu->actions()) {
+            if (item->text() == form::kShowMapMenuItem)
+                return item;
+        }
+        return nullptr;
+    };
+    {
+        const std::unique_ptr<QMenu> menu(w.MakeListMenu(1));
+        ASSERT_NE(mapChoice(menu.get()), nullptr);
+        mapChoice(menu.get())->trigger();
+    }
+    ASSERT_TRUE(w.MapView->isVisible());
+    EXPECT_GE(w.MapView->width(), 200) << "the window grows to make room for the map";
+    EXPECT_EQ(w.ToolBar->actions().size(), toolItems);
+    const TChangeMap& map = w.Form().Map();
+    ASSERT_EQ(map.Folder(), "c:");
+    ASSERT_EQ(map.Tiles().size(), 2u);
+    EXPECT_EQ(map.Tiles()[0].folder, "c:\\music");
+    EXPECT_EQ(map.Tiles()[1].folder, "c:\\docs");
+
+    const QImage drawn = w.MapView->grab().toImage();
+    w.MapView->LayOut();
+    ASSERT_EQ(map.Drawn().size(), 2u);
+    // A point near a tile's lower right corner, clear of its label and frame.
+    const auto inside = [&map](std::size_t index) {
+        for (const treemap::DrawnTile& tile : map.Drawn()) {
+            if (tile.index == index)
+                return QPoint(tile.pixels.right - 4, tile.pixels.bottom - 4);
+        }
+        return QPoint(-1, -1);
+    };
+    const QColor music = drawn.pixelColor(inside(0)), docs = drawn.pixelColor(inside(1));
+    EXPECT_GT(music.blue(), music.red()) << "shrunk: blue";
+    EXPECT_GT(docs.red(), docs.blue()) << "grown: red";
+
+    const auto rowCaption = [&w] {
+        return w.ListView->currentIndex().isValid()
+                   ? w.Model().index(w.ListView->currentIndex().row(), 0).data().toString()
+                   : QString();
+    };
+    QTest::mouseClick(w.MapView, Qt::LeftButton, {}, inside(0));
+    EXPECT_EQ(rowCaption(), "c:\\music");
+    QTest::mouseClick(w.MapView, Qt::LeftButton, {}, inside(1));
+    EXPECT_EQ(rowCaption(), "c:\\docs");
+
+    QHelpEvent hover(QEvent::ToolTip, inside(1), w.MapView->mapToGlobal(inside(1)));
+    QApplication::sendEvent(w.MapView, &hover);
+    EXPECT_TRUE(QToolTip::text().startsWith("c:\\docs\n+30 bytes"))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
+
+    {
+        const std::unique_ptr<QMenu> menu(w.MakeMapMenu(inside(1).x(), inside(1).y()));
+        ASSERT_GE(menu->actions().size(), 4);
+        EXPECT_TRUE(menu->actions()[0]->isEnabled()) << "docs holds a changed folder";
+        EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "no way up from the drive's root";
+        EXPECT_EQ(menu->actions()[3]->text(), form::kHistoryMenuItem);
+        EXPECT_TRUE(menu->actions()[3]->isEnabled());
+    }
+
+    QTest::mouseDClick(w.MapView, Qt::LeftButton, {}, inside(1));
+    EXPECT_EQ(map.Folder(), "c:\\docs");
+    ASSERT_EQ(map.Tiles().size(), 2u);
+    EXPECT_EQ(map.Tiles()[0].folder, "c:\\docs\\deep");
+    EXPECT_TRUE(map.Tiles()[1].ownFiles);
+    w.MapView->LayOut();
+    QTest::mouseClick(w.MapView, Qt::LeftButton, {}, inside(0));
+    EXPECT_EQ(rowCaption(), "c:\\docs\\deep");
+    w.MapView->setFocus();
+    QTest::keyClick(w.MapView, Qt::Key_Backspace);
+    EXPECT_EQ(map.Folder(), "c:");
+
+    {
+        const std::unique_ptr<QMenu> menu(w.MakeListMenu(-1));
+        ASSERT_TRUE(mapChoice(menu.get())->isChecked());
+        mapChoice(menu.get())->trigger();
+    }
+    EXPECT_FALSE(w.MapView->isVisible());
 }
 
 TEST_F(WindowTest, CtrlQClosesTheWindow) {

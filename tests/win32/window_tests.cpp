@@ -1226,26 +1226,30 @@ TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
     struct MenuCase {
         int row;
         // A row's three, a separator and its three history items, then a separator and the
-        // two view choices, and a separator and the two counts.
+        // two view choices, a separator and the two counts, and a separator and the map.
         int items;
     };
-    for (const MenuCase& c : {MenuCase{2, 13}, MenuCase{-1, 5}}) {
+    for (const MenuCase& c : {MenuCase{2, 15}, MenuCase{-1, 7}}) {
         SCOPED_TRACE(c.row);
         HMENU menu = w.MakeListMenu(c.row);
         ASSERT_EQ(GetMenuItemCount(menu), c.items);
-        const auto ownItem = static_cast<UINT>(c.items - 5);
+        const auto ownItem = static_cast<UINT>(c.items - 7);
         wchar_t text[64] = {};
         GetMenuStringW(menu, ownItem, text, 64, MF_BYPOSITION);
         EXPECT_EQ(Narrow(text), "Show folders' o&wn changes");
         EXPECT_TRUE(GetMenuState(menu, ownItem, MF_BYPOSITION) & MF_CHECKED);
-        HMENU levels = GetSubMenu(menu, c.items - 4);
+        HMENU levels = GetSubMenu(menu, c.items - 6);
         ASSERT_NE(levels, nullptr);
         EXPECT_EQ(GetMenuItemCount(levels), 5);
-        GetMenuStringW(menu, static_cast<UINT>(c.items - 2), text, 64, MF_BYPOSITION);
+        GetMenuStringW(menu, static_cast<UINT>(c.items - 4), text, 64, MF_BYPOSITION);
         EXPECT_EQ(Narrow(text), "Count file &lengths");
-        EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(c.items - 2), MF_BYPOSITION) & MF_CHECKED);
-        GetMenuStringW(menu, static_cast<UINT>(c.items - 1), text, 64, MF_BYPOSITION);
+        EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(c.items - 4), MF_BYPOSITION) & MF_CHECKED);
+        GetMenuStringW(menu, static_cast<UINT>(c.items - 3), text, 64, MF_BYPOSITION);
         EXPECT_EQ(Narrow(text), "Count bytes on &disk");
+        GetMenuStringW(menu, static_cast<UINT>(c.items - 1), text, 64, MF_BYPOSITION);
+        EXPECT_EQ(Narrow(text), "Show the &map of the change");
+        EXPECT_FALSE(GetMenuState(menu, static_cast<UINT>(c.items - 1), MF_BYPOSITION) &
+                     MF_CHECKED);
         DestroyMenu(menu);
     }
 
@@ -1283,6 +1287,109 @@ TEST_F(Win32WindowTest, TheListsMenuSwitchesBetweenOwnChangesAndSubtreeTotals) {
         EXPECT_EQ(choose.opened, 1);
     }
     EXPECT_EQ(ListRows(w.ListView), own);
+}
+
+// The map beside the list, under Wine: the list's menu shows it and the tool bar stays as it is;
+// each tile is drawn in its change's colour, a click selects its row, a double click goes in
+// and Backspace goes up. On drive d, docs grew by 30 (10 of its own, 20 in deep) and music
+// shrank by 400.
+TEST_F(Win32WindowTest, TheMapBesideTheListSelectsRowsGoesInAndUp) {
+    TSpaceWindow& w = *window_;
+    WriteFile(tree_.path() / "docs" / "deep" / "b.txt", std::string(25, 'x'));
+    WriteFile(tree_.path() / "music" / "c.mp3", std::string(100, 'x'));
+    WriteFile(program_.path() / "default" / "d.vnh",
+              "Time=then\r\nd:\\docs=90\r\nd:\\docs\\deep=5\r\nd:\\music=500\r\nd:=0\r\n");
+    CheckDriveDAgainstItsBaseline();
+    ASSERT_EQ(ListRows(w.ListView).size(), 6u);
+    const auto buttons = SendMessageW(w.ToolBar, TB_BUTTONCOUNT, 0, 0);
+    RECT before{};
+    GetClientRect(w.frm_Space, &before);
+    {
+        TMenuChooser choose(L'm');
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+        EXPECT_EQ(choose.opened, 1);
+    }
+    ASSERT_TRUE(Shown(w.MapView));
+    EXPECT_EQ(SendMessageW(w.ToolBar, TB_BUTTONCOUNT, 0, 0), buttons);
+    RECT after{};
+    GetClientRect(w.frm_Space, &after);
+    EXPECT_GT(after.right, before.right) << "the window grows to make room for the map";
+    const RECT list = RectIn(w.ListView, w.frm_Space), map = RectIn(w.MapView, w.frm_Space);
+    EXPECT_EQ(list.right, map.left) << "the map lies right of the list";
+    EXPECT_EQ(list.top, map.top);
+
+    const TChangeMap& shown = w.Form().Map();
+    ASSERT_EQ(shown.Tiles().size(), 2u);
+    EXPECT_EQ(shown.Tiles()[0].folder, "d:\\music");
+    EXPECT_EQ(shown.Tiles()[1].folder, "d:\\docs");
+    w.LayOutMap();
+    // A point near a tile's lower right corner, clear of its label and frame.
+    const auto inside = [&shown](std::size_t index) {
+        for (const treemap::DrawnTile& tile : shown.Drawn()) {
+            if (tile.index == index)
+                return POINT{tile.pixels.right - 4, tile.pixels.bottom - 4};
+        }
+        return POINT{-1, -1};
+    };
+    const std::vector<std::uint32_t> picture = ListPicture(w.MapView);
+    RECT client{};
+    GetClientRect(w.MapView, &client);
+    const auto colour = [&](POINT at) {
+        return picture.at(static_cast<std::size_t>(at.y * client.right + at.x));
+    };
+    const auto red = [](std::uint32_t pixel) {
+        return (pixel >> 16) & 0xFF;
+    };
+    const auto blue = [](std::uint32_t pixel) {
+        return pixel & 0xFF;
+    };
+    EXPECT_GT(blue(colour(inside(0))), red(colour(inside(0)))) << "shrunk: blue";
+    EXPECT_GT(red(colour(inside(1))), blue(colour(inside(1)))) << "grown: red";
+
+    const auto selected = [&w] {
+        const int row = ListView_GetNextItem(w.ListView, -1, LVNI_SELECTED);
+        return row < 0 ? std::string("none")
+                       : ListRows(w.ListView)[static_cast<std::size_t>(row)].caption;
+    };
+    const auto mouse = [&w](UINT message, POINT at) {
+        SendMessageW(w.MapView, message, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    };
+    mouse(WM_LBUTTONDOWN, inside(0));
+    EXPECT_EQ(selected(), "d:\\music");
+    EXPECT_TRUE(GetWindowLongW(w.ListView, GWL_STYLE) & LVS_SHOWSELALWAYS)
+        << "the row shows as selected while the map has the focus";
+    mouse(WM_LBUTTONDOWN, inside(1));
+    EXPECT_EQ(selected(), "d:\\docs");
+    const std::string hint = w.Form().Map_HintAt(inside(1).x, inside(1).y);
+    EXPECT_TRUE(hint.starts_with("d:\\docs\n+30 bytes (")) << hint;
+
+    mouse(WM_LBUTTONDBLCLK, inside(1));
+    EXPECT_EQ(shown.Folder(), "d:\\docs");
+    ASSERT_EQ(shown.Tiles().size(), 2u);
+    EXPECT_EQ(shown.Tiles()[0].folder, "d:\\docs\\deep");
+    w.LayOutMap();
+    mouse(WM_LBUTTONDOWN, inside(0));
+    EXPECT_EQ(selected(), "d:\\docs\\deep");
+    {
+        HMENU menu = w.MakeMapMenu(inside(0).x, inside(0).y);
+        EXPECT_TRUE(GetMenuState(menu, IDC_MAP_GO_IN, MF_BYCOMMAND) & MF_GRAYED)
+            << "deep holds no changed folder";
+        EXPECT_FALSE(GetMenuState(menu, IDC_MAP_UP, MF_BYCOMMAND) & MF_GRAYED);
+        EXPECT_FALSE(GetMenuState(menu, IDC_ROW_FOLDER_HISTORY, MF_BYCOMMAND) & MF_GRAYED);
+        DestroyMenu(menu);
+    }
+    PressKey(w.MapView, VK_BACK);
+    EXPECT_EQ(shown.Folder(), "d:");
+
+    {
+        TMenuChooser choose(L'm');
+        SendMessageW(w.MapView, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.MapView),
+                     MAKELPARAM(-1, -1));
+        EXPECT_EQ(choose.opened, 1);
+    }
+    EXPECT_FALSE(Shown(w.MapView));
+    EXPECT_EQ(RectIn(w.ListView, w.frm_Space).right, after.right) << "the list has it all again";
 }
 
 TEST(Win32DialogFilter, PairsEndInZerosWithDatabaseFilesFirst) {

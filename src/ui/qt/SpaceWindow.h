@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -24,6 +25,7 @@
 #include "ui/Tfrm_Space.h"
 #include "ui/qt/ClickPanel.h"
 #include "ui/qt/DriveBox.h"
+#include "ui/qt/MapView.h"
 #include "ui/qt/ResultModel.h"
 #include "ui/qt/ResultView.h"
 
@@ -54,10 +56,16 @@ public:
     // The list's context menu: the row menu of `row` (none: the empty area or the header), then
     // the choice between folders' own changes and subtree totals. Owned by the caller.
     [[nodiscard]] QMenu* MakeListMenu(int row);
+    // The map's context menu at its pixel (`x`, `y`): going in and up, the history of the tile's
+    // folder, then what the list's menu offers. Owned by the caller.
+    [[nodiscard]] QMenu* MakeMapMenu(int x, int y);
 
     // The parts, by the names the window's behaviour was designed with. Owned by Qt's parent
     // chain; public like a form designer's fields, so that tests can look at them.
     TResultView* ListView = nullptr;
+    // The map of the change, beside the list while the list's menu shows it.
+    TMapView* MapView = nullptr;
+    QSplitter* ListSplitter = nullptr;
     QList<QIcon> ImageList;
     QList<QAction*> ActionList;
     QAction* Act_Go = nullptr;
@@ -115,6 +123,8 @@ private:
     void ShowListMenu(QWidget* source, const QPoint& where, int row);
     void AddViewChoices(QMenu* menu);
     void AddCountChoices(QMenu* menu);
+    [[nodiscard]] QSplitter* MakeMapBesideList();
+    void AddMapChoice(QMenu* menu);
     // Widens the "Change" column to its widest text when it is narrower.
     void FitChangeColumn();
     void MakeStatusBar();
@@ -133,6 +143,9 @@ private:
     void SetSortIndicator(int column, bool descending) override;
     void SetPlaceholder(const std::string& text) override;
     void CopyToClipboard(const std::string& text) override;
+    void SelectRow(int row) override;
+    void ShowMap(bool shown) override;
+    void RedrawMap() override;
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
     void ShowInformation(const std::string& text) override;

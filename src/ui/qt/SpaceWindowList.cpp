@@ -57,7 +57,8 @@ void TSpaceWindow::MakeList() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(pnl_Top);
-    column->addWidget(ListView, 1);
+    ListSplitter = MakeMapBesideList();
+    column->addWidget(ListSplitter, 1);
     lbl_Unreadable = new QLabel;
     lbl_Unreadable->setContentsMargins(4, 3, 4, 3);
     lbl_Unreadable->setWordWrap(true);
@@ -132,6 +133,7 @@ void TSpaceWindow::AddCountChoices(QMenu* menu) {
         choice->setChecked(form_.CountShown() == measure);
         counts->addAction(choice);
     }
+    AddMapChoice(menu);
 }
 
 QMenu* TSpaceWindow::MakeRowMenu(int row) {

@@ -38,6 +38,10 @@
 // The count the list compares: file lengths, or bytes on disk.
 #define IDC_VIEW_COUNT_LENGTHS 140
 #define IDC_VIEW_COUNT_DISK 141
+// The map of the change beside the list, and its menu's own commands.
+#define IDC_VIEW_MAP 142
+#define IDC_MAP_GO_IN 150
+#define IDC_MAP_UP 151
 
 // Child windows.
 #define IDC_LIST_VIEW 201
@@ -49,3 +53,4 @@
 #define IDC_LBL_UNREADABLE 207
 #define IDC_PROGRESS_TEXT 208
 #define IDC_PROGRESS_BAR 209
+#define IDC_MAP_VIEW 210

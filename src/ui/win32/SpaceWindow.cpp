@@ -134,6 +134,7 @@ int TSpaceWindow::Scale(int pixels) const {
 // The list is made first: the keyboard goes from it to the drive box.
 void TSpaceWindow::MakeParts() {
     MakeList();
+    MakeMap();
     MakeStatusBar();
     // Drawn by the window (a mark and a text); hidden until a walk leaves folders unread.
     lbl_Unreadable =
@@ -154,12 +155,13 @@ void TSpaceWindow::MakeParts() {
 }
 
 // Read-only, one row selected at a time across both columns, no sorting; virtual, so that a
-// report of a million rows is one count handed over.
+// report of a million rows is one count handed over. The selected row shows also while another
+// part has the focus: a click on the map selects the row of its tile.
 void TSpaceWindow::MakeList() {
     ListView =
         Checked(CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                    LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                                    LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
                                 0, 0, 0, 0, frm_Space, ChildId(IDC_LIST_VIEW), instance_, nullptr),
                 "the result list");
     // Info tips: a path that its column cuts shows whole (LVN_GETINFOTIP).
@@ -305,6 +307,7 @@ void TSpaceWindow::MakeFonts() {
     for (HWND part : {ListView, StatusBar, pnl_Mornat, ProgressText})
         SendMessageW(part, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     SendMessageW(CBx_Drives, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), TRUE);
+    map_->SetFont(font_);
     DeleteObject(oldFont);
     DeleteObject(oldBold);
 }
@@ -423,7 +426,8 @@ void TSpaceWindow::SizeAndCentre() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The strip along the top, the status bar along the bottom, the list between them.
+// The strip along the top, the status bar along the bottom, the list between them; the map, while
+// it shows, takes the right half of the list's room.
 void TSpaceWindow::Layout() {
     if (StatusBar == nullptr)
         return; // still being made
@@ -439,7 +443,10 @@ void TSpaceWindow::Layout() {
     MoveWindow(pnl_Top, 0, 0, width, top, TRUE);
     MoveWindow(StatusBar, 0, bottom - status, width, status, TRUE);
     MoveWindow(lbl_Unreadable, 0, bottom - status - note, width, note, TRUE);
-    MoveWindow(ListView, 0, top, width, std::max(0, bottom - top - status - note), TRUE);
+    const int between = std::max(0, bottom - top - status - note);
+    const int listWidth = MapVisible() ? width / 2 : width;
+    MoveWindow(ListView, 0, top, listWidth, between, TRUE);
+    MoveWindow(MapView, listWidth, top, width - listWidth, between, TRUE);
     LayoutTopStrip();
     LayoutProgress();
     FitColumns();

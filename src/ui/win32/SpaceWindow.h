@@ -5,11 +5,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/FormParts.h"
 #include "ui/Tfrm_Space.h"
+#include "ui/win32/MapWindow.h"
 #include "ui/win32/Win32.h"
 
 namespace win32ui {
@@ -91,6 +93,13 @@ public:
     // The list's context menu: the row menu of `row` (none: the empty area or the header), then
     // the choice between folders' own changes and subtree totals. The caller destroys it.
     [[nodiscard]] HMENU MakeListMenu(int row);
+    // The map's context menu at its pixel (`x`, `y`): going in and up, the history of the tile's
+    // folder, then what the list's menu offers. The caller destroys it.
+    [[nodiscard]] HMENU MakeMapMenu(int x, int y);
+    // Runs a command of the map's menu chosen at (`x`, `y`).
+    void RunMapCommand(int x, int y, int command);
+    // Lays the map out to its size, so that a point of it leads to the tile drawn there.
+    void LayOutMap() { map_->LayOut(); }
     // What the empty list shows; empty when nothing.
     [[nodiscard]] std::string Placeholder() const;
 
@@ -124,6 +133,8 @@ public:
     // In the status bar while a Check walks: the folders walked, and the share of the baseline.
     HWND ProgressText = nullptr;
     HWND ProgressBar = nullptr;
+    // The map of the change, beside the list while the list's menu shows it.
+    HWND MapView = nullptr;
 
 private:
     friend struct TWindowProcs;
@@ -134,6 +145,8 @@ private:
     void MakeToolBar();
     void MakeDriveBox();
     void MakeList();
+    void MakeMap();
+    [[nodiscard]] bool MapVisible() const;
     void MakeStatusBar();
     void MakeToolTips();
     void MakeShortCuts();
@@ -190,6 +203,9 @@ private:
     void SetSortIndicator(int column, bool descending) override;
     void SetPlaceholder(const std::string& text) override;
     void CopyToClipboard(const std::string& text) override;
+    void SelectRow(int row) override;
+    void ShowMap(bool shown) override;
+    void RedrawMap() override;
     [[nodiscard]] std::optional<std::string> ChooseFileToLoad(const std::string& folder) override;
     [[nodiscard]] std::optional<std::string> ChooseFileToSave(const std::string& folder) override;
     void ShowInformation(const std::string& text) override;
@@ -225,6 +241,7 @@ private:
     int changeWidth_ = 0;
     std::wstring rowText_; // the text last given to the list view, alive until it asks again
     std::wstring placeholder_;
+    std::unique_ptr<TMapWindow> map_;
 };
 
 } // namespace win32ui

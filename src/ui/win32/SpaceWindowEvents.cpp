@@ -200,11 +200,17 @@ void TSpaceWindow::AddViewChoices(HMENU menu) {
     const bool onDisk = form_.CountShown() == database::Measure::Disk;
     AppendMenuW(menu, checked(!onDisk), IDC_VIEW_COUNT_LENGTHS, L"Count file &lengths");
     AppendMenuW(menu, checked(onDisk), IDC_VIEW_COUNT_DISK, L"Count bytes on &disk");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, checked(form_.MapShown()), IDC_VIEW_MAP, L"Show the &map of the change");
 }
 
 bool TSpaceWindow::RunViewChoice(int command) {
     if (command == IDC_VIEW_OWN_CHANGES) {
         form_.ListView_ShowSubtrees(std::nullopt);
+        return true;
+    }
+    if (command == IDC_VIEW_MAP) {
+        form_.ListView_ShowMap(!form_.MapShown());
         return true;
     }
     if (command == IDC_VIEW_COUNT_LENGTHS || command == IDC_VIEW_COUNT_DISK) {
