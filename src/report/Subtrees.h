@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/Report.h"
+#include "util/ByteCounts.h"
 
 namespace report {
 
@@ -36,7 +37,7 @@ private:
     };
 
     int depth_;
-    std::unordered_map<std::string, std::int64_t, PathHash, std::equal_to<>> changes_;
+    std::unordered_map<std::string, util::WideCount, PathHash, std::equal_to<>> changes_;
 };
 
 // Whether the drive's root has a row among the subtrees. Its subtree is the whole drive, so
