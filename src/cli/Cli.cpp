@@ -361,7 +361,7 @@ private:
             else if (args[0] == "trend")
                 RunTrend(context_, args, out, err_, TrendMeasure(args));
             else
-                RunExport(context_, args, out);
+                RunExport(context_, args, out, err_);
         } catch (const HistoryUsageError& error) {
             throw UsageError(error.what());
         }
@@ -728,7 +728,7 @@ private:
     // Unlike a baseline, a file named on the command line must be there: a typing error should
     // not pass for an empty database. A snapshot reference DRIVE@WHEN stands for a file.
     std::unique_ptr<TDataBase> LoadNamedFile(const std::string& name) const {
-        return LoadBaseOrSnapshot(context_, name);
+        return LoadBaseOrSnapshot(context_, name, err_);
     }
 
     static std::string RootOf(char letter) {
