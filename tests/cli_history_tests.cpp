@@ -19,7 +19,12 @@
 #include "CliInProcess.h"
 #include "TestSupport.h"
 #include "cli/Cli.h"
+#include "history/History.h"
 #include "platform/Platform.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -490,5 +495,150 @@ TEST_F(CliTrend, WhatNamesNothingIsAnErrorThatSaysWhy) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
 }
+
+// The body of a snapshot damaged behind an intact header: its last byte flipped.
+void DamageBody(const std::string& file) {
+    std::string bytes = ReadFile(file);
+    bytes.back() = static_cast<char>(bytes.back() ^ 0x40);
+    WriteFile(file, bytes);
+}
+
+// A snapshot found damaged only when its body is read is skipped with the deltas built on it,
+// and the trend is made of the others; when none is left, the damaged ones are named.
+TEST_F(CliTrend, ADamagedSnapshotIsSkippedWithWhatDependsOnIt) {
+    const history::Listing listing = history::Store(HistoryFolder() + "/").List();
+    ASSERT_EQ(listing.snapshots.size(), 5u);
+    ASSERT_EQ(listing.snapshots[1].header.kind, history::SnapshotKind::Delta);
+    DamageBody(HistoryFolder() + "/" + listing.snapshots[4].name);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"trend", "t"},
+          std::vector<std::string>{"trend", "t", "t:\\logs"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result trend = Run(args);
+        EXPECT_EQ(trend.status, 0) << trend.err;
+        EXPECT_NE(trend.err.find(listing.snapshots[4].name + ": damaged snapshot"),
+                  std::string::npos)
+            << trend.err;
+        EXPECT_NE(trend.err.find("it is skipped"), std::string::npos) << trend.err;
+        EXPECT_NE(trend.out.find(args.size() == 2 ? "\n4 snapshots" : "2024-05-04T00:00:00Z\t"),
+                  std::string::npos)
+            << trend.out;
+        EXPECT_EQ(trend.out.find("2024-05-05"), std::string::npos) << trend.out;
+    }
+
+    // The full snapshot every other one is built on: nothing is left, and all are named.
+    DamageBody(HistoryFolder() + "/" + listing.snapshots[0].name);
+    const Result none = Run({"trend", "t"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("drive t has no snapshots in its history: every one is damaged ("),
+              std::string::npos)
+        << none.err;
+    for (const history::Snapshot& snapshot : listing.snapshots)
+        EXPECT_NE(none.err.find(snapshot.name + ": "), std::string::npos) << snapshot.name;
+}
+
+// A file of another drive would stand in this drive's history as this drive's folders.
+TEST_F(CliHistory, ImportRefusesAFileOfAnotherDrive) {
+    const std::string mine = DatedFile("t.vnh", "Time=t\r\nt:=5\r\n", std::chrono::hours(2));
+    const std::string other =
+        DatedFile("h.vnh", "Time=h\r\nh:\\a=1\r\nh:=5\r\n", std::chrono::hours(1));
+    const Result imported = Run({"history", "import", "t", mine, other});
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_NE(imported.err.find(other + " is a base of drive h, not of drive t"), std::string::npos)
+        << imported.err;
+    EXPECT_NE(imported.err.find("nothing was imported"), std::string::npos) << imported.err;
+    EXPECT_EQ(Lines(Run({"history", "t"}).out).size(), 0u);
+}
+
+// Counts at the ends of their range go through the history and every report exactly, or are
+// refused with a message; never wrapped.
+TEST_F(CliHistory, CountsAtTheEndsOfTheirRangeAreExactOrRefused) {
+    const std::string extremes = DatedFile(
+        "x.vnh",
+        "Time=x\r\nt:\\a=9223372036854775807\r\nt:\\b=-9223372036854775808\r\nt:\\c=0\r\nt:=0\r\n",
+        std::chrono::hours(3));
+    const std::string twice = DatedFile(
+        "2.vnh", "Time=y\r\nt:\\a=9223372036854775807\r\nt:\\b=9223372036854775807\r\nt:=0\r\n",
+        std::chrono::hours(2));
+    const std::string small =
+        DatedFile("s.vnh", "Time=s\r\nt:\\a=1\r\nt:=0\r\n", std::chrono::hours(1));
+    ASSERT_EQ(Run({"history", "import", "t", extremes}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string text; // in stdout for status 0, in stderr otherwise
+    };
+    const std::string beyond = "lies beyond the most a byte count holds";
+    const std::vector<Case> cases = {
+        {{"export", "t@last"}, 0, "t:\\b=-9223372036854775808\r\n"},
+        {{"history", "t"}, 0, "\t4\t-1\t\t?"},
+        {{"history", "t", "--json"}, 0, "\"bytes\": -1"},
+        {{"trend", "t"}, 0, "1 snapshots"},
+        {{"trend", "t", "t:"}, 0, "\t0\t-1\n"},
+        {{"trend", "t", "t:\\a"}, 0, "\t9223372036854775807\t9223372036854775807\n"},
+        {{"diff", extremes, "t@last"}, 0, "Total:\t0"},
+        {{"diff", small, twice}, 1, "the total of the changes " + beyond},
+        {{"diff", small, twice, "--json"}, 1, beyond},
+        // (2^63 - 2) + -2^63: exact, though each step of a 64-bit sum would pass its range.
+        {{"diff", small, extremes}, 0, "Total:\t-2"},
+        {{"diff", extremes, small}, 1, "the change of t:\\b " + beyond},
+        {{"diff", small, twice, "--depth", "1"}, 1, beyond},
+        {{"diff", small, extremes, "--depth", "0", "--bytes"}, 0, "t:\t-2"},
+        {{"history", "import", "t", twice},
+         1,
+         twice +
+             " cannot be added to the history: the "
+             "sum of the folders' bytes " +
+             beyond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result result = Run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        const std::string& where = c.status == 0 ? result.out : result.err;
+        EXPECT_NE(where.find(c.text), std::string::npos) << result.out << result.err;
+        if (c.status != 0) {
+            EXPECT_EQ(result.out.find("Total:"), std::string::npos) << result.out;
+        }
+    }
+
+    // The monitoring readings against a baseline of such counts: a folder gone from it changed
+    // by the negation of its count, which for the least count no count holds.
+    ASSERT_EQ(Run({"save-default", "t", extremes}).status, 0);
+    const Result nagios = Run({"check", "t", "--nagios"});
+    EXPECT_EQ(nagios.status, 3) << nagios.out;
+    EXPECT_NE(nagios.out.find("UNKNOWN"), std::string::npos) << nagios.out;
+    EXPECT_NE(nagios.out.find("the change of t:\\b " + beyond), std::string::npos) << nagios.out;
+    const std::string metrics = scratch_ / "varnhold.prom";
+    const Result prometheus = Run({"check", "t", "--prometheus", metrics});
+    EXPECT_EQ(prometheus.status, 1);
+    EXPECT_NE(prometheus.err.find("the change of t:\\b " + beyond), std::string::npos)
+        << prometheus.err;
+    EXPECT_FALSE(fs::exists(metrics));
+}
+
+#ifndef _WIN32
+// Only regular files are snapshots: a FIFO named like one is named on stderr and skipped by every
+// command that reads or writes the history; none may wait on it.
+TEST_F(CliHistory, AFifoNamedLikeASnapshotIsNamedAndSkippedByEveryCommand) {
+    ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "1.vnh"}).status, 0);
+    ASSERT_EQ(Run({"scan", "t", "-o", scratch_ / "2.vnh"}).status, 0);
+    const std::string fifo = "20240101T000000Z-000099-00000000.vnhs";
+    ASSERT_EQ(::mkfifo((HistoryFolder() + "/" + fifo).c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"history", "t"},          {"diff", "t@first", "t@last"},           {"trend", "t"},
+        {"history", "prune", "t"}, {"scan", "t", "-o", scratch_ / "3.vnh"}, {"save-default", "t"},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Result result = Run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find(fifo + ": it is not a regular file"), std::string::npos)
+            << result.err;
+    }
+    EXPECT_TRUE(fs::is_fifo(HistoryFolder() + "/" + fifo));
+}
+#endif
 
 } // namespace

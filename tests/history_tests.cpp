@@ -168,7 +168,6 @@ TEST_F(History, EverySnapshotOfAChainComesBackByteForByte) {
 TEST_F(History, EdgeBasesComeBackExactly) {
     const std::vector<Contents> cases = {
         {"", {}, {}},
-        {"t", {{"", 0}, {"", 5}}, {}},
         {"t", {{"c:\\a", 1}, {"c:\\a", 2}, {"c:", 3}, {"c:\\a", 4}}, {}},
         {"t", {{"c:\\\\\\", -1}, {"c:\\\x80\\?", std::int64_t{1} << 62}}, {{"c:", "/", 5}}},
     };

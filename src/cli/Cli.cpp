@@ -35,6 +35,7 @@
 #include "report/FileChanges.h"
 #include "report/Report.h"
 #include "report/Subtrees.h"
+#include "util/ByteCounts.h"
 #include "util/TCFile.h"
 
 #ifdef VARNHOLD_TERMINAL_BROWSER
@@ -397,7 +398,7 @@ private:
             else if (args[0] == "trend")
                 RunTrend(context_, args, out, err_, TrendMeasure(args));
             else
-                RunExport(context_, args, out);
+                RunExport(context_, args, out, err_);
         } catch (const HistoryUsageError& error) {
             throw UsageError(error.what());
         }
@@ -728,13 +729,14 @@ private:
         const int depth = std::min(report.depth.value_or(0), int{database::kOwnerDepth});
         const std::vector<report::OwnerChange> changes =
             report::CompareOwners(baseline, current, baseline.Measure(), depth);
-        std::int64_t total = 0;
+        util::CountSum total;
         for (const report::OwnerChange& change : changes) {
             if (change.folder.find('\\') == std::string::npos)
                 total += change.Change();
         }
-        WriteOwnerReport(changes, report::HeadingCaption(baseline.TimeText()), total,
-                         report.options, [this](std::string_view text) { out_.Write(text); });
+        WriteOwnerReport(changes, report::HeadingCaption(baseline.TimeText()),
+                         total.Value("the drive's change"), report.options,
+                         [this](std::string_view text) { out_.Write(text); });
     }
 
     // Whether both bases kept their files; where one did not, the user learns why no files are
@@ -901,7 +903,7 @@ private:
     // Unlike a baseline, a file named on the command line must be there: a typing error should
     // not pass for an empty database. A snapshot reference DRIVE@WHEN stands for a file.
     std::unique_ptr<TDataBase> LoadNamedFile(const std::string& name) const {
-        return LoadBaseOrSnapshot(context_, name);
+        return LoadBaseOrSnapshot(context_, name, err_);
     }
 
     static std::string RootOf(char letter) {

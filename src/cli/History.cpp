@@ -14,6 +14,8 @@
 #include "history/Reference.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Platform.h"
+#include "report/Report.h"
+#include "util/ByteCounts.h"
 #include "util/TCFile.h"
 
 namespace cli {
@@ -58,9 +60,9 @@ std::string SnapshotsThereAre(const std::vector<history::Snapshot>& snapshots) {
 }
 
 std::unique_ptr<TDataBase> LoadReference(const Context& context, const Reference& reference,
-                                         const std::string& text) {
+                                         const std::string& text, std::FILE* err) {
     const history::Store store = StoreOf(context, reference.letter);
-    const history::Listing listing = store.List();
+    const history::Listing listing = ListSnapshots(store, err);
     std::optional<std::size_t> found;
     try {
         found = history::FindSnapshot(listing.snapshots, reference.when, std::time(nullptr));
@@ -80,13 +82,20 @@ std::string Signed(std::int64_t value) {
     return (value > 0 ? "+" : "") + std::to_string(value);
 }
 
+// The change of the bytes from the snapshot before; a change no count holds is refused.
+std::int64_t ChangeFromBefore(const std::vector<history::Snapshot>& snapshots, std::size_t i) {
+    return util::SubtractCounts(snapshots[i].header.bytes, snapshots[i - 1].header.bytes,
+                                "the change from " + snapshots[i - 1].name + " to " +
+                                    snapshots[i].name);
+}
+
 void ListText(const std::vector<history::Snapshot>& snapshots, const Sink& out) {
     std::string text;
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
         const history::SnapshotHeader& header = snapshots[i].header;
         text += history::IsoMoment(header.moment) + "\t" + std::to_string(header.folders) + "\t" +
                 std::to_string(header.bytes) + "\t" +
-                (i == 0 ? "" : Signed(header.bytes - snapshots[i - 1].header.bytes)) + "\t" +
+                (i == 0 ? "" : Signed(ChangeFromBefore(snapshots, i))) + "\t" +
                 (header.driveFree < 0 ? "?" : std::to_string(header.driveFree)) + "\n";
     }
     out(text);
@@ -105,7 +114,7 @@ void ListJson(const std::vector<history::Snapshot>& snapshots, const Sink& out) 
                               {"drive_size", nullptr},
                               {"free", nullptr}};
         if (i > 0)
-            row["change"] = header.bytes - snapshots[i - 1].header.bytes;
+            row["change"] = ChangeFromBefore(snapshots, i);
         if (header.driveSize >= 0)
             row["drive_size"] = header.driveSize;
         if (header.driveFree >= 0)
@@ -156,6 +165,13 @@ void ImportFiles(const Context& context, const std::vector<std::string>& args, c
     for (std::size_t i = 3; i < args.size(); ++i) {
         const std::string file = platform::AbsolutePath(args[i]);
         auto base = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
+        // Another drive's folders would stand in this drive's history as if they were its own.
+        const std::optional<char> drive = report::DriveOf(*base);
+        if (drive && *drive != letter)
+            throw std::runtime_error(Printable(args[i]) + " is a base of drive " + *drive +
+                                     ", not of drive " + letter +
+                                     "; it cannot be part of the history of drive " + letter +
+                                     " (nothing was imported)");
         const std::optional<std::time_t> moment = MomentOfTimeText(base->TimeText());
         imports.push_back(
             {args[i], std::move(base), moment ? *moment : platform::Probe(file).modified});
@@ -165,8 +181,17 @@ void ImportFiles(const Context& context, const std::vector<std::string>& args, c
                      [](const Import& a, const Import& b) { return a.moment < b.moment; });
     history::Store store = StoreOf(context, letter);
     for (const Import& import : imports) {
-        const history::Outcome outcome =
-            store.Record(*import.base, import.moment, std::nullopt, history::Store::Origin::Import);
+        history::Outcome outcome;
+        try {
+            outcome = store.Record(*import.base, import.moment, std::nullopt,
+                                   history::Store::Origin::Import);
+        } catch (const history::FormatError& error) {
+            throw std::runtime_error(Printable(import.file) +
+                                     " cannot be added to the history: " + error.what());
+        } catch (const util::CountOverflow& error) {
+            throw std::runtime_error(Printable(import.file) +
+                                     " cannot be added to the history: " + error.what());
+        }
         for (const std::string& note : outcome.notes)
             std::fprintf(err, "varnhold-cli: %s\n", Printable(note).c_str());
         out(Printable(import.file) + " added as " + history::IsoMoment(import.moment) + " (" +
@@ -212,9 +237,10 @@ void RecordWalk(const Context& context, char letter, const TDataBase& base, std:
     }
 }
 
-std::unique_ptr<TDataBase> LoadBaseOrSnapshot(const Context& context, const std::string& name) {
+std::unique_ptr<TDataBase> LoadBaseOrSnapshot(const Context& context, const std::string& name,
+                                              std::FILE* err) {
     if (const std::optional<Reference> reference = ParseReference(name))
-        return LoadReference(context, *reference, name);
+        return LoadReference(context, *reference, name, err);
     return TDataBase::CreateLoad(platform::AbsolutePath(name), TDataBase::IfMissing::Fail);
 }
 
@@ -235,7 +261,8 @@ void RunHistory(const Context& context, const std::vector<std::string>& args, co
         ListText(listing.snapshots, out);
 }
 
-void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out) {
+void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out,
+               std::FILE* err) {
     const bool toFile = args.size() == 4 && args[2] == "-o" && !args[3].empty();
     if (args.size() != 2 && !toFile)
         throw HistoryUsageError("export: expected DRIVE@WHEN [-o FILE]");
@@ -246,7 +273,7 @@ void RunExport(const Context& context, const std::vector<std::string>& args, con
     const std::string file = toFile ? platform::AbsolutePath(args[3]) : "";
     if (toFile)
         platform::AtomicFileWriter::CheckTarget(file);
-    const std::unique_ptr<TDataBase> base = LoadReference(context, *reference, args[1]);
+    const std::unique_ptr<TDataBase> base = LoadReference(context, *reference, args[1], err);
     if (toFile)
         base->SaveToFile(file);
     else

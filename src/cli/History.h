@@ -49,8 +49,9 @@ void RecordWalk(const Context& context, char letter, const TDataBase& base, std:
 // The base `name` stands for: the snapshot of a reference DRIVE@WHEN, else the database file of
 // that name (which must exist). Throws std::runtime_error for a reference that names no
 // snapshot, listing those there are, and platform::FileError for a file that cannot be read.
-[[nodiscard]] std::unique_ptr<TDataBase> LoadBaseOrSnapshot(const Context& context,
-                                                            const std::string& name);
+// The history's damaged files are named on `err`.
+[[nodiscard]] std::unique_ptr<TDataBase>
+LoadBaseOrSnapshot(const Context& context, const std::string& name, std::FILE* err);
 
 // The drive letter `text` names. Throws HistoryUsageError for anything else.
 [[nodiscard]] char HistoryDrive(const std::string& text);
@@ -63,6 +64,7 @@ using Sink = std::function<void(std::string_view)>;
 void RunHistory(const Context& context, const std::vector<std::string>& args, const Sink& out,
                 std::FILE* err);
 // export DRIVE@WHEN [-o FILE]
-void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out);
+void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out,
+               std::FILE* err);
 
 } // namespace cli

@@ -9,6 +9,7 @@
 #include "cli/ReportOutput.h"
 #include "database/TDataBase.h"
 #include "platform/FindOnDisk.h"
+#include "util/ByteCounts.h"
 
 namespace cli {
 
@@ -112,8 +113,10 @@ DriveReading ReadDrive(char drive, const std::string& root, const TDataBase& wal
     reading.drive = drive;
     reading.walkEnded = walkEnded;
     reading.walkSeconds = walkSeconds;
+    util::CountSum bytes;
     for (const TDataBase::Count size : walked.Sizes())
-        reading.bytes += size;
+        bytes += size;
+    reading.bytes = bytes.Value("the sum of the folders' bytes");
     reading.space = platform::SpaceOf(root);
     reading.folders = walked.size();
     reading.unreadable = walked.Unreadable().size();

@@ -16,6 +16,7 @@
 #include "platform/FindOnDisk.h"
 #include "platform/LargeMemory.h"
 #include "platform/Platform.h"
+#include "util/ByteCounts.h"
 #include "util/TCFile.h"
 
 namespace cli {
@@ -97,6 +98,19 @@ std::string Dump(const nlohmann::json& document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+// ": every one is damaged (a, b, ...)" for a history whose snapshots are all damaged.
+std::string DamagedNamed(const std::vector<history::DamagedSnapshot>& damaged) {
+    constexpr std::size_t kMostNamed = 10;
+    if (damaged.empty())
+        return {};
+    std::string text = ": every one is damaged (";
+    for (std::size_t i = 0; i < damaged.size() && i < kMostNamed; ++i)
+        text += (i > 0 ? ", " : "") + Printable(damaged[i].name);
+    if (damaged.size() > kMostNamed)
+        text += " and " + std::to_string(damaged.size() - kMostNamed) + " more";
+    return text + ")";
+}
+
 // ---- trend DRIVE -----------------------------------------------------------------------------
 
 struct FolderGrowth {
@@ -128,30 +142,38 @@ public:
         states_.resize(rows);
         listed_.resize(rows, 0);
         // Each row's own bytes, then handed to the row above, the last made first (a row's
-        // parent is made before it). Unsigned, so that a damaged file's sums wrap. The vectors
+        // parent is made before it). A sum no count holds is refused, never wrapped. The vectors
         // of the column before are reused: fresh pages for each column cost more than the sums.
-        platform::LargeVector<std::uint64_t>& sums = sums_;
+        platform::LargeVector<std::int64_t>& sums = sums_;
         platform::LargeVector<std::uint8_t>& listedNow = listedNow_;
         sums.assign(rows, 0);
         listedNow.assign(rows, 0);
         const platform::LargeVector<std::int64_t>& own =
             onDisk_ ? columns.OwnOnDisk() : columns.Own();
         for (std::size_t p = 0; p < columns.Rows().size(); ++p) {
-            sums[columns.Rows()[p]] += static_cast<std::uint64_t>(own[p]);
-            listedNow[columns.Rows()[p]] = 1;
+            const history::FolderColumns::Row row = columns.Rows()[p];
+            const std::optional<std::int64_t> sum = util::SumOf(sums[row], own[p]);
+            if (!sum)
+                util::ThrowCountOverflow("the bytes of " + columns.PathOf(row));
+            sums[row] = *sum;
+            listedNow[row] = 1;
         }
         for (std::size_t row = rows; row-- > 0;) {
             const history::FolderColumns::Row parent =
                 columns.Parent(static_cast<history::FolderColumns::Row>(row));
-            if (parent != history::FolderColumns::kNoRow)
-                sums[parent] += sums[row];
+            if (parent == history::FolderColumns::kNoRow)
+                continue;
+            const std::optional<std::int64_t> sum = util::SumOf(sums[parent], sums[row]);
+            if (!sum)
+                util::ThrowCountOverflow("the bytes of " + columns.PathOf(parent) +
+                                         " with every folder below it");
+            sums[parent] = *sum;
         }
         for (std::size_t row = 0; row < rows; ++row) {
             if (depth_ != kAnyDepth && depths_[row] > depth_)
                 continue;
             listed_[row] |= listedNow[row];
-            fit_.Add(states_[row], column,
-                     listedNow[row] != 0 ? static_cast<std::int64_t>(sums[row]) : 0);
+            fit_.Add(states_[row], column, listedNow[row] != 0 ? sums[row] : 0);
         }
     }
 
@@ -199,7 +221,7 @@ private:
     platform::LargeVector<std::uint32_t> depths_;
     platform::LargeVector<history::ColumnFit::State> states_;
     platform::LargeVector<std::uint8_t> listed_;
-    platform::LargeVector<std::uint64_t> sums_;
+    platform::LargeVector<std::int64_t> sums_;
     platform::LargeVector<std::uint8_t> listedNow_;
 };
 
@@ -462,14 +484,27 @@ void RunTrend(const Context& context, const std::vector<std::string>& args, cons
               std::FILE* err, database::Measure measure) {
     const TrendArgs parsed = ParseTrendArgs(args);
     const history::Store store(context.places.HistoryFolder(parsed.letter));
-    const history::Listing listing = ListSnapshots(store, err);
-    if (listing.snapshots.empty())
-        throw std::runtime_error("drive " + std::string(1, parsed.letter) +
-                                 " has no snapshots in its history");
-    if (parsed.folder)
-        FolderSeries(context, store, listing.snapshots, parsed, out);
-    else
-        DriveTrend(store, listing.snapshots, parsed, measure, out);
+    history::Listing listing = ListSnapshots(store, err);
+    // A snapshot found damaged only when its body is read is set aside with what depends on it,
+    // and the trend is made again of the rest: one bad file must not hide the others.
+    for (;;) {
+        if (listing.snapshots.empty())
+            throw std::runtime_error("drive " + std::string(1, parsed.letter) +
+                                     " has no snapshots in its history" +
+                                     DamagedNamed(listing.damaged));
+        try {
+            if (parsed.folder)
+                FolderSeries(context, store, listing.snapshots, parsed, out);
+            else
+                DriveTrend(store, listing.snapshots, parsed, measure, out);
+            return;
+        } catch (const history::DamagedInSeries& damaged) {
+            for (const history::DamagedSnapshot& skipped : history::SetAsideDamaged(
+                     listing, {damaged.Name(), damaged.what()}, store.Folder()))
+                std::fprintf(err, "varnhold-cli: %s; it is skipped\n",
+                             Printable(skipped.message).c_str());
+        }
+    }
 }
 
 } // namespace cli

@@ -25,6 +25,9 @@ public:
         std::uint64_t value = 0;
         for (unsigned shift = 0; shift < 64; shift += 7) {
             const auto byte = static_cast<unsigned char>(Take(1)[0]);
+            // The tenth byte holds the 64th bit alone: any other bit of it lies past 64.
+            if (shift == 63 && byte > 1)
+                throw FormatError("a number has bits past 64");
             value |= std::uint64_t{byte & 0x7fu} << shift;
             if ((byte & 0x80) == 0)
                 return value;
@@ -45,13 +48,19 @@ public:
     std::string_view Text() { return Take(Varint()); }
     std::string_view ShortText() { return Take(Fixed<std::uint16_t>()); }
     // A path front-coded against `previous`, which receives it; returns how many bytes of
-    // `previous` it kept.
+    // `previous` it kept. A reader's work for each folder grows with its path, so a path may
+    // keep no more than the path before holds and grow no longer than kLongestPath: a few bytes
+    // of a body can then not stand for gigabytes of paths.
     std::size_t FrontCoded(std::string& previous) {
         const std::uint64_t shared = Varint();
         if (shared > previous.size())
             throw FormatError("a folder path refers to more than the path before it");
+        const std::string_view rest = Text();
+        if (rest.size() > kLongestPath - shared)
+            throw FormatError("a folder path is longer than " + std::to_string(kLongestPath >> 20) +
+                              " MiB");
         previous.resize(static_cast<std::size_t>(shared));
-        previous.append(Text());
+        previous.append(rest);
         return static_cast<std::size_t>(shared);
     }
     [[nodiscard]] std::size_t at() const { return at_; }

@@ -5,7 +5,9 @@
 #include "database/TDataBase.h"
 #include "history/ByteReader.h"
 #include "history/History.h"
+#include "history/Moment.h"
 #include "platform/Platform.h"
+#include "util/ByteCounts.h"
 
 namespace history {
 
@@ -277,6 +279,10 @@ void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std
     for (std::size_t i = from; i < snapshots.size(); ++i) {
         const Snapshot& snapshot = snapshots[i];
         const std::string path = store.Folder() + snapshot.name;
+        const auto damaged = [&](const std::string& reason) {
+            return DamagedInSeries(
+                snapshot.name, platform::FileFailure("read", path, "damaged snapshot: " + reason));
+        };
         try {
             if (snapshot.header.kind == SnapshotKind::Full)
                 columns.ReadFull(store.RawBody(snapshot.name));
@@ -285,18 +291,19 @@ void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std
             else
                 columns.ReadFull(EncodeFull(*store.Load(snapshot.name)));
         } catch (const FormatError& error) {
-            throw platform::FileError(platform::FileFailure(
-                "read", path, std::string("damaged snapshot: ") + error.what()));
+            throw damaged(error.what());
+        } catch (const platform::FileError& error) {
+            throw DamagedInSeries(snapshot.name, error.what());
         }
-        std::int64_t sum = 0, diskSum = 0;
+        util::CountSum sum, diskSum;
         for (const std::int64_t own : columns.Own())
-            sum = Plus(sum, own);
+            sum += own;
         for (const std::int64_t own : columns.OwnOnDisk())
-            diskSum = Plus(diskSum, own);
-        if (columns.Rows().size() != snapshot.header.folders || sum != snapshot.header.bytes ||
-            diskSum != snapshot.header.diskBytes)
-            throw platform::FileError(platform::FileFailure(
-                "read", path, "damaged snapshot: its folders do not add up to its header"));
+            diskSum += own;
+        if (columns.Rows().size() != snapshot.header.folders ||
+            sum.Wide() != snapshot.header.bytes ||
+            Wrapped(diskSum.Wide()) != snapshot.header.diskBytes)
+            throw damaged("its folders do not add up to its header");
         visit(i);
     }
 }
@@ -354,13 +361,21 @@ std::vector<SeriesPoint> FolderSeries(const Store& store, const std::vector<Snap
             if (const std::optional<FolderColumns::Row> row = columns.Find(folder))
                 places.emplace(columns, *row);
         }
+        util::CountSum own, subtree;
         for (std::size_t p = 0; places && p < columns.Rows().size(); ++p) {
             const PlaceOfRows::Place place = places->Of(columns.Rows()[p]);
-            if (place == PlaceOfRows::kItself)
-                point.own = point.own.value_or(0) + columns.Own()[p];
+            if (place == PlaceOfRows::kItself) {
+                own += columns.Own()[p];
+                point.own = 0;
+            }
             if (place != PlaceOfRows::kOutside)
-                point.subtree += columns.Own()[p];
+                subtree += columns.Own()[p];
         }
+        const std::string what =
+            "the bytes of " + std::string(folder) + " at " + IsoMoment(snapshots[i].header.moment);
+        if (point.own)
+            point.own = own.Value(what);
+        point.subtree = subtree.Value(what + " with every folder below it");
         series.push_back(point);
     });
     return series;

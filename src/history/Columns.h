@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/LargeMemory.h"
+#include "platform/Platform.h"
 
 namespace history {
 
@@ -83,10 +84,22 @@ private:
     platform::LargeVector<std::int64_t> nextDisk_;
 };
 
+// A snapshot of a series that cannot be read; the message names its file and why.
+class DamagedInSeries : public platform::FileError {
+public:
+    DamagedInSeries(std::string name, const std::string& message)
+        : platform::FileError(message), name_(std::move(name)) {}
+    // The snapshot's name in its history folder.
+    [[nodiscard]] const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
 // Reads `snapshots` from `from` to the end, in order, into `columns`, calling `visit` with each
 // one's index once its column is read. A delta continues the column before when its base is the
-// snapshot before; any other is read whole through its chain. Throws platform::FileError naming a
-// damaged snapshot.
+// snapshot before; any other is read whole through its chain. Throws DamagedInSeries naming the
+// first snapshot that cannot be read: the caller sets it aside with what depends on it.
 void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
                  FolderColumns& columns, const std::function<void(std::size_t)>& visit);
 

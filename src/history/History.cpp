@@ -12,6 +12,7 @@
 #include "history/Moment.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Folder.h"
+#include "util/ByteCounts.h"
 
 namespace history {
 
@@ -107,7 +108,7 @@ SnapshotHeader HeaderOf(const TDataBase& base, std::int64_t moment,
     header.folders = base.size();
     header.bytes = SumOfBytes(base, database::Measure::Length);
     header.columns = ColumnsOf(base);
-    header.diskBytes = SumOfBytes(base, database::Measure::Disk);
+    header.diskBytes = WrappedSumOfBytes(base, database::Measure::Disk);
     header.unreadable = base.Unreadable().size();
     if (space) {
         header.driveSize = static_cast<std::int64_t>(space->size);
@@ -116,6 +117,19 @@ SnapshotHeader HeaderOf(const TDataBase& base, std::int64_t moment,
     return header;
 }
 
+} // namespace
+
+std::vector<DamagedSnapshot> SetAsideDamaged(Listing& listing, DamagedSnapshot damaged,
+                                             const std::string& folder) {
+    const std::size_t before = listing.damaged.size();
+    if (std::erase_if(listing.snapshots,
+                      [&](const Snapshot& snapshot) { return snapshot.name == damaged.name; }) > 0)
+        listing.damaged.push_back(std::move(damaged));
+    DropBrokenChains(listing, folder);
+    return {listing.damaged.begin() + static_cast<std::ptrdiff_t>(before), listing.damaged.end()};
+}
+
+namespace {
 [[noreturn]] void Damaged(const std::string& path, const std::string& reason) {
     throw platform::FileError(platform::FileFailure("read", path, "damaged snapshot: " + reason));
 }
@@ -131,7 +145,7 @@ Listing Store::List() const {
         try {
             std::size_t length = 0;
             SnapshotHeader header =
-                DecodeHeader(platform::ReadFileStart(path, kLongestHeader), length);
+                DecodeHeader(platform::ReadRegularFileStart(path, kLongestHeader), length);
             if (header.kind == SnapshotKind::Delta && !IsSnapshotName(header.base))
                 throw FormatError("its base is not a snapshot's name");
             listing.snapshots.push_back({name, std::move(header)});
@@ -166,7 +180,19 @@ std::string Store::ReadSnapshotFile(const std::string& name, unsigned depth) con
         Damaged(path, "not a snapshot's name");
     if (depth > kMostChainRead)
         Damaged(path, "its chain of deltas does not end");
-    return platform::ReadFileStart(path, std::numeric_limits<std::size_t>::max());
+    // Its header first: what is read of the rest is bounded by the lengths it gives, so that
+    // junk named like a snapshot is refused before it is read whole.
+    std::size_t length = 0;
+    SnapshotHeader header;
+    try {
+        header = DecodeHeader(platform::ReadRegularFileStart(path, kLongestHeader), length);
+        CheckLengths(header);
+    } catch (const FormatError& error) {
+        Damaged(path, error.what());
+    }
+    // One byte more than it gives, so that a file going on past its body is seen.
+    return platform::ReadRegularFileStart(path,
+                                          length + static_cast<std::size_t>(header.bodyLength) + 1);
 }
 
 std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned depth,
@@ -195,11 +221,15 @@ std::unique_ptr<TDataBase> Store::LoadChain(const std::string& name, unsigned de
     } catch (const FormatError& error) {
         Damaged(path, error.what());
     }
-    if (base->size() != header.folders ||
-        SumOfBytes(*base, database::Measure::Length) != header.bytes ||
-        SumOfBytes(*base, database::Measure::Disk) != header.diskBytes)
-        Damaged(path, "its folders do not add up to its header");
-    return base;
+    try {
+        if (base->size() == header.folders &&
+            SumOfBytes(*base, database::Measure::Length) == header.bytes &&
+            WrappedSumOfBytes(*base, database::Measure::Disk) == header.diskBytes)
+            return base;
+    } catch (const util::CountOverflow&) {
+        // A header holds a count: folders whose bytes add up beyond one match no header.
+    }
+    Damaged(path, "its folders do not add up to its header");
 }
 
 std::string Store::RawBody(const std::string& name) const {
@@ -260,25 +290,33 @@ void Store::WriteNewestCopy(const std::string& name, SnapshotHeader header,
 }
 
 std::optional<std::string> Store::ReadNewestCopy(const Snapshot& snapshot) const {
+    const std::string path = PathOf(std::string(kNewestCopy));
     try {
-        const std::string text = platform::ReadFileStart(PathOf(std::string(kNewestCopy)),
-                                                         std::numeric_limits<std::size_t>::max());
+        // Its header first: the lengths it gives, checked against the snapshot it copies, bound
+        // what is read of the rest. Junk, a link to a device or a FIFO in its place is no copy.
         const std::size_t nameAt = kNewestCopyMagic.size() + 2;
-        if (text.size() < nameAt || !text.starts_with(kNewestCopyMagic))
+        const std::string start = platform::ReadRegularFileStart(
+            path, nameAt + std::numeric_limits<std::uint16_t>::max() + kLongestHeader);
+        if (start.size() < nameAt || !start.starts_with(kNewestCopyMagic))
             return std::nullopt;
         const std::size_t nameLength =
-            static_cast<unsigned char>(text[nameAt - 2]) |
-            static_cast<std::size_t>(static_cast<unsigned char>(text[nameAt - 1])) << 8;
-        if (std::string_view(text).substr(nameAt, nameLength) != snapshot.name)
+            static_cast<unsigned char>(start[nameAt - 2]) |
+            static_cast<std::size_t>(static_cast<unsigned char>(start[nameAt - 1])) << 8;
+        if (std::string_view(start).substr(nameAt, nameLength) != snapshot.name)
             return std::nullopt; // a copy of another snapshot
-        const std::string_view file = std::string_view(text).substr(nameAt + nameLength);
+        const std::size_t fileAt = nameAt + nameLength;
         std::size_t length = 0;
-        const SnapshotHeader header = DecodeHeader(file, length);
+        const SnapshotHeader header = DecodeHeader(std::string_view(start).substr(fileAt), length);
         if (header.moment != snapshot.header.moment || header.folders != snapshot.header.folders ||
             header.bytes != snapshot.header.bytes || header.columns != snapshot.header.columns ||
-            header.diskBytes != snapshot.header.diskBytes)
+            header.diskBytes != snapshot.header.diskBytes ||
+            header.unreadable != snapshot.header.unreadable)
             return std::nullopt;
-        return DecodeBody(file, header, length);
+        CheckLengths(header);
+        // One byte more than it gives, so that a file going on past its body is seen.
+        const std::string text = platform::ReadRegularFileStart(
+            path, fileAt + length + static_cast<std::size_t>(header.bodyLength) + 1);
+        return DecodeBody(std::string_view(text).substr(fileAt), header, length);
     } catch (const FormatError&) {
         return std::nullopt;
     } catch (const platform::FileError&) {

@@ -44,6 +44,11 @@ struct Listing {
     std::vector<DamagedSnapshot> damaged;
 };
 
+// Moves the snapshot `damaged.name` of `listing` (of the history folder `folder`) to its damaged
+// ones, with every delta that depends on it; returns what was moved, the snapshot first.
+std::vector<DamagedSnapshot> SetAsideDamaged(Listing& listing, DamagedSnapshot damaged,
+                                             const std::string& folder);
+
 // What a recording or a pruning did, beyond its main work, for the user to hear.
 struct Outcome {
     std::string name;               // the snapshot recorded

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "util/ByteCounts.h"
+
 namespace history {
 
 namespace {
@@ -11,21 +13,23 @@ constexpr std::int64_t kWeek = 7 * kDay;
 constexpr std::int64_t kMondayShift = 3 * kDay;
 
 // Rounds down, also for moments before 1970.
-std::int64_t FloorDivide(std::int64_t value, std::int64_t step) {
-    const std::int64_t quotient = value / step;
-    return quotient * step > value ? quotient - 1 : quotient;
+std::int64_t FloorDivide(util::WideCount value, std::int64_t step) {
+    const util::WideCount quotient = value / step;
+    return static_cast<std::int64_t>(quotient * step > value ? quotient - 1 : quotient);
 }
 
 // The group a snapshot falls in: the last of each group is kept. A young snapshot is a group of
 // its own (its index tells it apart).
 std::pair<int, std::int64_t> GroupOf(std::int64_t moment, std::int64_t now, std::size_t index,
                                      const KeepRule& rule) {
-    const std::int64_t age = now - moment;
-    if (age < rule.everyOneDays * kDay)
+    // Moments come from files and may lie anywhere in a count's range: reckoned wide, an age
+    // or a shifted moment cannot overflow.
+    const util::WideCount age = util::WideCount{now} - moment;
+    if (age < util::WideCount{rule.everyOneDays} * kDay)
         return {0, static_cast<std::int64_t>(index)};
-    if (age < rule.dailyUntilDays * kDay)
+    if (age < util::WideCount{rule.dailyUntilDays} * kDay)
         return {1, FloorDivide(moment, kDay)};
-    return {2, FloorDivide(moment + kMondayShift, kWeek)};
+    return {2, FloorDivide(util::WideCount{moment} + kMondayShift, kWeek)};
 }
 } // namespace
 

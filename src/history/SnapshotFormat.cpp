@@ -14,6 +14,7 @@
 #include "history/ByteWriter.h"
 #include "history/DetailSections.h"
 #include "platform/LargeMemory.h"
+#include "util/ByteCounts.h"
 
 namespace history {
 
@@ -24,6 +25,13 @@ constexpr std::string_view kMagic("VNHSNAP\n", 8);
 constexpr std::uint64_t kMostExpansion = 1040;
 constexpr std::uint64_t kMostExpansionSlack = 1 << 16;
 constexpr std::size_t kFullBytesPerFolder = 24;
+// The most a raw body takes for each folder (a front-coded path, its counts, and in a delta the
+// operations around it) and for each unreadable folder (two texts and a number), and beyond them
+// for the sections: a header's raw length is held to these by its counts, so that a small file
+// can not make a reader inflate gigabytes.
+constexpr std::uint64_t kMostRawPerFolder = kLongestPath + 128;
+constexpr std::uint64_t kMostRawPerUnreadable = 2 * kLongestPath + 64;
+constexpr std::uint64_t kMostRawSections = std::uint64_t{16} << 20;
 
 // ---- Writing ---------------------------------------------------------------------------------
 
@@ -64,7 +72,8 @@ std::uint32_t Checksum(std::string_view bytes) {
 
 // Feeds `input` to a zlib stream in parts that fit its 32-bit counters, collecting the output.
 template <class Step>
-void RunStream(z_stream& stream, std::string_view input, std::string& output, Step step) {
+void RunStream(z_stream& stream, std::string_view input, std::string& output, std::size_t most,
+               Step step) {
     constexpr std::size_t kPart = 1u << 30;
     std::array<char, 1 << 16> buffer{};
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
@@ -78,6 +87,8 @@ void RunStream(z_stream& stream, std::string_view input, std::string& output, St
         stream.avail_out = static_cast<uInt>(buffer.size());
         const int result = step(stream, left == 0);
         output.append(buffer.data(), buffer.size() - stream.avail_out);
+        if (output.size() > most)
+            throw FormatError("its body inflates past the length its header gives");
         if (result == Z_STREAM_END)
             return;
         if (result != Z_OK && result != Z_BUF_ERROR)
@@ -97,9 +108,9 @@ std::string Compress(std::string_view raw, Packing packing) {
         // Room for the most deflate can give, taken at once: a body stored as it is would
         // otherwise be copied again at every doubling, and pages never written cost nothing.
         packed.reserve(::deflateBound(&stream, static_cast<uLong>(raw.size())));
-        RunStream(stream, raw, packed, [](z_stream& s, bool last) {
-            return ::deflate(&s, last ? Z_FINISH : Z_NO_FLUSH);
-        });
+        RunStream(
+            stream, raw, packed, std::numeric_limits<std::size_t>::max(),
+            [](z_stream& s, bool last) { return ::deflate(&s, last ? Z_FINISH : Z_NO_FLUSH); });
     } catch (...) {
         ::deflateEnd(&stream);
         throw;
@@ -117,7 +128,9 @@ std::string Decompress(std::string_view packed, std::uint64_t rawLength) {
     std::string raw;
     raw.reserve(static_cast<std::size_t>(rawLength));
     try {
-        RunStream(stream, packed, raw, [](z_stream& s, bool) { return ::inflate(&s, Z_NO_FLUSH); });
+        // Inflating stops at the length the header gives: what lies past it is never made.
+        RunStream(stream, packed, raw, static_cast<std::size_t>(rawLength),
+                  [](z_stream& s, bool) { return ::inflate(&s, Z_NO_FLUSH); });
     } catch (...) {
         ::inflateEnd(&stream);
         throw;
@@ -532,21 +545,78 @@ void CheckBody(std::string_view file, const SnapshotHeader& header, std::size_t 
         throw FormatError("its body's checksum does not match");
 }
 
+void CheckLengths(const SnapshotHeader& header) {
+    const util::WideCount mostRaw = util::WideCount{header.folders} * kMostRawPerFolder +
+                                    util::WideCount{header.unreadable} * kMostRawPerUnreadable +
+                                    kMostRawSections;
+    if (header.rawLength > mostRaw)
+        throw FormatError("its header gives a raw body longer than its " +
+                          std::to_string(header.folders) + " folders can take");
+    // Deflate adds a few bytes for each block it stores as it is, and a few for the stream.
+    if (header.bodyLength > util::WideCount{header.rawLength} + header.rawLength / 1024 + 1024)
+        throw FormatError("its header gives a body longer than deflate makes of its raw length");
+}
+
 std::string DecodeBody(std::string_view file, const SnapshotHeader& header,
                        std::size_t headerLength) {
+    CheckLengths(header);
     CheckBody(file, header, headerLength);
     return Decompress(file.substr(headerLength), header.rawLength);
 }
 
 // ---- Bodies ----------------------------------------------------------------------------------
 
+namespace {
+// A path as a message shows it: its start alone when it is long, a control byte (a NUL would
+// end the message) as '?'.
+std::string Quoted(std::string_view path) {
+    constexpr std::size_t kMostShown = 100;
+    std::string shown(path.substr(0, kMostShown));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 32)
+            c = '?';
+    }
+    return "\"" + shown + (path.size() > kMostShown ? "...\"" : "\"");
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+} // namespace
+
+std::string_view DriveOfPath(std::string_view path) {
+    return path.substr(0, 2);
+}
+
+void CheckFolderPath(std::string_view path, std::string_view drive) {
+    if (path.empty())
+        throw FormatError("a folder has an empty path");
+    if (path.find('\0') != std::string_view::npos)
+        throw FormatError("the folder path " + Quoted(path) + " holds a NUL byte");
+    if (drive.size() != 2 || !IsAsciiLetter(drive[0]) || drive[1] != ':')
+        throw FormatError("the folder path " + Quoted(path) +
+                          " does not begin with a drive (such as c:)");
+    if (!path.starts_with(drive) || (path.size() > 2 && path[2] != '\\'))
+        throw FormatError("the folder path " + Quoted(path) + " is not on the drive " +
+                          Quoted(drive) + " of the first folder");
+}
+
 std::int64_t SumOfBytes(const TDataBase& base, database::Measure measure) {
     if (!base.Holds(measure))
         return 0;
-    std::int64_t sum = 0;
+    util::CountSum sum;
     for (const TDataBase::Count size : base.Sizes(measure))
-        sum = Plus(sum, size);
-    return sum;
+        sum += size;
+    return sum.Value("the sum of the folders' bytes");
+}
+
+std::int64_t WrappedSumOfBytes(const TDataBase& base, database::Measure measure) {
+    if (!base.Holds(measure))
+        return 0;
+    util::CountSum sum;
+    for (const TDataBase::Count size : base.Sizes(measure))
+        sum += size;
+    return Wrapped(sum.Wide());
 }
 
 std::uint8_t ColumnsOf(const TDataBase& base) {
@@ -622,8 +692,15 @@ std::string EncodeFull(const TDataBase& base) {
     out.Varint(base.size());
     TFolderList::PathWriter paths(base.Folders());
     std::string previous;
+    std::string drive;
     for (std::size_t i = 0; i < base.size(); ++i) {
         const std::string_view path = paths.Path(i);
+        if (i == 0)
+            drive = DriveOfPath(path);
+        CheckFolderPath(path, drive);
+        if (path.size() > kLongestPath)
+            throw FormatError("the folder path " + Quoted(path) + " is longer than " +
+                              std::to_string(kLongestPath >> 20) + " MiB");
         out.FrontCoded(path, previous);
         out.Counts(counts[i], layout);
         previous.assign(path);
@@ -695,8 +772,12 @@ std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText
     TDataBase::Builder builder = BuilderFor(columns, std::move(timeText));
     const std::uint64_t count = in.Varint();
     std::string path;
+    std::string drive;
     for (std::uint64_t i = 0; i < count; ++i) {
         in.FrontCoded(path);
+        if (i == 0)
+            drive = DriveOfPath(path);
+        CheckFolderPath(path, drive);
         AddFolder(builder, path, columns, ReadCounts(in, layout));
     }
     ReadUnreadable(in, builder, marked, count);
@@ -720,6 +801,8 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
     DeltaOrigin origin{&from, {}};
     if (from.Details() != nullptr)
         origin.toOf.assign(from.size(), kNoFolder);
+    // The base's drive; a base without folders leaves it to the first one inserted.
+    std::string drive = from.size() > 0 ? std::string(DriveOfPath(basePaths.Path(0))) : "";
     const std::uint64_t operations = in.Varint();
     for (std::uint64_t o = 0; o < operations; ++o) {
         const std::uint64_t coded = in.Varint();
@@ -730,6 +813,9 @@ std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& fr
         for (std::uint64_t n = 0; n < count; ++n) {
             if (op == kInsert) {
                 in.FrontCoded(previous);
+                if (drive.empty())
+                    drive = DriveOfPath(previous);
+                CheckFolderPath(previous, drive);
                 AddFolder(builder, previous, columns, ReadCounts(in, layout));
                 ++made;
                 continue;

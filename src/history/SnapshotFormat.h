@@ -38,6 +38,7 @@
 #include <string_view>
 
 #include "database/TDataBase.h"
+#include "util/ByteCounts.h"
 
 namespace history {
 
@@ -78,7 +79,8 @@ struct SnapshotHeader {
     std::uint64_t folders = 0;
     std::int64_t bytes = 0; // the sum of the folders' lengths (0 where none are held)
     std::uint8_t columns = kLengthColumn;
-    std::int64_t diskBytes = 0;  // the sum of the room they take on the disk (0 where not held)
+    std::int64_t diskBytes = 0;  // the sum of the room they take on the disk (0 where not held),
+                                 // modulo 2^64 (WrappedSumOfBytes)
     std::int64_t driveSize = -1; // -1: unknown
     std::int64_t driveFree = -1; // -1: unknown
     std::uint64_t unreadable = 0;
@@ -86,6 +88,18 @@ struct SnapshotHeader {
     std::uint64_t rawLength = 0;
     std::uint32_t bodyCrc = 0;
 };
+
+// No folder's path in a snapshot is longer: far beyond any a walk meets (a thousand levels of
+// the longest names a file system allows), and a bound on a reader's work for each folder.
+inline constexpr std::size_t kLongestPath = std::size_t{1} << 20;
+
+// Throws FormatError unless `path` can be a folder of a snapshot whose folders lie on the drive
+// `drive` ("c:", taken from its first folder): it is that drive's root or a path below it, and
+// holds no NUL, which no file system's name holds. What a snapshot holds is written out as a
+// database file; a path that is none must not come back from a history.
+void CheckFolderPath(std::string_view path, std::string_view drive);
+// The drive of `path`, as CheckFolderPath wants it: its first two bytes.
+[[nodiscard]] std::string_view DriveOfPath(std::string_view path);
 
 inline constexpr std::uint16_t kFormatVersion = 2;
 inline constexpr std::uint16_t kFirstFormatVersion = 1;
@@ -104,10 +118,15 @@ enum class Packing { Small, Stored };
 // The header at the start of `file` (which may hold only its beginning); `length` receives the
 // header's length. Throws FormatError.
 [[nodiscard]] SnapshotHeader DecodeHeader(std::string_view file, std::size_t& length);
+// Throws FormatError unless the lengths `header` gives fit its counts: a raw body no longer than
+// its folders and unreadable folders can take, and a compressed one no longer than deflate makes
+// of that. What is read of a file is bounded by them.
+void CheckLengths(const SnapshotHeader& header);
 // Checks the body of the whole file `file` against its header's length and checksum, without
 // decompressing it. Throws FormatError.
 void CheckBody(std::string_view file, const SnapshotHeader& header, std::size_t headerLength);
-// The raw body of the whole file `file`, checked against its header. Throws FormatError.
+// The raw body of the whole file `file`, checked against its header; inflating stops at the
+// raw length the header gives. Throws FormatError.
 [[nodiscard]] std::string DecodeBody(std::string_view file, const SnapshotHeader& header,
                                      std::size_t headerLength);
 
@@ -125,9 +144,17 @@ void CheckBody(std::string_view file, const SnapshotHeader& header, std::size_t 
 [[nodiscard]] std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& from,
                                                      std::string timeText);
 
-// The sum of every folder's own bytes in `measure` (0 where the base does not hold it).
+// The sum of every folder's own bytes in `measure` (0 where the base does not hold it), exact:
+// it is the total a history shows. Throws util::CountOverflow when no count holds it.
 [[nodiscard]] std::int64_t SumOfBytes(const TDataBase& base,
                                       database::Measure measure = database::Measure::Length);
+// The same modulo 2^64: a header's sum of the bytes on disk, which is never shown and only checks
+// the body, so that a base whose counts add up beyond a count is still kept as it is.
+[[nodiscard]] std::int64_t WrappedSumOfBytes(const TDataBase& base, database::Measure measure);
+// `sum` modulo 2^64, as WrappedSumOfBytes gives it.
+[[nodiscard]] inline std::int64_t Wrapped(util::WideCount sum) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(sum));
+}
 // The columns a base holds.
 [[nodiscard]] std::uint8_t ColumnsOf(const TDataBase& base);
 

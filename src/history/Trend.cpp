@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "database/TDataBase.h"
+#include "util/ByteCounts.h"
 
 namespace history {
 
@@ -38,10 +39,21 @@ std::optional<double> Slope(const std::vector<Point>& points, std::size_t first)
     return covariance / variance;
 }
 
+// A subtree's bytes as a count; throws util::CountOverflow naming the folder whose path
+// `pathOf` gives when none holds them.
+template <class PathOf> std::int64_t FittingSubtree(util::WideCount sum, const PathOf& pathOf) {
+    const std::optional<std::int64_t> fitting = util::Fitting(sum);
+    if (!fitting)
+        util::ThrowCountOverflow("the bytes of " + std::string(pathOf()) +
+                                 " with every folder below it");
+    return *fitting;
+}
+
 } // namespace
 
 bool IsCleanup(std::int64_t before, std::int64_t after) {
-    return before > 0 && after < before && before - after > before / 2;
+    // before - after > before / 2, without a difference that may pass a count's range.
+    return before > 0 && after < before - before / 2;
 }
 
 Growth FitGrowth(const std::vector<Point>& series) {
@@ -55,7 +67,8 @@ Growth FitGrowth(const std::vector<Point>& series) {
             first = i;
         }
     }
-    growth.change = series.back().bytes - series.front().bytes;
+    growth.change =
+        util::SubtractCounts(series.back().bytes, series.front().bytes, "the change of the series");
     growth.bytesPerDay = Slope(series, first);
     growth.fitted = series.size() - first;
     return growth;
@@ -79,7 +92,7 @@ ColumnFit::ColumnFit(std::vector<std::int64_t> moments) : moments_(std::move(mom
 
 Growth ColumnFit::Result(const State& state) const {
     Growth growth;
-    growth.change = state.last - state.first;
+    growth.change = util::SubtractCounts(state.last, state.first, "the change of the series");
     growth.fitted = moments_.size() - state.lineFrom;
     if (state.lineFrom > 0)
         growth.cleanup = Cleanup{moments_[state.lineFrom], state.before, state.start};
@@ -123,7 +136,7 @@ std::vector<std::int64_t> SubtreeBytes(const std::vector<std::string_view>& path
     std::stable_sort(order.begin(), order.end(), [&paths](std::size_t a, std::size_t b) {
         return paths[a].size() > paths[b].size();
     });
-    std::vector<std::int64_t> subtree = own;
+    std::vector<util::WideCount> subtree(own.begin(), own.end());
     for (const std::size_t i : order) {
         std::string_view ancestor = paths[i];
         for (std::size_t cut; (cut = ancestor.rfind('\\')) != std::string_view::npos;) {
@@ -135,12 +148,15 @@ std::vector<std::int64_t> SubtreeBytes(const std::vector<std::string_view>& path
             }
         }
     }
-    return subtree;
+    std::vector<std::int64_t> fitting(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        fitting[i] = FittingSubtree(subtree[i], [&] { return paths[i]; });
+    return fitting;
 }
 
 std::vector<std::int64_t> SubtreeBytes(const TDataBase& base) {
     const TFolderList& folders = base.Folders();
-    std::vector<std::int64_t> sums(folders.NodeCount(), 0);
+    std::vector<util::WideCount> sums(folders.NodeCount(), 0);
     for (std::size_t i = 0; i < base.size(); ++i)
         sums[folders.NodeOf(i)] += base.Sizes()[i];
     for (std::size_t node = sums.size(); node-- > 0;) {
@@ -150,7 +166,7 @@ std::vector<std::int64_t> SubtreeBytes(const TDataBase& base) {
     }
     std::vector<std::int64_t> subtree(base.size());
     for (std::size_t i = 0; i < base.size(); ++i)
-        subtree[i] = sums[folders.NodeOf(i)];
+        subtree[i] = FittingSubtree(sums[folders.NodeOf(i)], [&] { return folders[i]; });
     return subtree;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/ByteCounts.h"
+
 class TDataBase;
 
 namespace history {
@@ -64,8 +66,8 @@ public:
         else if (IsCleanup(state.last, bytes))
             state =
                 State{state.first, bytes, bytes, state.last, 0, static_cast<std::uint32_t>(column)};
-        state.covariance +=
-            (days_[column] - meanDays_[state.lineFrom]) * static_cast<double>(bytes - state.start);
+        state.covariance += (days_[column] - meanDays_[state.lineFrom]) *
+                            util::DifferenceAsDouble(bytes, state.start);
         state.last = bytes;
     }
     // What FitGrowth gives for the series once every column was added.

@@ -119,6 +119,10 @@ void CreateFolders(std::string_view folder);
 // Up to `most` bytes from the start of the file `path` (all of it when it is shorter). Throws
 // FileError naming the file and the reason when it cannot be opened or read.
 [[nodiscard]] std::string ReadFileStart(const std::string& path, std::size_t most);
+// The same for a file of the program's own that must be a regular file (links followed): it is
+// opened without waiting for a FIFO's writer or a device, and anything else is refused with a
+// FileError naming it, so that a FIFO or /dev/zero in its place can neither hang nor fill memory.
+[[nodiscard]] std::string ReadRegularFileStart(const std::string& path, std::size_t most);
 // Removes the file `path`; throws FileError naming it and the reason when that fails.
 void RemoveFile(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "database/TDataBase.h"
+#include "util/ByteCounts.h"
 
 namespace report {
 
@@ -33,11 +34,13 @@ std::int64_t BytesOf(const database::KeptFile& file, database::Measure measure) 
     return measure == database::Measure::Disk ? file.disk : file.length;
 }
 
-std::int64_t KeptBytes(const Side& side, database::Measure measure) {
-    std::int64_t sum = 0;
+// What the files of a side not kept by name hold together: the folder's bytes less the kept.
+util::CountSum RestBytes(const Side& side, database::Measure measure) {
+    util::CountSum rest;
+    rest += side.folderBytes;
     for (const database::KeptFile& file : side.kept)
-        sum += BytesOf(file, measure);
-    return sum;
+        rest -= BytesOf(file, measure);
+    return rest;
 }
 
 } // namespace
@@ -76,6 +79,9 @@ std::optional<FolderFiles> CompareFiles(const TDataBase& before,
     for (const auto& [name, sizes] : byName) {
         FileChange change{name, FileChange::Kind::New, sizes.first.value_or(0),
                           sizes.second.value_or(0)};
+        // A file's change must fit a count, as every change shown does.
+        if (!util::DifferenceOf(change.after, change.before))
+            util::ThrowCountOverflow("the change of " + name);
         if (!sizes.first)
             change.kind = FileChange::Kind::New;
         else if (!sizes.second)
@@ -96,8 +102,12 @@ std::optional<FolderFiles> CompareFiles(const TDataBase& before,
     const std::uint32_t files = afterFolder ? is->files : was->files;
     const std::size_t keptFiles = afterFolder ? is->kept.size() : was->kept.size();
     result.restFiles = files > keptFiles ? files - keptFiles : 0;
-    result.restChange =
-        (is->folderBytes - KeptBytes(*is, measure)) - (was->folderBytes - KeptBytes(*was, measure));
+    // Both sums are exact; only their difference must fit.
+    const std::optional<std::int64_t> change =
+        util::Fitting(RestBytes(*is, measure).Wide() - RestBytes(*was, measure).Wide());
+    if (!change)
+        util::ThrowCountOverflow("the change of the smaller files");
+    result.restChange = *change;
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "database/TDataBase.h"
+#include "util/ByteCounts.h"
 
 namespace report {
 
@@ -15,7 +16,8 @@ int LevelOf(const std::string& folder) {
     return static_cast<int>(std::count(folder.begin(), folder.end(), '\\'));
 }
 
-using Sums = std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>>;
+using Sums =
+    std::map<std::pair<std::string, std::string>, std::pair<util::CountSum, util::CountSum>>;
 
 // Adds each owner's bytes of `base` at folders down to `depth` to `sums`, before or after.
 void Gather(Sums& sums, const TDataBase& base, database::Measure measure, int depth, bool after) {
@@ -39,8 +41,14 @@ std::vector<OwnerChange> CompareOwners(const TDataBase& before, const TDataBase&
     Gather(sums, after, measure, depth, true);
     std::vector<OwnerChange> changes;
     for (const auto& [key, bytes] : sums) {
-        if (bytes.first != bytes.second)
-            changes.push_back({key.first, key.second, bytes.first, bytes.second});
+        const std::string what = key.second + "'s bytes in " + key.first;
+        const std::int64_t was = bytes.first.Value(what);
+        const std::int64_t is = bytes.second.Value(what);
+        if (was != is) {
+            if (!util::DifferenceOf(is, was))
+                util::ThrowCountOverflow("the change of " + what);
+            changes.push_back({key.first, key.second, was, is});
+        }
     }
     const auto size = [](const OwnerChange& change) {
         return change.Change() < 0 ? -change.Change() : change.Change();

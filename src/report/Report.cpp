@@ -12,6 +12,7 @@
 #include "platform/LargeMemory.h"
 #include "platform/Platform.h"
 #include "report/FoldedKey.h"
+#include "util/ByteCounts.h"
 #include "util/TCFile.h"
 
 namespace report {
@@ -19,10 +20,13 @@ namespace report {
 namespace {
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// Differences and sums in unsigned arithmetic: they wrap instead of overflowing.
-std::int64_t Difference(std::int64_t now, std::int64_t before) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(now) -
-                                     static_cast<std::uint64_t>(before));
+// A folder's change, exact; a change no count holds is refused, naming the folder.
+std::int64_t ChangeOf(std::int64_t now, std::int64_t before, TFolderList::PathWriter& paths,
+                      std::size_t entry) {
+    const std::optional<std::int64_t> change = util::DifferenceOf(now, before);
+    if (!change)
+        util::ThrowCountOverflow("the change of " + std::string(paths.Path(entry)));
+    return *change;
 }
 
 using Node = TFolderList::Node;
@@ -368,13 +372,13 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
     PairingIndex index(keys, current.Folders());
     OneSideExclusions exclusions(baseline, current);
     Breather breather;
-    std::int64_t total = 0;
+    util::CountSum total;
     std::uint64_t leftOut = 0;
     // Consecutive rows mostly share all but their last names, which the writers reuse.
     TFolderList::PathWriter baselinePaths(baseline.Folders()), currentPaths(current.Folders());
     const auto addChange = [&](TFolderList::PathWriter& paths, FolderRef ref, std::int64_t change,
                                bool oneSide = false) {
-        total = Difference(total, Difference(0, change));
+        total += change;
         if (change != 0 || (oneSide && empty == EmptyOneSide::Visited))
             visit({paths.Path(ref.entry), change, ref, oneSide});
     };
@@ -391,10 +395,11 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
         breather.Step();
         const std::size_t k = index.Take(keys.Of(kBaseline, baseline.Folders().NodeOf(i)));
         if (k == kNone)
-            addOneSide(baselinePaths, {false, i}, Difference(0, baseline.Sizes()[i]));
+            addOneSide(baselinePaths, {false, i},
+                       ChangeOf(0, baseline.Sizes()[i], baselinePaths, i));
         else
             addChange(baselinePaths, {false, i, k},
-                      Difference(currentSizes[k], baseline.Sizes()[i]));
+                      ChangeOf(currentSizes[k], baseline.Sizes()[i], baselinePaths, i));
     }
     for (std::size_t k = 0; k < current.size(); ++k) {
         breather.Step();
@@ -403,7 +408,7 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
     }
     if (excludedOneSide != nullptr)
         *excludedOneSide = leftOut;
-    return total;
+    return total.Value("the total of the changes");
 }
 
 std::string PathOf(const TDataBase& baseline, const TDataBase& current, const FolderRef& ref) {

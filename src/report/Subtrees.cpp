@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace report {
@@ -36,17 +37,15 @@ bool IsFolderRow(const std::vector<Row>& rows, std::size_t i) {
 // `path` and each folder above it, the drive's root first, at most `depth_` levels below the
 // root; each prefix is looked up without making a string of it.
 void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
-    // The path and each folder above it, the drive's root first, at most depth_ levels below it.
     std::size_t end = path.find('\\');
     for (int level = 0; level <= depth_; ++level) {
         const std::string_view folder = path.substr(0, end);
         auto at = changes_.find(folder);
         if (at == changes_.end())
             at = changes_.emplace(std::string(folder), 0).first;
-        // Wrapping arithmetic, as the total's: a sum that overflows in between still ends right
-        // when the true sum fits.
-        at->second = static_cast<std::int64_t>(static_cast<std::uint64_t>(at->second) +
-                                               static_cast<std::uint64_t>(change));
+        // Exact in between: a sum that passes a count's range on the way still ends right when
+        // the true sum fits.
+        at->second += change;
         if (end == std::string_view::npos)
             break;
         end = path.find('\\', end + 1);
@@ -56,8 +55,12 @@ void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
 std::vector<Row> SubtreeTotals::Rows() const {
     std::vector<Row> rows;
     for (const auto& [folder, change] : changes_) {
-        if (change != 0)
-            rows.push_back({folder, change});
+        if (change == 0)
+            continue;
+        const std::optional<std::int64_t> fitting = util::Fitting(change);
+        if (!fitting)
+            util::ThrowCountOverflow("the change of " + folder + " with every folder below it");
+        rows.push_back({folder, *fitting});
     }
     std::sort(rows.begin(), rows.end(),
               [](const Row& a, const Row& b) { return BeforeInTree(a.caption, b.caption); });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/Report.h"
+#include "util/ByteCounts.h"
 
 namespace report {
 
@@ -29,8 +30,12 @@ public:
     // particular order: cheaper than Rows() for a reader that orders them its own way.
     template <class Visit> void VisitChanged(Visit visit) const {
         for (const auto& [folder, change] : changes_) {
-            if (change != 0)
-                visit(std::string_view(folder), change);
+            if (change == 0)
+                continue;
+            const std::optional<std::int64_t> fitting = util::Fitting(change);
+            if (!fitting)
+                util::ThrowCountOverflow("the change of " + folder + " with every folder below it");
+            visit(std::string_view(folder), *fitting);
         }
     }
 
@@ -44,7 +49,7 @@ private:
     };
 
     int depth_;
-    std::unordered_map<std::string, std::int64_t, PathHash, std::equal_to<>> changes_;
+    std::unordered_map<std::string, util::WideCount, PathHash, std::equal_to<>> changes_;
 };
 
 // Whether the drive's root has a row among the subtrees. Its subtree is the whole drive, so

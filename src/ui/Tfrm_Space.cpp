@@ -21,6 +21,7 @@
 #include "report/Report.h"
 #include "report/SizeText.h"
 #include "ui/HistoryText.h"
+#include "util/ByteCounts.h"
 #include "util/TCFile.h"
 
 namespace form {
@@ -753,7 +754,10 @@ std::vector<TSnapshotRow> SnapshotRows(const history::Listing& listing) {
         const history::SnapshotHeader& header = snapshots[i].header;
         rows.push_back(
             {MomentText(header), form::ExactBytesText(header.bytes),
-             i == 0 ? "" : report::ChangeText(header.bytes - snapshots[i - 1].header.bytes),
+             i == 0 ? ""
+                    : report::ChangeText(util::SubtractCounts(
+                          header.bytes, snapshots[i - 1].header.bytes,
+                          "the change from " + snapshots[i - 1].name + " to " + snapshots[i].name)),
              false});
     }
     for (const history::DamagedSnapshot& damaged : listing.damaged)

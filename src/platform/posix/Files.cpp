@@ -1,9 +1,11 @@
 // Whole-file work and drive space on POSIX systems.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/Platform.h"
@@ -28,10 +30,9 @@ private:
 };
 } // namespace
 
-std::string ReadFileStart(const std::string& path, std::size_t most) {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        throw FileError(FileFailure("read", path, errno));
+namespace {
+// Up to `most` bytes of the open file `file` (named `path`), from where it stands.
+std::string ReadUpTo(const Descriptor& file, const std::string& path, std::size_t most) {
     std::string text;
     constexpr std::size_t kBlock = 1 << 20;
     while (text.size() < most) {
@@ -50,6 +51,27 @@ std::string ReadFileStart(const std::string& path, std::size_t most) {
             break;
     }
     return text;
+}
+} // namespace
+
+std::string ReadFileStart(const std::string& path, std::size_t most) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        throw FileError(FileFailure("read", path, errno));
+    return ReadUpTo(file, path, most);
+}
+
+std::string ReadRegularFileStart(const std::string& path, std::size_t most) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0)
+        throw FileError(FileFailure("read", path, errno));
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        throw FileError(FileFailure("read", path, errno));
+    if (!S_ISREG(status.st_mode))
+        throw FileError(FileFailure("read", path, "it is not a regular file"));
+    return ReadUpTo(file, path, most);
 }
 
 void RemoveFile(const std::string& path) {

@@ -27,13 +27,9 @@ private:
 };
 } // namespace
 
-std::string ReadFileStart(const std::string& path, std::size_t most) {
-    // Sharing delete lets another program prune the file while it is read.
-    const Handle file(::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE)
-        throw FileError(win32::Failure("read", path, ::GetLastError()));
+namespace {
+// Up to `most` bytes of the open file `file` (named `path`), from where it stands.
+std::string ReadUpTo(const Handle& file, const std::string& path, std::size_t most) {
     std::string text;
     constexpr std::size_t kBlock = 1 << 20;
     while (text.size() < most) {
@@ -48,6 +44,31 @@ std::string ReadFileStart(const std::string& path, std::size_t most) {
             break;
     }
     return text;
+}
+
+HANDLE OpenToRead(const std::string& path) {
+    // Sharing delete lets another program prune the file while it is read.
+    return ::CreateFileW(win32::LongPath(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+} // namespace
+
+std::string ReadFileStart(const std::string& path, std::size_t most) {
+    const Handle file(OpenToRead(path));
+    if (file.get() == INVALID_HANDLE_VALUE)
+        throw FileError(win32::Failure("read", path, ::GetLastError()));
+    return ReadUpTo(file, path, most);
+}
+
+std::string ReadRegularFileStart(const std::string& path, std::size_t most) {
+    const Handle file(OpenToRead(path));
+    if (file.get() == INVALID_HANDLE_VALUE)
+        throw FileError(win32::Failure("read", path, ::GetLastError()));
+    // A pipe or a device is no file of ours, whatever its name.
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
+        throw FileError(FileFailure("read", path, "it is not a regular file"));
+    return ReadUpTo(file, path, most);
 }
 
 void RemoveFile(const std::string& path) {
