@@ -140,10 +140,10 @@ xdotool key Up Up Up Up Up Return # Show folders' own changes
 xdotool key Escape
 # The menu of docs (the second row, below the largest change), which every snapshot lists; from
 # the menu's end: the map, the two counts, the two view choices, Compare with an earlier
-# snapshot, History of this folder.
+# snapshot, Files that changed, History of this folder.
 xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
 sleep 0.5
-xdotool key Up Up Up Up Up Up Up Return
+xdotool key Up Up Up Up Up Up Up Up Return
 chart=$(find_window '^History of ')
 shot 9a-folder-history-chart 1
 focus "$chart"
