@@ -367,8 +367,13 @@ TEST_F(Companion, CheckWritesTheDrivesFiguresAndItsLargestChanges) {
         5 + 3 * 1024 + 1024 + 1);
 #endif
     EXPECT_EQ(CountLines(text, "varnhold_"), 10u + owners) << text;
-    // Every metric once, with its help and type, before its series; lines end in \n.
+    // Every metric with series once, with its help and type, before its series (owners have
+    // none where walks read no owners); lines end in \n.
     for (const std::string& name : cli::MetricNames()) {
+        if (name == "varnhold_owner_bytes" && owners == 0) {
+            EXPECT_EQ(text.find(name), std::string::npos) << text;
+            continue;
+        }
         EXPECT_EQ(CountLines(text, "# HELP " + name + " "), 1u) << name;
         EXPECT_EQ(CountLines(text, "# TYPE " + name + " gauge\n"), 1u) << name;
         EXPECT_LT(text.find("# TYPE " + name + " "), text.find(name + "{")) << name;
