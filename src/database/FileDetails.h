@@ -22,6 +22,7 @@ struct FileKeeping {
     [[nodiscard]] bool Keeps(std::int64_t length, std::int64_t disk) const {
         return most > 0 && (length >= least || disk >= least);
     }
+    bool operator==(const FileKeeping&) const = default;
 };
 
 // The order in which a folder's kept files are listed, and the longest are kept: longest first,
@@ -69,11 +70,7 @@ struct FileDetails {
     [[nodiscard]] std::uint32_t FileCount(std::uint32_t folder) const {
         return folder < fileCounts.size() ? fileCounts[folder] : 0;
     }
-    bool operator==(const FileDetails& other) const {
-        return keeping.most == other.keeping.most && keeping.least == other.keeping.least &&
-               fileCounts == other.fileCounts && kept == other.kept && owners == other.owners &&
-               ownerBytes == other.ownerBytes;
-    }
+    bool operator==(const FileDetails&) const = default;
 };
 
 } // namespace database

@@ -54,14 +54,9 @@ void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
 
 std::vector<Row> SubtreeTotals::Rows() const {
     std::vector<Row> rows;
-    for (const auto& [folder, change] : changes_) {
-        if (change == 0)
-            continue;
-        const std::optional<std::int64_t> fitting = util::Fitting(change);
-        if (!fitting)
-            util::ThrowCountOverflow("the change of " + folder + " with every folder below it");
-        rows.push_back({folder, *fitting});
-    }
+    VisitChanged([&rows](std::string_view folder, std::int64_t change) {
+        rows.push_back({std::string(folder), change});
+    });
     std::sort(rows.begin(), rows.end(),
               [](const Row& a, const Row& b) { return BeforeInTree(a.caption, b.caption); });
     return rows;
