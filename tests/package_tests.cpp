@@ -167,8 +167,11 @@ TEST_F(Package, AServiceWithoutHomeFindsTheBaselineOfItsUser) {
                                            std::to_string(::getegid()) + ":Varnhold:" + account +
                                            ":/bin/sh\n");
     WriteFile(work_.path() / "group", "varnhold:x:" + std::to_string(::getegid()) + ":\n");
+    // A sanitizer build of the programs would refuse to start with the preload ahead of its
+    // own runtime; the option is ignored by every other build.
     const std::string bare = Program("env") +
                              " -i PATH=/usr/bin:/bin LD_PRELOAD=libnss_wrapper.so "
+                             "ASAN_OPTIONS=verify_asan_link_order=0 "
                              "NSS_WRAPPER_PASSWD='" +
                              (work_ / "passwd") + "' NSS_WRAPPER_GROUP='" + (work_ / "group") +
                              "' ";
