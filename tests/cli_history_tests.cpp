@@ -19,6 +19,7 @@
 #include "CliInProcess.h"
 #include "TestSupport.h"
 #include "cli/Cli.h"
+#include "cli/OwnerHistory.h"
 #include "history/History.h"
 #include "platform/Platform.h"
 
@@ -228,7 +229,71 @@ TEST_F(CliHistory, OwnersWhoseBytesChangedBetweenTwoSnapshots) {
     EXPECT_EQ(files.status, 1);
     EXPECT_NE(files.err.find("keeps no owners"), std::string::npos) << files.err;
 }
+
+TEST_F(CliHistory, EachOwnersBytesInEverySnapshotThatKeptOwners) {
+    // An imported database file keeps folders only: it is counted, not listed as no owners.
+    const std::string imported =
+        DatedFile("old.vnh", "Time=old\r\nt:\\docs=10\r\nt:=0\r\n", std::chrono::hours(24));
+    ASSERT_EQ(Run({"history", "import", "t", imported}).status, 0);
+    ASSERT_EQ(Run({"scan", "t"}).status, 0);
+    WriteFile(tree_.path() / "docs/b", std::string(300, 'x'));
+    ASSERT_EQ(Run({"scan", "t"}).status, 0);
+    const std::string me = platform::AccountName(static_cast<std::uint32_t>(::geteuid()));
+
+    const Result listed = Run({"history", "t", "--by-owner"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::vector<std::string> lines = Lines(listed.out);
+    ASSERT_EQ(lines.size(), 2u) << listed.out;
+    EXPECT_TRUE(lines[0].ends_with("\t" + me + "\t2000")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("\t" + me + "\t2300")) << lines[1];
+    EXPECT_NE(listed.err.find("1 snapshot of drive t keeps no owners"), std::string::npos)
+        << listed.err;
+
+    const Result json = Run({"history", "t", "--by-owner", "--json", "--disk-usage"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["count"], "disk");
+    ASSERT_EQ(document["snapshots"].size(), 2u);
+    EXPECT_EQ(document["snapshots"][1]["owners"][0]["owner"], me);
+    EXPECT_GT(document["snapshots"][1]["owners"][0]["bytes"].get<std::int64_t>(), 0);
+
+    // The walks may fall in one second, which gives no speed: only what is listed is checked.
+    const Result trend = Run({"trend", "t", "--by-owner", "--json"});
+    ASSERT_EQ(trend.status, 0) << trend.err;
+    const auto growth = nlohmann::json::parse(trend.out);
+    EXPECT_EQ(growth["snapshots"], 2);
+    for (const auto& row : growth["owners"]) {
+        EXPECT_EQ(row["owner"], me);
+        EXPECT_EQ(row["growth"], 300);
+    }
+
+    const Result bad = Run({"trend", "t", "--by-owner", "--depth", "1"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--by-owner"), std::string::npos) << bad.err;
+}
 #endif
+
+// Owners come and go between snapshots: one without files in a snapshot holds 0 bytes there,
+// which a line through its points must see, before its first files and after its last.
+TEST(OwnerGrowth, OwnersThatComeAndGoAreFittedWithTheirEmptyDays) {
+    constexpr std::int64_t kDay = 24 * 60 * 60;
+    cli::OwnerColumns columns;
+    columns.moments = {0, kDay, 2 * kDay};
+    columns.owners = {{{"steady", 100}, {"leaving", 900}},
+                      {{"steady", 200}, {"leaving", 50}, {"late", 500}},
+                      {{"steady", 300}, {"late", 1500}}};
+    const std::vector<cli::OwnerGrowth> growing = cli::FastestOwners(columns, 0);
+    ASSERT_EQ(growing.size(), 2u); // "leaving" shrinks: not growing
+    EXPECT_EQ(growing[0].owner, "late");
+    EXPECT_DOUBLE_EQ(*growing[0].growth.bytesPerDay, 750.0); // 0, 500, 1500
+    EXPECT_EQ(growing[0].growth.change, 1500);
+    EXPECT_EQ(growing[1].owner, "steady");
+    EXPECT_DOUBLE_EQ(*growing[1].growth.bytesPerDay, 100.0);
+
+    const std::vector<cli::OwnerGrowth> top = cli::FastestOwners(columns, 1);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].owner, "late");
+}
 
 TEST_F(CliHistory, ReferencesStandForDatabaseFiles) {
     using std::chrono::hours;

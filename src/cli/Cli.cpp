@@ -394,9 +394,9 @@ private:
         };
         try {
             if (args[0] == "history")
-                RunHistory(context_, args, out, err_);
+                RunHistory(context_, args, out, err_, HistoryMeasure(args));
             else if (args[0] == "trend")
-                RunTrend(context_, args, out, err_, TrendMeasure(args));
+                RunTrend(context_, args, out, err_, HistoryMeasure(args));
             else
                 RunExport(context_, args, out, err_);
         } catch (const HistoryUsageError& error) {
@@ -404,8 +404,8 @@ private:
         }
     }
 
-    // The drive's count, where the trend names a drive; the trend itself refuses what does not.
-    [[nodiscard]] database::Measure TrendMeasure(const std::vector<std::string>& args) const {
+    // The drive's count, where a history command names a drive; it refuses what does not.
+    [[nodiscard]] database::Measure HistoryMeasure(const std::vector<std::string>& args) const {
         const std::optional<char> letter =
             args.size() > 1 ? TCFile::DriveLetterOf(args[1]) : std::nullopt;
         if (measure_ || !letter)

@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/OwnerHistory.h"
 #include "cli/ReportOutput.h"
 #include "database/TDataBase.h"
+#include "history/Columns.h"
 #include "history/History.h"
 #include "history/Moment.h"
 #include "history/Recording.h"
@@ -225,6 +227,40 @@ history::Listing ListSnapshots(const history::Store& store, std::FILE* err) {
     return listing;
 }
 
+// ": every one is damaged (a, b, ...)" for a history whose snapshots are all damaged.
+namespace {
+std::string DamagedNamed(const std::vector<history::DamagedSnapshot>& damaged) {
+    if (damaged.empty())
+        return {};
+    std::string text = ": every one is damaged (";
+    for (std::size_t i = 0; i < damaged.size() && i < kMostNamed; ++i)
+        text += (i > 0 ? ", " : "") + Printable(damaged[i].name);
+    if (damaged.size() > kMostNamed)
+        text += " and " + std::to_string(damaged.size() - kMostNamed) + " more";
+    return text + ")";
+}
+
+} // namespace
+
+void ReadSettingDamagedAside(const history::Store& store, history::Listing& listing, char letter,
+                             std::FILE* err, const std::function<void()>& read) {
+    for (;;) {
+        if (listing.snapshots.empty())
+            throw std::runtime_error("drive " + std::string(1, letter) +
+                                     " has no snapshots in its history" +
+                                     DamagedNamed(listing.damaged));
+        try {
+            read();
+            return;
+        } catch (const history::DamagedInSeries& damaged) {
+            for (const history::DamagedSnapshot& skipped : history::SetAsideDamaged(
+                     listing, {damaged.Name(), damaged.what()}, store.Folder()))
+                std::fprintf(err, "varnhold-cli: %s; it is skipped\n",
+                             Printable(skipped.message).c_str());
+        }
+    }
+}
+
 void RecordWalk(const Context& context, char letter, const TDataBase& base, std::FILE* err) {
     try {
         const history::Outcome outcome =
@@ -245,16 +281,31 @@ std::unique_ptr<TDataBase> LoadBaseOrSnapshot(const Context& context, const std:
 }
 
 void RunHistory(const Context& context, const std::vector<std::string>& args, const Sink& out,
-                std::FILE* err) {
+                std::FILE* err, database::Measure measure) {
     if (args.size() >= 2 && args[1] == "import")
         return ImportFiles(context, args, out, err);
     if (args.size() >= 2 && args[1] == "prune")
         return Prune(context, args, out, err);
-    const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
-    if (args.size() != (json ? 3u : 2u) || args[1] == "--json")
-        throw HistoryUsageError("history: expected DRIVE [--json], import DRIVE FILE... or "
-                                "prune DRIVE");
-    const history::Listing listing = ListSnapshots(StoreOf(context, HistoryDrive(args[1])), err);
+    bool json = false, byOwner = false;
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--json")
+            json = true;
+        else if (args[i] == "--by-owner")
+            byOwner = true;
+        else
+            positional.push_back(args[i]);
+    }
+    if (positional.size() != 1)
+        throw HistoryUsageError("history: expected DRIVE [--by-owner] [--json], import DRIVE "
+                                "FILE... or prune DRIVE");
+    const char letter = HistoryDrive(positional[0]);
+    const history::Store store(context.places.HistoryFolder(letter));
+    history::Listing listing = ListSnapshots(store, err);
+    if (byOwner)
+        return ReadSettingDamagedAside(store, listing, letter, err, [&] {
+            ListOwners(store, listing.snapshots, {letter, 0, json}, measure, out, err);
+        });
     if (json)
         ListJson(listing.snapshots, out);
     else

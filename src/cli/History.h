@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "database/Measure.h"
 #include "history/History.h"
 
 class TDataBase;
@@ -21,6 +22,9 @@ class TDataBase;
 #define VARNHOLD_HISTORY_USAGE                                                                     \
     "  history DRIVE [--json]       the drive's snapshots, oldest first: moment (UTC), folders,\n" \
     "                               bytes, change since the one before, free bytes (? unknown)\n"  \
+    "  history DRIVE --by-owner [--json]\n"                                                        \
+    "                               each owner's bytes of the drive in every snapshot that\n"      \
+    "                               kept owners (walks do; imported database files do not)\n"      \
     "  history import DRIVE FILE... add database files to the drive's history, each at the\n"      \
     "                               moment of its time text or, failing that, of the file\n"       \
     "  history prune DRIVE          keep every snapshot of 7 days, then the last of each day\n"    \
@@ -59,10 +63,17 @@ LoadBaseOrSnapshot(const Context& context, const std::string& name, std::FILE* e
 // The drive's snapshots, every damaged file told on `err`.
 [[nodiscard]] history::Listing ListSnapshots(const history::Store& store, std::FILE* err);
 
+// Calls `read`, which reads the bodies of `listing`'s snapshots; a snapshot found damaged only
+// then is set aside with what depends on it, told on `err`, and `read` is called again for the
+// rest: one bad file must not hide the others. Throws std::runtime_error when none is left.
+void ReadSettingDamagedAside(const history::Store& store, history::Listing& listing, char letter,
+                             std::FILE* err, const std::function<void()>& read);
+
 using Sink = std::function<void(std::string_view)>;
-// history DRIVE [--json] | history import DRIVE FILE... | history prune DRIVE
+// history DRIVE [--by-owner] [--json] | history import DRIVE FILE... | history prune DRIVE
+// Owners' bytes are in `measure`.
 void RunHistory(const Context& context, const std::vector<std::string>& args, const Sink& out,
-                std::FILE* err);
+                std::FILE* err, database::Measure measure = database::Measure::Length);
 // export DRIVE@WHEN [-o FILE]
 void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out,
                std::FILE* err);

@@ -9,6 +9,7 @@
 #include "cli/ReportOutput.h"
 #include "database/TDataBase.h"
 #include "platform/FindOnDisk.h"
+#include "report/OwnerChanges.h"
 #include "util/ByteCounts.h"
 
 namespace cli {
@@ -89,20 +90,14 @@ MonitorOptions TakeMonitorOptions(std::vector<std::string>& args) {
 }
 
 namespace {
-// The owners that hold most of the drive, in the base's own count: the sums of its root.
+// The owners that hold most of the drive, in the base's own count.
 std::vector<std::pair<std::string, std::int64_t>> LargestOwners(const TDataBase& walked) {
     std::vector<std::pair<std::string, std::int64_t>> owners;
-    const auto& details = walked.Details();
-    if (details == nullptr || walked.size() == 0)
-        return owners;
-    const bool disk = walked.Measure() == database::Measure::Disk;
-    for (const database::OwnerBytes& sum :
-         details->OwnersOf(static_cast<std::uint32_t>(walked.size() - 1)))
-        owners.emplace_back(details->owners[sum.owner], disk ? sum.disk : sum.length);
-    std::stable_sort(owners.begin(), owners.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    if (owners.size() > kMostOwners)
-        owners.resize(kMostOwners);
+    for (report::OwnerSum& sum : report::DriveOwners(walked, walked.Measure())) {
+        if (owners.size() == kMostOwners)
+            break;
+        owners.emplace_back(std::move(sum.owner), sum.bytes);
+    }
     return owners;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "cli/OwnerHistory.h"
 #include "cli/ReportOutput.h"
 #include "database/TDataBase.h"
 #include "database/Walk.h"
@@ -34,6 +35,7 @@ struct TrendArgs {
     std::size_t depth = kAnyDepth;
     std::size_t top = kDefaultTop;
     bool json = false;
+    bool byOwner = false;
 };
 
 std::size_t CountOption(const std::vector<std::string>& args, std::size_t& i, std::size_t least) {
@@ -60,6 +62,8 @@ TrendArgs ParseTrendArgs(const std::vector<std::string>& args) {
             parsed.top = CountOption(args, i, 1);
         else if (args[i] == "--json")
             parsed.json = true;
+        else if (args[i] == "--by-owner")
+            parsed.byOwner = true;
         else
             positional.push_back(args[i]);
     }
@@ -69,6 +73,9 @@ TrendArgs ParseTrendArgs(const std::vector<std::string>& args) {
     parsed.letter = HistoryDrive(positional[0]);
     if (positional.size() == 2)
         parsed.folder = positional[1];
+    if (parsed.byOwner && (parsed.folder || parsed.depth != kAnyDepth))
+        throw HistoryUsageError("trend: --by-owner sums the whole drive; it takes no FOLDER "
+                                "or --depth");
     return parsed;
 }
 
@@ -96,19 +103,6 @@ std::string CleanupText(const history::Cleanup& cleanup) {
 
 std::string Dump(const nlohmann::json& document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
-// ": every one is damaged (a, b, ...)" for a history whose snapshots are all damaged.
-std::string DamagedNamed(const std::vector<history::DamagedSnapshot>& damaged) {
-    constexpr std::size_t kMostNamed = 10;
-    if (damaged.empty())
-        return {};
-    std::string text = ": every one is damaged (";
-    for (std::size_t i = 0; i < damaged.size() && i < kMostNamed; ++i)
-        text += (i > 0 ? ", " : "") + Printable(damaged[i].name);
-    if (damaged.size() > kMostNamed)
-        text += " and " + std::to_string(damaged.size() - kMostNamed) + " more";
-    return text + ")";
 }
 
 // ---- trend DRIVE -----------------------------------------------------------------------------
@@ -358,13 +352,19 @@ void WriteGrowthJson(char letter, const std::vector<history::Snapshot>& window,
     out(Dump(document));
 }
 
-void DriveTrend(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
-                const TrendArgs& args, database::Measure measure, const Sink& out) {
-    const std::int64_t since = snapshots.back().header.moment -
-                               static_cast<std::int64_t>(args.days) * history::kSecondsPerDay;
+// The first of the snapshots of the last `days` days up to the newest.
+std::size_t WindowStart(const std::vector<history::Snapshot>& snapshots, std::size_t days) {
+    const std::int64_t since =
+        snapshots.back().header.moment - static_cast<std::int64_t>(days) * history::kSecondsPerDay;
     std::size_t from = snapshots.size() - 1;
     while (from > 0 && snapshots[from - 1].header.moment >= since)
         --from;
+    return from;
+}
+
+void DriveTrend(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
+                const TrendArgs& args, database::Measure measure, const Sink& out) {
+    const std::size_t from = WindowStart(snapshots, args.days);
     const std::vector<history::Snapshot> window(
         snapshots.begin() + static_cast<std::ptrdiff_t>(from), snapshots.end());
     std::vector<std::int64_t> moments;
@@ -390,6 +390,47 @@ void DriveTrend(const history::Store& store, const std::vector<history::Snapshot
         WriteGrowthJson(args.letter, window, outlook, growing, out);
     else
         WriteGrowthText(args.letter, window, outlook, growing, measure, out);
+}
+
+// ---- trend DRIVE --by-owner ------------------------------------------------------------------
+
+void WriteOwnerTrend(const OwnerColumns& columns, const std::vector<OwnerGrowth>& growing,
+                     const TrendArgs& args, database::Measure measure, const Sink& out) {
+    const std::string first = history::IsoMoment(columns.moments.front());
+    const std::string last = history::IsoMoment(columns.moments.back());
+    if (args.json) {
+        nlohmann::json owners = nlohmann::json::array();
+        for (const OwnerGrowth& row : growing)
+            owners.push_back({{"owner", row.owner},
+                              {"bytes_per_day", *row.growth.bytesPerDay},
+                              {"growth", row.growth.change},
+                              {"fitted", row.growth.fitted},
+                              {"cleanup", CleanupJson(row.growth.cleanup)}});
+        return out(Dump({{"drive", std::string(1, args.letter)},
+                         {"count", database::MeasureWord(measure)},
+                         {"snapshots", columns.moments.size()},
+                         {"from", first},
+                         {"to", last},
+                         {"owners", std::move(owners)}}));
+    }
+    std::string text = std::to_string(columns.moments.size()) + " snapshots with owners, " +
+                       "counting " + std::string(database::MeasureName(measure)) + ", from " +
+                       first + " to " + last + "\n";
+    for (const OwnerGrowth& row : growing) {
+        text += BytesPerDay(*row.growth.bytesPerDay) + "\t" + SignedBytes(row.growth.change) +
+                "\t" + Printable(row.owner);
+        if (row.growth.cleanup)
+            text += "\t" + CleanupText(*row.growth.cleanup);
+        text += "\n";
+    }
+    out(text);
+}
+
+void OwnerTrend(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
+                const TrendArgs& args, database::Measure measure, const Sink& out, std::FILE* err) {
+    const OwnerColumns columns =
+        ReadOwners(store, snapshots, WindowStart(snapshots, args.days), args.letter, measure, err);
+    WriteOwnerTrend(columns, FastestOwners(columns, args.top), args, measure, out);
 }
 
 // ---- trend DRIVE FOLDER ----------------------------------------------------------------------
@@ -485,26 +526,14 @@ void RunTrend(const Context& context, const std::vector<std::string>& args, cons
     const TrendArgs parsed = ParseTrendArgs(args);
     const history::Store store(context.places.HistoryFolder(parsed.letter));
     history::Listing listing = ListSnapshots(store, err);
-    // A snapshot found damaged only when its body is read is set aside with what depends on it,
-    // and the trend is made again of the rest: one bad file must not hide the others.
-    for (;;) {
-        if (listing.snapshots.empty())
-            throw std::runtime_error("drive " + std::string(1, parsed.letter) +
-                                     " has no snapshots in its history" +
-                                     DamagedNamed(listing.damaged));
-        try {
-            if (parsed.folder)
-                FolderSeries(context, store, listing.snapshots, parsed, out);
-            else
-                DriveTrend(store, listing.snapshots, parsed, measure, out);
-            return;
-        } catch (const history::DamagedInSeries& damaged) {
-            for (const history::DamagedSnapshot& skipped : history::SetAsideDamaged(
-                     listing, {damaged.Name(), damaged.what()}, store.Folder()))
-                std::fprintf(err, "varnhold-cli: %s; it is skipped\n",
-                             Printable(skipped.message).c_str());
-        }
-    }
+    ReadSettingDamagedAside(store, listing, parsed.letter, err, [&] {
+        if (parsed.folder)
+            FolderSeries(context, store, listing.snapshots, parsed, out);
+        else if (parsed.byOwner)
+            OwnerTrend(store, listing.snapshots, parsed, measure, out, err);
+        else
+            DriveTrend(store, listing.snapshots, parsed, measure, out);
+    });
 }
 
 } // namespace cli

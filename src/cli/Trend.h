@@ -17,6 +17,8 @@
     "                               the last clean-up (a drop of more than half) and the "         \
     "growth;\n"                                                                                    \
     "                               the drive's free bytes and when it is full\n"                  \
+    "  trend DRIVE --by-owner [--days N] [--top K] [--json]\n"                                     \
+    "                               the owners whose bytes of the drive grew fastest\n"            \
     "  trend DRIVE FOLDER [--json]  the folder's own and subtree bytes in every snapshot; "        \
     "FOLDER\n"                                                                                     \
     "                               is a stored path (c:\\var\\log) or one on disk (/var/log)\n"

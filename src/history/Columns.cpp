@@ -274,6 +274,23 @@ void FolderColumns::ReadDelta(std::string_view raw) {
 
 // ---- Reading a history -----------------------------------------------------------------------
 
+void LoadEach(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
+              const std::function<void(std::size_t, const TDataBase&)>& visit) {
+    std::unique_ptr<TDataBase> before;
+    for (std::size_t i = from; i < snapshots.size(); ++i) {
+        const Snapshot& snapshot = snapshots[i];
+        std::unique_ptr<TDataBase> base;
+        try {
+            base = before != nullptr ? store.LoadNext(snapshot.name, snapshots[i - 1].name, *before)
+                                     : store.Load(snapshot.name);
+        } catch (const platform::FileError& error) {
+            throw DamagedInSeries(snapshot.name, error.what());
+        }
+        visit(i, *base);
+        before = std::move(base);
+    }
+}
+
 void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
                  FolderColumns& columns, const std::function<void(std::size_t)>& visit) {
     for (std::size_t i = from; i < snapshots.size(); ++i) {

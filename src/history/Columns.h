@@ -17,6 +17,8 @@
 #include "platform/LargeMemory.h"
 #include "platform/Platform.h"
 
+class TDataBase;
+
 namespace history {
 
 class Store;
@@ -102,6 +104,11 @@ private:
 // first snapshot that cannot be read: the caller sets it aside with what depends on it.
 void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
                  FolderColumns& columns, const std::function<void(std::size_t)>& visit);
+
+// Loads `snapshots` from `from` to the end, in order, each a delta of the one before decoded from
+// it, calling `visit` with each one's index and base. Throws DamagedInSeries as ReadColumns does.
+void LoadEach(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
+              const std::function<void(std::size_t, const TDataBase&)>& visit);
 
 struct SeriesPoint {
     std::int64_t moment = 0;

@@ -34,6 +34,22 @@ void Gather(Sums& sums, const TDataBase& base, database::Measure measure, int de
 
 } // namespace
 
+std::vector<OwnerSum> DriveOwners(const TDataBase& base, database::Measure measure) {
+    std::vector<OwnerSum> owners;
+    const auto& details = base.Details();
+    if (details == nullptr)
+        return owners;
+    for (const database::OwnerBytes& owned : details->ownerBytes) {
+        if (LevelOf(base.Folders()[owned.folder]) == 0)
+            owners.push_back({details->owners[owned.owner],
+                              measure == database::Measure::Disk ? owned.disk : owned.length});
+    }
+    std::stable_sort(owners.begin(), owners.end(), [](const OwnerSum& a, const OwnerSum& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.owner < b.owner;
+    });
+    return owners;
+}
+
 std::vector<OwnerChange> CompareOwners(const TDataBase& before, const TDataBase& after,
                                        database::Measure measure, int depth) {
     Sums sums;
