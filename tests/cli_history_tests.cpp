@@ -273,6 +273,47 @@ TEST_F(CliHistory, EachOwnersBytesInEverySnapshotThatKeptOwners) {
 }
 #endif
 
+// The files a check lists under a changed folder are those written since the baseline was
+// taken, of any size, whether or not their length changed; older ones are not.
+TEST_F(CliHistory, ACheckListsTheFilesOfAChangedFolderWrittenSinceTheBaseline) {
+    const fs::path docs = tree_.path() / "docs";
+    const auto now = fs::file_time_type::clock::now();
+    WriteFile(docs / "kept", "y");
+    fs::last_write_time(docs / "a", now - std::chrono::hours(48));
+    fs::last_write_time(docs / "kept", now - std::chrono::hours(48));
+    ASSERT_EQ(Run({"save-default", "t"}).status, 0);
+    WriteFile(docs / "new.log", std::string(10, 'x'));
+    WriteFile(docs / "kept", "z"); // rewritten, as long as it was
+    fs::last_write_time(docs / "new.log", now + std::chrono::hours(2));
+    fs::last_write_time(docs / "kept", now + std::chrono::hours(1));
+
+    const Result text = Run({"check", "t", "--files=since", "--bytes"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_GE(lines.size(), 4u) << text.out;
+    EXPECT_EQ(lines[1], "t:\\docs\t+10");
+    EXPECT_TRUE(lines[2].starts_with("  modified  new.log\t10\t")) << text.out;
+    EXPECT_TRUE(lines[3].starts_with("  modified  kept\t1\t")) << text.out;
+    EXPECT_EQ(text.out.find("  modified  a\t"), std::string::npos) << text.out;
+
+    const Result json = Run({"check", "t", "--files=since", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto rows = nlohmann::json::parse(json.out)["rows"];
+    ASSERT_EQ(rows.size(), 1u) << json.out;
+    ASSERT_EQ(rows[0]["modified_files"].size(), 2u) << json.out;
+    EXPECT_EQ(rows[0]["modified_files"][0]["name"], "new.log");
+    EXPECT_EQ(rows[0]["modified_files"][0]["bytes"], 10);
+
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"diff", "t@first", "t@last", "--files=since"},
+          {"check", "t", "--files=since", "--depth", "1"},
+          {"check", "t", "--files=since", "--files"}}) {
+        const Result result = Run(refused);
+        EXPECT_EQ(result.status, 2) << refused[0] << " " << result.err;
+        EXPECT_NE(result.err.find("--files"), std::string::npos) << result.err;
+    }
+}
+
 // Owners come and go between snapshots: one without files in a snapshot holds 0 bytes there,
 // which a line through its points must see, before its first files and after its last.
 TEST(OwnerGrowth, OwnersThatComeAndGoAreFittedWithTheirEmptyDays) {

@@ -102,6 +102,8 @@ constexpr const char* kUsageText =
     "  --files                      under each folder, its largest files that are new, gone,\n"
     "                               grown or shrunk, and one line for the rest of its files\n"
     "                               (walks and snapshots keep them; database files do not)\n"
+    "  --files=since                (check) under each folder, its files on disk changed since\n"
+    "                               the baseline was taken, of any size, the latest first\n"
     "SIZE is a number of bytes, or with K, M, G or T (powers of 1024): 500M, 1.5G.\n"
     "\n"
     "Monitoring options:\n"
@@ -186,8 +188,10 @@ struct Report {
     ReportOptions options;
     std::optional<std::int64_t> failIfGrown;
     std::optional<int> depth;
-    bool files = false;   // the files behind each folder's change
-    bool byOwner = false; // the owners whose bytes changed, instead of the folders
+    bool files = false;      // the files behind each folder's change
+    bool filesSince = false; // the files of each changed folder changed since the baseline
+    std::int64_t since = 0;  // the baseline's moment, for filesSince
+    bool byOwner = false;    // the owners whose bytes changed, instead of the folders
 };
 
 // The deepest level --depth takes; deeper than any path a walk stores.
@@ -230,6 +234,8 @@ Report TakeReportOptions(std::vector<std::string>& args) {
             report.depth = DepthArgument(args, ++i);
         else if (arg == "--files")
             report.files = true;
+        else if (arg == "--files=since")
+            report.filesSince = true;
         else if (arg == "--by-owner")
             report.byOwner = true;
         else if (arg == "--min-change")
@@ -246,9 +252,16 @@ Report TakeReportOptions(std::vector<std::string>& args) {
     if (report.byOwner && (report.files || report.failIfGrown || report.options.minChange))
         throw UsageError(args[0] + ": --by-owner takes no --files, --fail-if-grown or "
                                    "--min-change");
-    if (report.files && report.depth)
+    if ((report.files || report.filesSince) && report.depth)
         throw UsageError(args[0] + ": --files lists the files of each folder; --depth sums "
                                    "subtrees: give one");
+    if (report.files && report.filesSince)
+        throw UsageError(args[0] + ": --files and --files=since are two lists of files; give one");
+    if (report.filesSince && (args.empty() || args[0] != "check"))
+        throw UsageError(args[0] + ": --files=since lists the files on disk changed since the "
+                                   "baseline; only check walks the disk");
+    if (report.byOwner && report.filesSince)
+        throw UsageError(args[0] + ": --by-owner takes no --files=since");
     args = std::move(rest);
     return report;
 }
@@ -550,7 +563,7 @@ private:
     // diff BASELINE CURRENT and check DRIVE, with the report options.
     void Compare(std::vector<std::string> args) {
         const MonitorOptions monitor = TakeMonitor(args);
-        const Report report = TakeReportOptions(args);
+        Report report = TakeReportOptions(args);
         if (args[0] == "diff" && monitor.Any())
             throw UsageError("diff: --prometheus, --nagios and --summary are for check");
         if (report.byOwner && monitor.Any())
@@ -578,6 +591,8 @@ private:
             baseline = LoadBaselineOrFail(letter);
             if (report.files || report.byOwner)
                 baseline = WithKeptFiles(letter, std::move(baseline));
+            if (report.filesSince)
+                report.since = BaselineMoment(letter, *baseline);
             // Refused before the walk: a baseline of the other count cannot answer.
             if (measure_ && !baseline->Holds(*measure_))
                 throw Failure(BaselineCountText(letter, *baseline));
@@ -637,6 +652,16 @@ private:
         return walked != nullptr ? std::move(walked) : std::move(baseline);
     }
 
+    // When the baseline was taken: its walk's start where the base knows it, else the moment its
+    // time line gives, else the time its file was written.
+    [[nodiscard]] std::int64_t BaselineMoment(char letter, const TDataBase& baseline) const {
+        if (const std::optional<std::int64_t> moment = baseline.Moment())
+            return *moment;
+        if (const std::optional<std::time_t> moment = MomentOfTimeText(baseline.TimeText()))
+            return *moment;
+        return platform::Probe(context_.places.BaselinePath(letter)).modified;
+    }
+
     // Refused before the walk, which may take long: without a baseline there is nothing to
     // compare with, and an empty report would pass for a drive where nothing changed.
     std::unique_ptr<TDataBase> LoadBaselineOrFail(char letter) {
@@ -687,6 +712,18 @@ private:
                 &excludedOneSide);
             for (const report::Row& row : subtrees.Rows())
                 writer->Folder(row.caption, row.change.value_or(0));
+        } else if (report.filesSince) {
+            const PathOnDiskFn pathOnDisk = PathOnDisk();
+            total = changes(
+                [&](const report::ChangedFolder& folder) {
+                    writer->Folder(folder.path, folder.change);
+                    const bool there =
+                        folder.ref.inCurrent || folder.ref.paired != report::FolderRef::kUnpaired;
+                    if (there)
+                        writer->ModifiedFiles(FilesChangedIn(folder.path, report.since, pathOnDisk),
+                                              baseline.Measure());
+                },
+                &excludedOneSide);
         } else if (report.files && FilesKept(baseline, current)) {
             total = changes(
                 [&](const report::ChangedFolder& folder) {
@@ -737,6 +774,22 @@ private:
         WriteOwnerReport(changes, report::HeadingCaption(baseline.TimeText()),
                          total.Value("the drive's change"), report.options,
                          [this](std::string_view text) { out_.Write(text); });
+    }
+
+    // The files of `folder` on disk changed since `since`; a folder that cannot be listed is
+    // told on stderr and lists none, while the report goes on.
+    std::vector<database::ModifiedFile> FilesChangedIn(std::string_view folder, std::int64_t since,
+                                                       const PathOnDiskFn& pathOnDisk) const {
+        const std::optional<std::string> path = pathOnDisk(folder);
+        if (!path)
+            return {};
+        try {
+            return database::FilesModifiedSince(*path, since);
+        } catch (const platform::FileError& error) {
+            std::fprintf(err_, "varnhold-cli: --files=since: %s\n",
+                         Printable(error.what()).c_str());
+            return {};
+        }
     }
 
     // Whether both bases kept their files; where one did not, the user learns why no files are

@@ -130,28 +130,6 @@ void ListJson(const std::vector<history::Snapshot>& snapshots, const Sink& out) 
 
 // ---- history import --------------------------------------------------------------------------
 
-// The moment a database file's time text gives, read back only when the program would have
-// written exactly that text for it in this locale: a text of another form is never misread.
-std::optional<std::time_t> MomentOfTimeText(const std::string& text) {
-    static const char* const kForms[] = {
-        "%m/%d/%y %H:%M:%S", "%d/%m/%Y %H:%M:%S", "%d.%m.%Y %H:%M:%S", "%Y-%m-%d %H:%M:%S",
-        "%d/%m/%y %H:%M:%S", "%m/%d/%Y %H:%M:%S", "%m/%d/%y",          "%d/%m/%Y",
-        "%d.%m.%Y",          "%Y-%m-%d"};
-    for (const char* form : kForms) {
-        std::tm moment{};
-        std::istringstream in(text);
-        in >> std::get_time(&moment, form);
-        if (in.fail() || in.peek() != std::char_traits<char>::eof())
-            continue;
-        moment.tm_isdst = -1;
-        std::tm normalized = moment;
-        const std::time_t seconds = std::mktime(&normalized);
-        if (seconds != -1 && platform::DateTimeText(normalized) == text)
-            return seconds;
-    }
-    return std::nullopt;
-}
-
 struct Import {
     std::string file;
     std::unique_ptr<TDataBase> base;
@@ -213,6 +191,26 @@ void Prune(const Context& context, const std::vector<std::string>& args, const S
         std::to_string(outcome.rewritten.size()) + " rewritten in full\n");
 }
 } // namespace
+
+std::optional<std::time_t> MomentOfTimeText(const std::string& text) {
+    static const char* const kForms[] = {
+        "%m/%d/%y %H:%M:%S", "%d/%m/%Y %H:%M:%S", "%d.%m.%Y %H:%M:%S", "%Y-%m-%d %H:%M:%S",
+        "%d/%m/%y %H:%M:%S", "%m/%d/%Y %H:%M:%S", "%m/%d/%y",          "%d/%m/%Y",
+        "%d.%m.%Y",          "%Y-%m-%d"};
+    for (const char* form : kForms) {
+        std::tm moment{};
+        std::istringstream in(text);
+        in >> std::get_time(&moment, form);
+        if (in.fail() || in.peek() != std::char_traits<char>::eof())
+            continue;
+        moment.tm_isdst = -1;
+        std::tm normalized = moment;
+        const std::time_t seconds = std::mktime(&normalized);
+        if (seconds != -1 && platform::DateTimeText(normalized) == text)
+            return seconds;
+    }
+    return std::nullopt;
+}
 
 char HistoryDrive(const std::string& text) {
     if (const std::optional<char> letter = TCFile::DriveLetterOf(text))

@@ -4,6 +4,7 @@
 // database file is read.
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,10 @@ void RecordWalk(const Context& context, char letter, const TDataBase& base, std:
 // The history's damaged files are named on `err`.
 [[nodiscard]] std::unique_ptr<TDataBase>
 LoadBaseOrSnapshot(const Context& context, const std::string& name, std::FILE* err);
+
+// The moment a database file's time text gives, read back only when the program would have
+// written exactly that text for it in this locale: a text of another form is never misread.
+[[nodiscard]] std::optional<std::time_t> MomentOfTimeText(const std::string& text);
 
 // The drive letter `text` names. Throws HistoryUsageError for anything else.
 [[nodiscard]] char HistoryDrive(const std::string& text);

@@ -32,6 +32,20 @@ std::string ChangeIn(const ReportOptions& options, std::int64_t n) {
     return options.bytes ? PlainChange(n) : report::ChangeText(n);
 }
 
+// A size where a change would stand: the same form, without a sign.
+std::string SizeIn(const ReportOptions& options, std::int64_t n) {
+    if (options.human)
+        return report::SizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)));
+    if (options.bytes)
+        return std::to_string(n);
+    std::string text = report::ChangeText(n);
+    return text.starts_with('+') ? text.substr(1) : text;
+}
+
+std::int64_t BytesOf(const database::ModifiedFile& file, database::Measure measure) {
+    return measure == database::Measure::Disk ? file.disk : file.length;
+}
+
 // The folder rows --min-change leaves out: how many, and their changes summed (wrapping, as the
 // total does).
 class Hidden {
@@ -110,6 +124,18 @@ public:
             Line("  " + std::to_string(files.restFiles) +
                      (files.restFiles == 1 ? " smaller file" : " smaller files"),
                  files.restChange);
+    }
+
+    // Under the folder: "  modified  notes.txt<tab>4,000<tab>2024-05-01T13:45:00Z".
+    void ModifiedFiles(const std::vector<database::ModifiedFile>& files,
+                       database::Measure measure) override {
+        if (!shown_)
+            return;
+        for (const database::ModifiedFile& file : files) {
+            AppendPrintable(text_, "  modified  " + file.name);
+            text_ += '\t' + SizeIn(options_, BytesOf(file, measure)) + '\t' +
+                     history::IsoMoment(file.modified) + '\n';
+        }
     }
 
     void ExcludedOneSide(std::uint64_t folders) override { excludedOneSide_ = folders; }
@@ -281,6 +307,22 @@ public:
         }
         text_ += "],\"rest\":{\"files\":" + std::to_string(files.restFiles) +
                  ",\"change\":" + std::to_string(files.restChange) + "}}";
+    }
+
+    // The row's object gets "modified_files" before it closes.
+    void ModifiedFiles(const std::vector<database::ModifiedFile>& files,
+                       database::Measure measure) override {
+        if (!shown_)
+            return;
+        text_.pop_back();
+        text_ += ",\"modified_files\":[";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            text_ += i == 0 ? "{\"name\":" : ",{\"name\":";
+            AppendJsonString(text_, files[i].name);
+            text_ += ",\"bytes\":" + std::to_string(BytesOf(files[i], measure)) +
+                     ",\"modified\":\"" + history::IsoMoment(files[i].modified) + "\"}";
+        }
+        text_ += "]}";
     }
 
     void ExcludedOneSide(std::uint64_t folders) override { excludedOneSide_ = folders; }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/ModifiedFiles.h"
 #include "report/FileChanges.h"
 #include "report/OwnerChanges.h"
 #include "report/Report.h"
@@ -56,6 +57,10 @@ public:
     virtual void Folder(std::string_view folder, std::int64_t change) = 0;
     // Right after Folder: the files behind its change (nothing where the row was left out).
     virtual void Files(const report::FolderFiles& files) = 0;
+    // Right after Folder: the files of the folder on disk changed since the baseline's moment,
+    // each with its bytes in `measure`.
+    virtual void ModifiedFiles(const std::vector<database::ModifiedFile>& files,
+                               database::Measure measure) = 0;
     // Before End: how many folders were left out of the report because the exclusions of only
     // one of the two bases left them out.
     virtual void ExcludedOneSide(std::uint64_t folders) = 0;

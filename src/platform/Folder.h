@@ -21,6 +21,7 @@ struct FolderEntry {
     // that a walk can take its room once.
     std::uint64_t fileId = 0;
     std::uint32_t owner = kUnknownOwner; // the owner's account number, where the walk reads it
+    std::int64_t modified = 0;           // a file's last change, seconds since 1970 UTC
     static constexpr std::uint32_t kUnknownOwner = 0xFFFFFFFF;
 };
 

@@ -163,6 +163,7 @@ int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
                     // st_blocks counts 512-byte units whatever the file system's block size.
                     entry.allocated = static_cast<std::int64_t>(info.st_blocks) * 512;
                     entry.owner = static_cast<std::uint32_t>(info.st_uid);
+                    entry.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec);
                     if (info.st_nlink > 1)
                         entry.fileId = static_cast<std::uint64_t>(info.st_ino);
                 }

@@ -145,6 +145,7 @@ int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
                 if (!folder) {
                     entry.length = raw->EndOfFile.QuadPart;
                     entry.allocated = raw->AllocationSize.QuadPart;
+                    entry.modified = win32::UnixSecondsOf(raw->LastWriteTime.QuadPart);
                     // The listing does not say how many names a file has: every file gives its
                     // number, and the walk takes the room of each number once.
                     entry.fileId = static_cast<std::uint64_t>(raw->FileId.QuadPart);

@@ -67,9 +67,8 @@ constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
 constexpr std::int64_t kTicksPerSecond = 10000000;
 
 std::time_t UnixTime(const FILETIME& time) {
-    const std::int64_t ticks = static_cast<std::int64_t>(
-        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-    return static_cast<std::time_t>((ticks - kUnixEpochTicks) / kTicksPerSecond);
+    return static_cast<std::time_t>(win32::UnixSecondsOf(static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime)));
 }
 
 // Builds a text with one of the locale's format calls; empty when it fails.

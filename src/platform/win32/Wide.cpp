@@ -252,4 +252,10 @@ std::optional<DWORD> CodeOf(int error) {
     }
 }
 
+std::int64_t UnixSecondsOf(std::int64_t ticks) {
+    constexpr std::int64_t kUnixEpochTicks = 116444736000000000; // 1601-01-01 to 1970-01-01
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    return (ticks - kUnixEpochTicks) / kTicksPerSecond;
+}
+
 } // namespace platform::win32

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ namespace platform::win32 {
 // `path` as the system's long form (\\?\C:\..., \\?\UNC\server\share\...): absolute, `/` turned
 // into `\`, "." and ".." resolved, so that no length limit applies.
 [[nodiscard]] std::wstring LongPath(std::string_view path);
+
+// A file time of the system (100-nanosecond ticks since 1601-01-01 UTC) as seconds since 1970.
+[[nodiscard]] std::int64_t UnixSecondsOf(std::int64_t ticks);
 
 // The system's text for error `code`, without the full stop and line end it comes with.
 [[nodiscard]] std::string ErrorText(DWORD code);
