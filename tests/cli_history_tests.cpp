@@ -172,6 +172,19 @@ TEST_F(CliHistory, FilesBehindAFoldersChangeBetweenTwoSnapshots) {
     }
     EXPECT_EQ(sum, change) << "the files add up to the folder's change";
 
+    // The folder's series says the same under the snapshot where it happened.
+    const Result series = Run({"trend", "t", "t:\\docs", "--files"});
+    ASSERT_EQ(series.status, 0) << series.err;
+    const std::vector<std::string> lines = Lines(series.out);
+    ASSERT_EQ(lines.size(), 7u) << series.out;
+    EXPECT_EQ(lines[2], "  new  image\t" + bytes(4 * kMiB));
+    EXPECT_EQ(lines[6], "  2 smaller files\t" + bytes(300 - 500'000));
+    const auto seriesJson =
+        nlohmann::json::parse(Run({"trend", "t", "t:\\docs", "--files", "--json"}).out);
+    EXPECT_TRUE(seriesJson["series"][0]["files"].is_null()) << "nothing before the first";
+    EXPECT_EQ(seriesJson["series"][1]["files"].size(), 4u);
+    EXPECT_EQ(seriesJson["series"][1]["rest"]["change"], 300 - 500'000);
+
     // A live check finds the files of its baseline in the snapshot of the walk that saved it.
     ASSERT_EQ(Run({"save-default", "t"}).status, 0);
     testsupport::WriteSparseFile(docs / "image", 6 * kMiB);
@@ -592,6 +605,8 @@ TEST_F(CliTrend, WhatNamesNothingIsAnErrorThatSaysWhy) {
         {{"trend", "t", "--days", "0"}, 2, "--days takes a whole number of at least 1"},
         {{"trend", "t", "--top"}, 2, "--top needs a number"},
         {{"trend"}, 2, "trend: expected DRIVE"},
+        {{"trend", "t", "--dayz", "3"}, 2, "trend: unknown option --dayz"},
+        {{"trend", "t", "--files"}, 2, "--files lists the files of one folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

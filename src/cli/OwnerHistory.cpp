@@ -18,14 +18,15 @@ OwnerColumns ReadOwners(const history::Store& store,
                         const std::vector<history::Snapshot>& snapshots, std::size_t from,
                         char letter, database::Measure measure, std::FILE* err) {
     OwnerColumns columns;
-    history::LoadEach(store, snapshots, from, [&](std::size_t i, const TDataBase& base) {
-        if (base.Details() == nullptr) {
-            ++columns.withoutOwners;
-            return;
-        }
-        columns.moments.push_back(snapshots[i].header.moment);
-        columns.owners.push_back(report::DriveOwners(base, measure));
-    });
+    history::LoadEach(store, snapshots, from,
+                      [&](std::size_t i, const TDataBase& base, const TDataBase*) {
+                          if (base.Details() == nullptr) {
+                              ++columns.withoutOwners;
+                              return;
+                          }
+                          columns.moments.push_back(snapshots[i].header.moment);
+                          columns.owners.push_back(report::DriveOwners(base, measure));
+                      });
     const std::string drive(1, letter);
     if (columns.moments.empty())
         throw std::runtime_error("no snapshot of drive " + drive +

@@ -17,6 +17,7 @@
 #include "platform/FindOnDisk.h"
 #include "platform/LargeMemory.h"
 #include "platform/Platform.h"
+#include "report/FileChanges.h"
 #include "util/ByteCounts.h"
 #include "util/TCFile.h"
 
@@ -36,6 +37,7 @@ struct TrendArgs {
     std::size_t top = kDefaultTop;
     bool json = false;
     bool byOwner = false;
+    bool files = false; // with FOLDER: its kept files that changed since the snapshot before
 };
 
 std::size_t CountOption(const std::vector<std::string>& args, std::size_t& i, std::size_t least) {
@@ -64,6 +66,10 @@ TrendArgs ParseTrendArgs(const std::vector<std::string>& args) {
             parsed.json = true;
         else if (args[i] == "--by-owner")
             parsed.byOwner = true;
+        else if (args[i] == "--files")
+            parsed.files = true;
+        else if (args[i].starts_with("--"))
+            throw HistoryUsageError("trend: unknown option " + Printable(args[i]));
         else
             positional.push_back(args[i]);
     }
@@ -73,6 +79,8 @@ TrendArgs ParseTrendArgs(const std::vector<std::string>& args) {
     parsed.letter = HistoryDrive(positional[0]);
     if (positional.size() == 2)
         parsed.folder = positional[1];
+    if (parsed.files && !parsed.folder)
+        throw HistoryUsageError("trend: --files lists the files of one folder: give DRIVE FOLDER");
     if (parsed.byOwner && (parsed.folder || parsed.depth != kAnyDepth))
         throw HistoryUsageError("trend: --by-owner sums the whole drive; it takes no FOLDER "
                                 "or --depth");
@@ -489,6 +497,55 @@ std::string StoredFolder(const Context& context, char letter, const std::string&
     return stored;
 }
 
+// Per snapshot of `snapshots`, the kept files of the stored path `folder` that changed since the
+// snapshot before: none for the first, and where either did not keep its files.
+std::vector<std::optional<report::FolderFiles>>
+FilesOfSeries(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
+              const std::string& folder) {
+    const auto indexIn = [&folder](const TDataBase& base) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            if (base.Folders()[i] == folder)
+                return i;
+        }
+        return std::nullopt;
+    };
+    std::vector<std::optional<report::FolderFiles>> files(snapshots.size());
+    history::LoadEach(
+        store, snapshots, 0, [&](std::size_t i, const TDataBase& base, const TDataBase* before) {
+            if (before == nullptr)
+                return;
+            const std::optional<std::size_t> was = indexIn(*before);
+            const std::optional<std::size_t> is = indexIn(base);
+            if (was || is)
+                files[i] = report::CompareFiles(*before, was, base, is, database::Measure::Length);
+        });
+    return files;
+}
+
+nlohmann::json FilesJson(const report::FolderFiles& files) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const report::FileChange& file : files.files)
+        list.push_back({{"name", file.name},
+                        {"status", report::KindWord(file.kind)},
+                        {"before", file.before},
+                        {"after", file.after},
+                        {"change", file.Change()}});
+    return list;
+}
+
+// "  new  video.mkv<tab>+4000000" under the snapshot's line, then the rest in one line.
+std::string FilesText(const report::FolderFiles& files) {
+    std::string text;
+    for (const report::FileChange& file : files.files)
+        text += "  " + std::string(report::KindWord(file.kind)) + "  " + Printable(file.name) +
+                "\t" + SignedBytes(file.Change()) + "\n";
+    if (files.restChange != 0)
+        text += "  " + std::to_string(files.restFiles) +
+                (files.restFiles == 1 ? " smaller file\t" : " smaller files\t") +
+                SignedBytes(files.restChange) + "\n";
+    return text;
+}
+
 void FolderSeries(const Context& context, const history::Store& store,
                   const std::vector<history::Snapshot>& snapshots, const TrendArgs& args,
                   const Sink& out) {
@@ -500,22 +557,38 @@ void FolderSeries(const Context& context, const history::Store& store,
         throw std::runtime_error(Printable(folder) + " is in none of the " +
                                  std::to_string(snapshots.size()) + " snapshots of drive " +
                                  std::string(1, args.letter));
+    const std::vector<std::optional<report::FolderFiles>> files =
+        args.files ? FilesOfSeries(store, snapshots, folder)
+                   : std::vector<std::optional<report::FolderFiles>>(series.size());
     if (args.json) {
         nlohmann::json rows = nlohmann::json::array();
-        for (const history::SeriesPoint& point : series)
-            rows.push_back(
-                {{"moment", history::IsoMoment(point.moment)},
-                 {"own", point.own ? nlohmann::json(*point.own) : nlohmann::json(nullptr)},
-                 {"subtree", point.subtree}});
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            const history::SeriesPoint& point = series[i];
+            nlohmann::json row = {
+                {"moment", history::IsoMoment(point.moment)},
+                {"own", point.own ? nlohmann::json(*point.own) : nlohmann::json(nullptr)},
+                {"subtree", point.subtree}};
+            if (args.files) {
+                row["files"] = files[i] ? FilesJson(*files[i]) : nlohmann::json(nullptr);
+                row["rest"] = files[i] ? nlohmann::json{{"files", files[i]->restFiles},
+                                                        {"change", files[i]->restChange}}
+                                       : nlohmann::json(nullptr);
+            }
+            rows.push_back(std::move(row));
+        }
         return out(Dump({{"drive", std::string(1, args.letter)},
                          {"folder", folder},
                          {"series", std::move(rows)}}));
     }
     std::string text;
-    for (const history::SeriesPoint& point : series)
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const history::SeriesPoint& point = series[i];
         text += history::IsoMoment(point.moment) + "\t" +
                 (point.own ? std::to_string(*point.own) : "-") + "\t" +
                 std::to_string(point.subtree) + "\n";
+        if (files[i])
+            text += FilesText(*files[i]);
+    }
     out(text);
 }
 

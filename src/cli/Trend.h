@@ -19,9 +19,12 @@
     "                               the drive's free bytes and when it is full\n"                  \
     "  trend DRIVE --by-owner [--days N] [--top K] [--json]\n"                                     \
     "                               the owners whose bytes of the drive grew fastest\n"            \
-    "  trend DRIVE FOLDER [--json]  the folder's own and subtree bytes in every snapshot; "        \
+    "  trend DRIVE FOLDER [--files] [--json]\n"                                                    \
+    "                               the folder's own and subtree bytes in every snapshot; "        \
     "FOLDER\n"                                                                                     \
-    "                               is a stored path (c:\\var\\log) or one on disk (/var/log)\n"
+    "                               is a stored path (c:\\var\\log) or one on disk (/var/log);\n"  \
+    "                               --files: under each snapshot, its kept files that changed\n"   \
+    "                               since the one before\n"
 
 #include "database/Measure.h"
 

@@ -274,8 +274,9 @@ void FolderColumns::ReadDelta(std::string_view raw) {
 
 // ---- Reading a history -----------------------------------------------------------------------
 
-void LoadEach(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
-              const std::function<void(std::size_t, const TDataBase&)>& visit) {
+void LoadEach(
+    const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
+    const std::function<void(std::size_t, const TDataBase& base, const TDataBase* before)>& visit) {
     std::unique_ptr<TDataBase> before;
     for (std::size_t i = from; i < snapshots.size(); ++i) {
         const Snapshot& snapshot = snapshots[i];
@@ -286,7 +287,7 @@ void LoadEach(const Store& store, const std::vector<Snapshot>& snapshots, std::s
         } catch (const platform::FileError& error) {
             throw DamagedInSeries(snapshot.name, error.what());
         }
-        visit(i, *base);
+        visit(i, *base, before.get());
         before = std::move(base);
     }
 }

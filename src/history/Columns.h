@@ -106,9 +106,11 @@ void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std
                  FolderColumns& columns, const std::function<void(std::size_t)>& visit);
 
 // Loads `snapshots` from `from` to the end, in order, each a delta of the one before decoded from
-// it, calling `visit` with each one's index and base. Throws DamagedInSeries as ReadColumns does.
-void LoadEach(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
-              const std::function<void(std::size_t, const TDataBase&)>& visit);
+// it, calling `visit` with each one's index, its base and the base before it (none for the
+// first). Throws DamagedInSeries as ReadColumns does.
+void LoadEach(
+    const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
+    const std::function<void(std::size_t, const TDataBase& base, const TDataBase* before)>& visit);
 
 struct SeriesPoint {
     std::int64_t moment = 0;
