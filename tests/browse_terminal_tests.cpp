@@ -203,6 +203,10 @@ TEST_F(BrowseTerminal, WalksThroughTheChangeOfADriveIn80By24) {
     WaitForText("ending in / has changed folders below it.");
     Keys("x");
     WaitForText("photos");
+    Keys("f"); // the selected folder's files, from the walk the baseline was saved from
+    WaitForText("Files that changed in t:\\media\\photos:");
+    Keys("x");
+    WaitForText("photos");
     Keys("q");
     EXPECT_EQ(ExitStatus(), 0);
 }

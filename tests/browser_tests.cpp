@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -410,6 +411,38 @@ TEST(Browser, HistoryShowsAsALineWhileItsFolderIsSelected) {
     browser.Press({BrowseKey::End});
     browser.Press(Char('t'));
     EXPECT_EQ(browser.Message(), "the history cannot be read: damaged");
+    EXPECT_EQ(asked, (std::vector<std::string>{"t:\\projects", "t:\\new", "t:\\cache"}));
+}
+
+TEST(Browser, FilesShowInPlaceOfTheRowsUntilTheNextKey) {
+    Browser browser = MakeBrowser();
+    std::vector<std::string> asked;
+    browser.SetFiles([&asked](const std::string& folder) -> std::optional<report::FolderFiles> {
+        asked.push_back(folder);
+        if (folder == "t:\\new")
+            return std::nullopt; // a base that kept no files
+        report::FolderFiles files;
+        files.files = {{"video", report::FileChange::Kind::Grown, 1024, 3072}};
+        files.restFiles = 4;
+        files.restChange = -800;
+        return files;
+    });
+    browser.Press(Char('f'));
+    std::vector<cli::ScreenLine> lines = browser.Screen(80, 24, false);
+    EXPECT_EQ(lines[2].text, "Files that changed in t:\\projects:");
+    EXPECT_EQ(lines[4].text, " +2.0 KiB  grown  video");
+    EXPECT_EQ(lines[5].text, "   -800 B  4 smaller files");
+    browser.Press(Char('q')); // closes the files, does not quit
+    EXPECT_EQ(RowNames(browser).front(), "projects");
+    EXPECT_NE(browser.Screen(80, 24, false)[2].text.find("projects/"), std::string::npos);
+
+    browser.Press({BrowseKey::Down});
+    browser.Press(Char('f'));
+    EXPECT_EQ(browser.Message(), "the files are not known: a database file keeps folders only");
+    // Enter goes into a folder with changed folders below, and shows the files of one without.
+    browser.Press({BrowseKey::End});
+    browser.Press({BrowseKey::Enter});
+    EXPECT_EQ(browser.Screen(80, 24, false)[2].text, "Files that changed in t:\\cache:");
     EXPECT_EQ(asked, (std::vector<std::string>{"t:\\projects", "t:\\new", "t:\\cache"}));
 }
 

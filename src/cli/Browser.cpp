@@ -32,8 +32,8 @@ constexpr std::array<std::string_view, 21> kHelp = {
     "  n                   sort by name",
     "  s                   sort by size now, largest first",
     "  a                   switch between file lengths and bytes on disk",
-    "  t                   the selected folder's history: its subtree's file",
-    "                      lengths in each snapshot of the drive",
+    "  t                   its history: the subtree's lengths in each snapshot",
+    "  f                   its files that changed (Enter, where nothing is below)",
     "  /                   search the names of every folder; / and Enter",
     "                      alone find the next one",
     "  ?                   this help;  q  quit",
@@ -322,6 +322,40 @@ bool Browser::ShowHistory() {
     return true;
 }
 
+bool Browser::ShowFiles() {
+    const std::optional<std::uint32_t> selection = Selection();
+    if (!selection)
+        return false;
+    std::optional<report::FolderFiles> files;
+    try {
+        if (files_)
+            files = files_(tree_.PathOf(*selection));
+    } catch (const std::exception& error) {
+        message_ = std::string("the files cannot be read: ") + error.what();
+        return false;
+    }
+    if (!files) {
+        message_ = "the files are not known: a database file keeps folders only";
+        return false;
+    }
+    std::vector<std::string> lines{"Files that changed in " + tree_.PathOf(*selection) + ":", ""};
+    for (const report::FileChange& file : files->files)
+        lines.push_back(RightAligned(report::SignedSizeText(file.Change()), kFigureWidth) + "  " +
+                        std::string(report::KindWord(file.kind)) +
+                        std::string(7 - std::string_view(report::KindWord(file.kind)).size(), ' ') +
+                        file.name);
+    if (files->restChange != 0 || (files->files.empty() && files->restFiles > 0))
+        lines.push_back(RightAligned(report::SignedSizeText(files->restChange), kFigureWidth) +
+                        "  " + std::to_string(files->restFiles) +
+                        (files->restFiles == 1 ? " smaller file" : " smaller files"));
+    if (files->files.empty() && files->restChange == 0)
+        lines.push_back("None of its files changed.");
+    lines.push_back("");
+    lines.push_back("(any key goes back)");
+    filesShown_ = std::move(lines);
+    return true;
+}
+
 int Browser::BarCells(std::uint32_t folder, int width) const {
     std::uint64_t largest = 0;
     for (const std::uint32_t row : rows_)
@@ -338,8 +372,9 @@ Browser::Outcome Browser::Press(const BrowseKey& key) {
     message_.clear();
     if (search_)
         return PressInSearch(key);
-    if (help_) {
+    if (help_ || filesShown_) {
         help_ = false;
+        filesShown_.reset();
         return Outcome::Stay;
     }
     const auto page = static_cast<long>(std::max<std::size_t>(pageRows_, 1));
@@ -363,8 +398,12 @@ Browser::Outcome Browser::Press(const BrowseKey& key) {
         MoveToEnd(true);
         break;
     case BrowseKey::Right:
-    case BrowseKey::Enter:
         GoIn();
+        break;
+    case BrowseKey::Enter:
+        // A folder with nothing below to go into has its files to show.
+        if (!GoIn())
+            ShowFiles();
         break;
     case BrowseKey::Left:
     case BrowseKey::Backspace:
@@ -407,6 +446,9 @@ Browser::Outcome Browser::PressLetter(char letter) {
         break;
     case 't':
         ShowHistory();
+        break;
+    case 'f':
+        ShowFiles();
         break;
     case '?':
         help_ = true;
@@ -538,6 +580,9 @@ std::vector<ScreenLine> Browser::Screen(int width, int height, bool utf8) {
     if (help_) {
         for (std::size_t i = 0; i < rowLines && i < kHelp.size(); ++i)
             lines.push_back({Shown(kHelp[i], columns, utf8), ScreenLine::Look::Text});
+    } else if (filesShown_) {
+        for (std::size_t i = 0; i < rowLines && i < filesShown_->size(); ++i)
+            lines.push_back({Shown((*filesShown_)[i], columns, utf8), ScreenLine::Look::Text});
     } else if (rows_.empty() && rowLines > 0) {
         lines.push_back(
             {Shown("  (no changed folder below this one)", columns, utf8), ScreenLine::Look::Text});

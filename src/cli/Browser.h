@@ -13,6 +13,7 @@
 
 #include "database/Measure.h"
 #include "report/ChangeTree.h"
+#include "report/FileChanges.h"
 
 namespace cli {
 
@@ -57,6 +58,11 @@ using ChangeTreeSource = std::function<report::ChangeTree(database::Measure)>;
 // history, oldest first; none where the history holds none. May throw std::exception.
 using FolderHistorySource = std::function<std::vector<std::int64_t>(const std::string& folder)>;
 
+// The files behind a folder's change (given by its stored path): its kept files that changed and
+// the rest; none where the bases kept no files. May throw std::exception.
+using FolderFilesSource =
+    std::function<std::optional<report::FolderFiles>(const std::string& folder)>;
+
 // The last `cells` of `values` as a line of bars of eight heights, the lowest value the lowest
 // bar and the highest the highest (all lowest when they are equal): block characters where
 // `utf8`, else "_.-:=+*#".
@@ -73,6 +79,9 @@ public:
     // Where the `t` key finds the selected folder's history; without it, the key says there is
     // none.
     void SetHistory(FolderHistorySource history) { history_ = std::move(history); }
+    // Where the `f` key, and Enter on a folder without changed folders below it, find the
+    // selected folder's files; without it, they say there are none.
+    void SetFiles(FolderFilesSource files) { files_ = std::move(files); }
 
     enum class Outcome { Stay, Quit };
     Outcome Press(const BrowseKey& key);
@@ -108,6 +117,9 @@ public:
     // Reads the selected folder's history, shown in a line above the status until another folder
     // is selected; false when there is none.
     bool ShowHistory();
+    // Reads the selected folder's files, shown in place of the rows until the next key; false
+    // when they are not known.
+    bool ShowFiles();
     // The cells of a bar `width` cells wide that `folder`'s change fills, against the largest
     // change among the rows: at least one for any change, all for the largest.
     [[nodiscard]] int BarCells(std::uint32_t folder, int width) const;
@@ -142,6 +154,9 @@ private:
     std::optional<std::string> search_; // the text being typed after '/'
     std::string lastSearch_;
     FolderHistorySource history_;
+    FolderFilesSource files_;
+    // The lines of the files shown in place of the rows, while they are.
+    std::optional<std::vector<std::string>> filesShown_;
     // The history last read, of the folder it belongs to.
     std::optional<std::pair<std::uint32_t, std::vector<std::int64_t>>> series_;
 };

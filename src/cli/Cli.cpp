@@ -882,10 +882,35 @@ private:
                 current->TimeText());
         browser.SetHistory(
             [this, letter](const std::string& folder) { return SubtreeHistory(letter, folder); });
+        // The files come from the walk the baseline was saved from, read once when first asked.
+        std::unique_ptr<TDataBase> walkedBaseline;
+        bool lookedForWalk = false;
+        browser.SetFiles([&](const std::string& folder) -> std::optional<report::FolderFiles> {
+            if (baseline->Details() == nullptr && !lookedForWalk && args.size() == 2) {
+                lookedForWalk = true;
+                walkedBaseline = history::SnapshotOfWalk(
+                    history::Store(context_.places.HistoryFolder(letter)), *baseline);
+            }
+            const TDataBase& before = walkedBaseline ? *walkedBaseline : *baseline;
+            if (before.Details() == nullptr || current->Details() == nullptr)
+                return std::nullopt;
+            return report::CompareFiles(before, IndexOf(before, folder), *current,
+                                        IndexOf(*current, folder), current->Measure());
+        });
         RunTerminalBrowser(browser);
 #else
         throw UsageError(args[0] + ": this build has no terminal browser");
 #endif
+    }
+
+    // The place of the stored path `folder` in `base`; none where it does not list it.
+    [[nodiscard]] static std::optional<std::size_t> IndexOf(const TDataBase& base,
+                                                            const std::string& folder) {
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            if (base.Folders()[i] == folder)
+                return i;
+        }
+        return std::nullopt;
     }
 
     // The file lengths of a folder's subtree in each snapshot of the drive that lists it. A
