@@ -50,6 +50,21 @@ struct TSnapshotRow {
     bool operator==(const TSnapshotRow&) const = default;
 };
 
+// A file of a folder whose change is shown, as the files' dialog lists it.
+struct TFileRow {
+    std::string change; // "+4.0 MiB"
+    std::string status; // "new", "gone", "grown", "shrunk"
+    std::string name;
+    bool operator==(const TFileRow&) const = default;
+};
+
+// What the user chose to do with a file of that dialog.
+struct TFileChoice {
+    enum class Action { Open, CopyPath };
+    std::size_t row = 0;
+    Action action = Action::Open;
+};
+
 class TFormParts {
 public:
     virtual ~TFormParts() = default;
@@ -112,6 +127,12 @@ public:
     // none when the user cancelled.
     [[nodiscard]] virtual std::optional<std::size_t>
     ChooseSnapshot(const std::string& title, const std::vector<TSnapshotRow>& rows) = 0;
+
+    // The files that changed in a folder, headed by `title`, with `note` (the rest of its files)
+    // below them: the file chosen and what to do with it, or none when the dialog was closed.
+    [[nodiscard]] virtual std::optional<TFileChoice> ChooseFile(const std::string& title,
+                                                                const std::vector<TFileRow>& rows,
+                                                                const std::string& note) = 0;
 
     // Closes the window once the event being handled now has returned.
     virtual void CloseWindow() = 0;

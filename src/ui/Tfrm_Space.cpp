@@ -52,18 +52,24 @@ std::string NoHistoryText(char letter) {
            " has no history yet.\n\nEvery Check adds a snapshot of the drive to its history.";
 }
 
-std::string FolderFilesText(const std::string& folder, const report::FolderFiles& files) {
-    std::string text = "Files that changed in " + folder + ":\n";
+std::string FolderFilesTitle(const std::string& folder) {
+    return "Files that changed in " + folder;
+}
+
+std::vector<TFileRow> FolderFileRows(const report::FolderFiles& files) {
+    std::vector<TFileRow> rows;
     for (const report::FileChange& file : files.files)
-        text += "\n" + std::string(report::KindWord(file.kind)) + "  " + file.name + "  " +
-                report::SignedSizeText(file.Change());
-    if (files.files.empty() && files.restChange == 0)
-        text += "\nNone of its files changed.";
+        rows.push_back(
+            {report::SignedSizeText(file.Change()), report::KindWord(file.kind), file.name});
+    return rows;
+}
+
+std::string FolderFilesNote(const report::FolderFiles& files) {
     if (files.restChange != 0 || (files.files.empty() && files.restFiles > 0))
-        text += "\n" + std::to_string(files.restFiles) +
-                (files.restFiles == 1 ? " smaller file: " : " smaller files: ") +
-                report::SignedSizeText(files.restChange);
-    return text;
+        return std::to_string(files.restFiles) +
+               (files.restFiles == 1 ? " smaller file: " : " smaller files: ") +
+               report::SignedSizeText(files.restChange);
+    return files.files.empty() ? "None of its files changed." : "";
 }
 
 std::string NotRecordedText(char letter, const std::string& reason) {
@@ -712,7 +718,10 @@ void Tfrm_Space::ShowListNote(std::uint64_t excludedOneSide) {
 // ---- Folders of the rows --------------------------------------------------------------------
 
 std::string Tfrm_Space::DriveRootOfRow(int row) const {
-    const std::string& caption = list_.RowAt(row)->caption;
+    return DriveRootOf(list_.RowAt(row)->caption);
+}
+
+std::string Tfrm_Space::DriveRootOf(const std::string& caption) const {
     // C: names drive c as well: a loaded file may write its letters in either case.
     const char letter =
         caption.size() >= 2 && caption[1] == ':' ? static_cast<char>(caption[0] | 0x20) : '?';
@@ -855,8 +864,26 @@ void Tfrm_Space::ShowFolderFiles(const std::string& caption) {
         baseline->Holds(measure_) && DB_Current->Holds(measure_) ? measure_ : baseline->Measure();
     const std::optional<report::FolderFiles> files =
         report::CompareFiles(*baseline, find(*baseline), *DB_Current, find(*DB_Current), measure);
-    if (files)
-        parts_.ShowInformation(form::FolderFilesText(caption, *files));
+    if (!files)
+        return;
+    const std::optional<TFileChoice> choice =
+        parts_.ChooseFile(form::FolderFilesTitle(caption), form::FolderFileRows(*files),
+                          form::FolderFilesNote(*files));
+    if (!choice || choice->row >= files->files.size())
+        return;
+    // A gone file is copied as the path it had, as a gone folder is; opening it says it is gone.
+    const std::string root = DriveRootOf(caption);
+    platform::FolderFinder finder(root);
+    std::string path = platform::HostPathOf(root, caption, finder);
+    if (!path.empty() && !platform::IsPathSeparator(path.back()))
+        path += platform::kPathSeparator;
+    path += files->files[choice->row].name;
+    if (choice->action == TFileChoice::Action::CopyPath)
+        parts_.CopyToClipboard(path);
+    else if (files->files[choice->row].kind == report::FileChange::Kind::Gone)
+        throw std::runtime_error("cannot open " + path + ": the file is not there any more");
+    else
+        services_.runFile(path, {}, {}, form::kShowNormal);
 }
 
 // Both bases are read before either is used, so a damaged snapshot changes nothing shown.

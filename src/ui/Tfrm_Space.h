@@ -50,10 +50,13 @@ inline constexpr int kShowHidden = 0;
 inline constexpr const char* kReadingHistory = "Reading the drive's history...";
 // The row menu's command for the files behind a folder's change.
 inline constexpr const char* kFilesThatChanged = "Files that changed...";
-// What the window says of folder `folder`'s files: each kept file that changed on a line
-// ("new  video.mkv  +4.0 MiB"), then the rest of its files in one.
-[[nodiscard]] std::string FolderFilesText(const std::string& folder,
-                                          const report::FolderFiles& files);
+// The title of the files' dialog of folder `folder`.
+[[nodiscard]] std::string FolderFilesTitle(const std::string& folder);
+// Its rows: each kept file that changed, the largest change first.
+[[nodiscard]] std::vector<TFileRow> FolderFileRows(const report::FolderFiles& files);
+// The line below them: the rest of its files ("412 smaller files: +38 MiB"), or that none of its
+// files changed.
+[[nodiscard]] std::string FolderFilesNote(const report::FolderFiles& files);
 
 // What the window says when drive `letter`'s history holds no snapshot to show.
 [[nodiscard]] std::string NoHistoryText(char letter);
@@ -221,6 +224,7 @@ private:
     // The same folder's path, also when it is gone: then where it was.
     [[nodiscard]] std::string HostPathOfRow(int row) const;
     [[nodiscard]] std::string DriveRootOfRow(int row) const;
+    [[nodiscard]] std::string DriveRootOf(const std::string& caption) const;
 
     void SetStatus(const char* text);
     // What the status line says when the running command ends without a failure.

@@ -18,6 +18,7 @@ public:
     std::optional<std::string> saveAnswer; // none: the save dialog is cancelled
     bool confirmAnswer = true;
     std::optional<std::size_t> snapshotAnswer; // none: the snapshot list is cancelled
+    std::optional<TFileChoice> fileAnswer;     // none: the files' dialog is closed
     // Runs while a dialog or box is open, as if the user acted then.
     std::function<void()> whileOpen;
 
@@ -47,6 +48,8 @@ public:
     std::vector<TFolderHistory> charts;
     std::vector<std::string> snapshotTitles;
     std::vector<std::vector<TSnapshotRow>> snapshotLists;
+    std::vector<std::vector<TFileRow>> fileLists;
+    std::vector<std::string> fileNotes;
     int selectedRow = -1;
     bool mapShown = false;
     int mapRedraws = 0;
@@ -120,6 +123,14 @@ public:
         snapshotLists.push_back(offered);
         Open("snapshots: " + title);
         return snapshotAnswer;
+    }
+    [[nodiscard]] std::optional<TFileChoice> ChooseFile(const std::string& title,
+                                                        const std::vector<TFileRow>& files,
+                                                        const std::string& note) override {
+        fileLists.push_back(files);
+        fileNotes.push_back(note);
+        Open("files: " + title);
+        return fileAnswer;
     }
     void CloseWindow() override { ++closes; }
 

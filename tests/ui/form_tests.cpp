@@ -1751,9 +1751,22 @@ TEST_F(HistoryTest, AFoldersFilesThatChangedAreShownFromTheWalks) {
     ForgetShown();
     form.ListView_FolderFiles(RowOf("c:\\docs"));
     ASSERT_EQ(parts_.shown.size(), 1U);
-    EXPECT_EQ(parts_.shown[0], "information: Files that changed in c:\\docs:\n\nnew  video  " +
-                                   report::SignedSizeText(std::int64_t{3} << 20))
-        << parts_.shown[0];
+    EXPECT_EQ(parts_.shown[0], "files: Files that changed in c:\\docs");
+    EXPECT_EQ(
+        parts_.fileLists[0],
+        (std::vector<TFileRow>{{report::SignedSizeText(std::int64_t{3} << 20), "new", "video"}}));
+    EXPECT_EQ(parts_.fileNotes[0], "") << "the other files of the folder did not change";
+
+    // What is done with a file is done with its path on disk.
+    const std::string video = (tree_.path() / "docs" / "video").string();
+    parts_.fileAnswer = TFileChoice{0, TFileChoice::Action::CopyPath};
+    form.ListView_FolderFiles(RowOf("c:\\docs"));
+    EXPECT_EQ(parts_.clipboard, video);
+    parts_.fileAnswer = TFileChoice{0, TFileChoice::Action::Open};
+    form.ListView_FolderFiles(RowOf("c:\\docs"));
+    ASSERT_FALSE(shell_.empty());
+    EXPECT_EQ(shell_.back().file, video);
+    parts_.fileAnswer.reset();
 
     LoadCurrent({{"c:\\docs", 130}, {"c:", 1}});
     ForgetShown();

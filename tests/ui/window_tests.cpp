@@ -35,6 +35,7 @@
 #include "ui/FileFilter.h"
 #include "ui/HistorySupport.h"
 #include "ui/HistoryText.h"
+#include "ui/qt/FilesDialog.h"
 #include "ui/qt/HistoryDialogs.h"
 #include "ui/qt/MessagePump.h"
 #include "ui/qt/SpaceWindow.h"
@@ -865,6 +866,35 @@ TEST_F(HistoryWindowTest, CtrlHListsTheSnapshotsAndComparesWithTheChosenOne) {
               "------    Changes since the snapshot of day two    ------");
     EXPECT_EQ(w.Model().index(1, 0).data().toString(), "c:\\docs");
     EXPECT_EQ(w.Model().index(1, 1).data().toString(), "+30");
+}
+
+// The row menu's files: the kept files that changed, from which a file's path is copied.
+TEST_F(HistoryWindowTest, TheFilesOfAFolderAreListedAndAFilesPathCopied) {
+    ShowActive();
+    TSpaceWindow& w = *window_;
+    QTest::keyClick(w.ListView, Qt::Key_F9);
+    // The walk with its files becomes the baseline, once the question is answered.
+    EXPECT_TRUE(
+        LookAtDialog([&] { w.Act_SaveAsDefault->trigger(); }, [](QDialog&) {}, QMessageBox::Ok));
+    testsupport::WriteSparseFile(tree_.path() / "docs" / "video", std::int64_t{3} << 20);
+    w.Act_Go->trigger();
+    ASSERT_EQ(w.Model().index(1, 0).data().toString(), "c:\\docs");
+    const std::unique_ptr<QMenu> menu(w.MakeRowMenu(1));
+    QStringList shown;
+    EXPECT_TRUE(LookAtDialog([&] { menu->actions()[5]->trigger(); },
+                             [&](QDialog& dialog) {
+                                 shown << dialog.windowTitle();
+                                 auto* table = dialog.findChild<QTableWidget*>(
+                                     QString::fromLatin1(qtwindow::kFilesTableName));
+                                 ASSERT_NE(table, nullptr);
+                                 ASSERT_EQ(table->rowCount(), 1);
+                                 for (int column = 0; column < 3; ++column)
+                                     shown << table->item(0, column)->text();
+                             },
+                             qtwindow::kCopyFilePath));
+    EXPECT_EQ(shown, (QStringList{"Files that changed in c:\\docs", "+3.0 MiB", "new", "video"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromStdString((tree_.path() / "docs" / "video").string()));
 }
 
 TEST(ResultModel, AMillionRowsGoInAtOnceAndScrollToTheEnd) {

@@ -1144,6 +1144,41 @@ TEST_F(Win32HistoryTest, CtrlHListsTheSnapshotsAndComparesWithTheChosenOne) {
     EXPECT_EQ(rows[1], (TListRow{"c:\\docs", "+30"}));
 }
 
+// The row menu's files: the kept files that changed, from which a file's path is copied.
+TEST_F(Win32HistoryTest, TheFilesOfAFolderAreListedAndAFilesPathCopied) {
+    TSpaceWindow& w = *window_;
+    PressKey(w.ListView, VK_F9);
+    {
+        TBoxAnswerer answer(IDOK); // the walk with its files becomes the baseline
+        PressControlKey(w.ListView, 'D');
+        ASSERT_EQ(answer.seen.size(), 1u);
+    }
+    testsupport::WriteSparseFile(tree_.path() / "docs" / "video", std::int64_t{3} << 20);
+    PressKey(w.ListView, VK_F9);
+    ASSERT_EQ(ListRows(w.ListView).at(1).caption, "c:\\docs");
+    ListView_SetItemState(w.ListView, 1, LVIS_FOCUSED | LVIS_SELECTED,
+                          LVIS_FOCUSED | LVIS_SELECTED);
+    std::vector<std::string> shown;
+    {
+        TBoxAnswerer answer(win32ui::kFilesCopyPath, [&](HWND box) {
+            HWND list = GetDlgItem(box, win32ui::kFilesList);
+            ASSERT_EQ(ListView_GetItemCount(list), 1);
+            for (int column = 0; column < 3; ++column) {
+                wchar_t text[256] = {};
+                ListView_GetItemText(list, 0, column, text, 256);
+                shown.push_back(Narrow(text));
+            }
+        });
+        TMenuChooser choose(L'f');
+        SendMessageW(w.frm_Space, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.ListView),
+                     MAKELPARAM(-1, -1));
+        ASSERT_EQ(answer.seen.size(), 1U);
+        EXPECT_EQ(answer.seen[0].caption, "Files that changed in c:\\docs");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"+3.0 MiB", "new", "video"}));
+    EXPECT_EQ(ClipboardText(), (tree_.path() / "docs" / "video").string());
+}
+
 // The largest changes a drive can show, the total's included, show whole; the user may drag the
 // column wider, by either of its dividers, and it keeps that width.
 TEST_F(Win32WindowTest, TheChangeColumnGrowsToItsWidestTextAndKeepsTheUsersWidth) {

@@ -154,6 +154,9 @@ private:
     void ShowFolderHistory(const TFolderHistory& history) override;
     [[nodiscard]] std::optional<std::size_t>
     ChooseSnapshot(const std::string& title, const std::vector<TSnapshotRow>& rows) override;
+    [[nodiscard]] std::optional<TFileChoice> ChooseFile(const std::string& title,
+                                                        const std::vector<TFileRow>& rows,
+                                                        const std::string& note) override;
     void CloseWindow() override;
 
     int RunBox(QMessageBox::Icon icon, const QString& title, const std::string& text,

@@ -5,6 +5,7 @@
 
 #include "ui/HistoryText.h"
 #include "ui/Tfrm_Space.h"
+#include "ui/qt/FilesDialog.h"
 #include "ui/qt/HistoryDialogs.h"
 #include "ui/qt/SpaceWindow.h"
 
@@ -43,4 +44,19 @@ std::optional<std::size_t> TSpaceWindow::ChooseSnapshot(const std::string& title
     if (chosen < 0 || rows[static_cast<std::size_t>(chosen)].damaged)
         return std::nullopt;
     return static_cast<std::size_t>(chosen);
+}
+
+std::optional<TFileChoice> TSpaceWindow::ChooseFile(const std::string& title,
+                                                    const std::vector<TFileRow>& rows,
+                                                    const std::string& note) {
+    const std::unique_ptr<QDialog> dialog(qtwindow::MakeFilesDialog(title, rows, note, this));
+    const int result = dialog->exec();
+    const auto* table =
+        dialog->findChild<QTableWidget*>(QString::fromLatin1(qtwindow::kFilesTableName));
+    const int chosen = table ? table->currentRow() : -1;
+    if (chosen < 0 || (result != qtwindow::kOpenFile && result != qtwindow::kCopyFilePath))
+        return std::nullopt;
+    return TFileChoice{static_cast<std::size_t>(chosen), result == qtwindow::kOpenFile
+                                                             ? TFileChoice::Action::Open
+                                                             : TFileChoice::Action::CopyPath};
 }

@@ -436,6 +436,121 @@ INT_PTR CALLBACK SnapshotProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     return FALSE;
 }
 
+// ---- The files of a folder ---------------------------------------------------------------------
+
+constexpr SIZE kFilesSize{560, 320};
+constexpr int kButtonGap = 6;
+
+struct FilesState {
+    const std::string* title;
+    const std::vector<TFileRow>* rows;
+    const std::string* note;
+    UINT dpi;
+    std::optional<TFileChoice> chosen;
+};
+
+void FillFilesList(HWND list, const std::vector<TFileRow>& rows, UINT dpi) {
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    const std::array<std::pair<const wchar_t*, int>, 3> columns = {
+        std::pair{L"Change", 100}, {L"Status", 70}, {L"File", 340}};
+    for (int i = 0; i < 3; ++i) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.fmt = i == 0 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        column.cx = Scaled(columns[static_cast<std::size_t>(i)].second, dpi);
+        column.pszText = const_cast<wchar_t*>(columns[static_cast<std::size_t>(i)].first);
+        ListView_InsertColumn(list, i, &column);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::wstring texts[] = {Widen(rows[i].change), Widen(rows[i].status), Widen(rows[i].name)};
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(i);
+        item.pszText = texts[0].data();
+        ListView_InsertItem(list, &item);
+        ListView_SetItemText(list, static_cast<int>(i), 1, texts[1].data());
+        ListView_SetItemText(list, static_cast<int>(i), 2, texts[2].data());
+    }
+    if (!rows.empty())
+        ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+}
+
+void LayoutFiles(HWND dialog, UINT dpi) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const auto s = [&](int pixels) {
+        return Scaled(pixels, dpi);
+    };
+    const int buttonTop = client.bottom - s(kMargin + kButtonHeight);
+    int right = client.right - s(kMargin);
+    for (const int id : {IDCANCEL, kFilesCopyPath, IDOK}) {
+        right -= s(kButtonWidth);
+        MoveWindow(GetDlgItem(dialog, id), right, buttonTop, s(kButtonWidth), s(kButtonHeight),
+                   TRUE);
+        right -= s(kButtonGap);
+    }
+    const int noteTop = buttonTop - s(kMargin + kTextLine);
+    MoveWindow(GetDlgItem(dialog, kFilesNote), s(kMargin), noteTop, client.right - s(2 * kMargin),
+               s(kTextLine), TRUE);
+    MoveWindow(GetDlgItem(dialog, kFilesList), s(kMargin), s(kMargin),
+               client.right - s(2 * kMargin), noteTop - s(2 * kMargin), TRUE);
+}
+
+INT_PTR CALLBACK FilesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<FilesState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG: {
+        state = reinterpret_cast<FilesState*>(lParam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        HWND list = MakeChild(
+            dialog, WC_LISTVIEWW, L"",
+            LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, kFilesList);
+        MakeChild(dialog, L"STATIC", Widen(*state->note), SS_LEFT | SS_NOPREFIX, kFilesNote);
+        const DWORD usable = state->rows->empty() ? WS_DISABLED : 0;
+        MakeChild(dialog, L"BUTTON", L"Open", BS_DEFPUSHBUTTON | WS_TABSTOP | usable, IDOK);
+        MakeChild(dialog, L"BUTTON", L"Copy path", BS_PUSHBUTTON | WS_TABSTOP | usable,
+                  kFilesCopyPath);
+        MakeChild(dialog, L"BUTTON", L"Close", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
+        FillFilesList(list, *state->rows, state->dpi);
+        SizeDialog(dialog, kFilesSize, state->dpi);
+        LayoutFiles(dialog, state->dpi);
+        SetFocus(list);
+        return FALSE; // the focus is set
+    }
+    case WM_SIZE:
+        if (state)
+            LayoutFiles(dialog, state->dpi);
+        return TRUE;
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        if (header.idFrom == static_cast<UINT_PTR>(kFilesList) && header.code == NM_DBLCLK)
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int command = LOWORD(wParam);
+        if ((command == IDOK || command == kFilesCopyPath) && state) {
+            const int index =
+                ListView_GetNextItem(GetDlgItem(dialog, kFilesList), -1, LVNI_SELECTED);
+            if (index >= 0)
+                state->chosen = TFileChoice{static_cast<std::size_t>(index),
+                                            command == IDOK ? TFileChoice::Action::Open
+                                                            : TFileChoice::Action::CopyPath};
+            EndDialog(dialog, command);
+            return TRUE;
+        }
+        if (command == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 void RunFolderHistoryDialog(HWND owner, UINT dpi, const TFolderHistory& history) {
@@ -468,6 +583,17 @@ std::optional<std::size_t> RunSnapshotDialog(HWND owner, UINT dpi, const std::st
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
                             reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), owner,
                             SnapshotProc, reinterpret_cast<LPARAM>(&state));
+    return state.chosen;
+}
+
+std::optional<TFileChoice> RunFilesDialog(HWND owner, UINT dpi, const std::string& title,
+                                          const std::vector<TFileRow>& rows,
+                                          const std::string& note) {
+    FilesState state{&title, &rows, &note, dpi, std::nullopt};
+    const std::vector<WORD> dialog = EmptyTemplate(Widen(title));
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                            reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), owner, FilesProc,
+                            reinterpret_cast<LPARAM>(&state));
     return state.chosen;
 }
 

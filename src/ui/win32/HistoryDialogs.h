@@ -1,7 +1,7 @@
 #pragma once
-// The Win32 window's two views of a drive's history: the chart of a folder over its snapshots,
-// drawn with GDI, and the list of snapshots to compare with. Both are modal dialogs made from
-// templates in memory, so they need no resources.
+// The Win32 window's views of a drive's history: the chart of a folder over its snapshots,
+// drawn with GDI, the list of snapshots to compare with, and the files behind a folder's change.
+// All are modal dialogs made from templates in memory, so they need no resources.
 
 #include <optional>
 #include <string>
@@ -17,6 +17,9 @@ inline constexpr int kChartPointText = 301; // what the point under the mouse ho
 inline constexpr int kChartNote = 302;
 inline constexpr int kSnapshotList = 303;
 inline constexpr int kSnapshotHeading = 304;
+inline constexpr int kFilesList = 305;
+inline constexpr int kFilesNote = 306;
+inline constexpr int kFilesCopyPath = 307;
 
 // Shows the chart of `history` until the user closes it; `dpi` sizes it like its owner.
 void RunFolderHistoryDialog(HWND owner, UINT dpi, const TFolderHistory& history);
@@ -31,5 +34,12 @@ void RunFolderHistoryDialog(HWND owner, UINT dpi, const TFolderHistory& history)
 [[nodiscard]] std::optional<std::size_t> RunSnapshotDialog(HWND owner, UINT dpi,
                                                            const std::string& title,
                                                            const std::vector<TSnapshotRow>& rows);
+
+// The files `rows` of a folder in a dialog titled `title`, with `note` below them: the file
+// chosen with Open (or a double click) or Copy path; none when the dialog was closed.
+[[nodiscard]] std::optional<TFileChoice> RunFilesDialog(HWND owner, UINT dpi,
+                                                        const std::string& title,
+                                                        const std::vector<TFileRow>& rows,
+                                                        const std::string& note);
 
 } // namespace win32ui

@@ -278,6 +278,12 @@ std::optional<std::size_t> TSpaceWindow::ChooseSnapshot(const std::string& title
     return RunSnapshotDialog(frm_Space, dpi_, title, rows);
 }
 
+std::optional<TFileChoice> TSpaceWindow::ChooseFile(const std::string& title,
+                                                    const std::vector<TFileRow>& rows,
+                                                    const std::string& note) {
+    return RunFilesDialog(frm_Space, dpi_, title, rows, note);
+}
+
 // Posted, so that the handler that asks for it has returned before the window goes.
 void TSpaceWindow::CloseWindow() {
     PostMessageW(frm_Space, WM_CLOSE, 0, 0);
