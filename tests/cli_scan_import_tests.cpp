@@ -123,6 +123,11 @@ TEST_F(ScanImport, ADamagedOrForeignScanIsRefusedNamingWhereAndImportsNothing) {
          "beyond what a byte count holds"},
         {"another folder's export", R"([1,2,{"progname":"ncdu"},[{"name":"/elsewhere"}]])",
          "is a scan of /elsewhere, not of"},
+        {"a name that would steer the terminal",
+         R"([1,2,{"progname":"ncdu"},[{"name":"/else\u001b[2Jwhere"}]])",
+         "is a scan of /else?[2Jwhere, not of"},
+        {"unreadable root", R"([1,2,{"progname":"ncdu"},[{"name":"ROOT","read_error":true}]])",
+         "could not read its root folder"},
         {"du in other units", "4.0K\tROOT/a\n8.0K\tROOT\n",
          "line 1: \"4.0K\" is not a whole number"},
         {"du line without a folder", "4096\tROOT/a\nxyz\n8192\tROOT\n", "line 2: no folder"},
@@ -145,6 +150,28 @@ TEST_F(ScanImport, ADamagedOrForeignScanIsRefusedNamingWhereAndImportsNothing) {
         EXPECT_EQ(SnapshotCount(), 0u) << c.what;
     }
     ASSERT_EQ(Run({"history", "import", "t", good}).status, 0) << "the good one alone is taken";
+}
+
+// Hand-made, so that each rule has a case of its own: a mount point the scan left alone is a
+// folder of nothing, a file left out by a pattern is not there, a folder's own room counts on
+// the disk and its entry's length does not, and a linked file's room counts once, in the first
+// folder to be done (a sub-folder before its parent), as in a walk.
+TEST_F(ScanImport, AnExportsFoldersFollowTheWalksRules) {
+    const std::string file = ScanFile(
+        "export.json",
+        kHead + R"([{"name":"ROOT","asize":4096,"dsize":4096},)"
+                R"({"name":"f","asize":10,"dsize":4096},)"
+                R"({"name":"h","asize":7,"dsize":4096,"ino":9,"hlnkc":true},)"
+                R"({"name":"mnt","excluded":"otherfs"},{"name":"skipped","excluded":"pattern"},)"
+                R"([{"name":"sub","asize":4096,"dsize":4096},{"name":"g","asize":5,"dsize":4096},)"
+                R"({"name":"h2","asize":7,"dsize":4096,"ino":9,"hlnkc":true}]]])");
+    const Result imported = Run({"history", "import", "t", file});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const auto base = LastSnapshot();
+    EXPECT_EQ(SizesOf(*base, database::Measure::Length),
+              (Sizes{{"t:", 17}, {"t:\\mnt", 0}, {"t:\\sub", 12}}));
+    EXPECT_EQ(SizesOf(*base, database::Measure::Disk),
+              (Sizes{{"t:", 8192}, {"t:\\mnt", 0}, {"t:\\sub", 12288}}));
 }
 
 TEST_F(ScanImport, TheMomentIsTheExportsOrAtsOrTheFiles) {

@@ -218,6 +218,9 @@ Import ReadImport(const ScanTarget& target, const std::string& name,
         scan = ReadForeignScan(file, target, at);
     } catch (const util::CountOverflow& error) {
         throw std::runtime_error(Printable(name) + ": " + error.what() + " (nothing was imported)");
+    } catch (const ScanFormatError& error) {
+        // A scan's names are the scan's text, which may hold any byte.
+        throw std::runtime_error(Printable(error.what()));
     }
     if (!scan)
         return ReadDatabaseFile(name, file, target.letter, at);

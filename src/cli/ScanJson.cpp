@@ -40,7 +40,9 @@ struct Item {
     util::WideCount disk = 0;
     std::optional<std::uint64_t> device;
     std::optional<std::uint64_t> inode;
-    bool linked = false; // "hlnkc": one of several names
+    bool linked = false;     // "hlnkc": one of several names
+    bool unreadable = false; // "read_error"
+    std::string excluded;    // why the scan left it out: "pattern", "otherfs", ...
 };
 
 // A folder being read: the bytes of its files so far, and its files with other names, which
@@ -63,8 +65,10 @@ public:
     // The parser's events. Each returns true to go on; a damaged export throws.
     bool null() { return Value("null"); }
     bool boolean(bool value) {
-        if (Field() && (key_ == "hlnkc"))
+        if (Field() && key_ == "hlnkc")
             item_.linked = value;
+        else if (Field() && key_ == "read_error")
+            item_.unreadable = value;
         return Value("true or false");
     }
     bool number_integer(std::int64_t value) {
@@ -102,6 +106,11 @@ public:
 
 private:
     static bool IsCount(const std::string& key) { return key == "asize" || key == "dsize"; }
+    // ncdu's marks of a folder left out for its file system (-x, --exclude-kernfs, firmlinks);
+    // a pattern may leave out a file as well as a folder.
+    static bool IsMountPoint(const std::string& excluded) {
+        return excluded == "otherfs" || excluded == "kernfs" || excluded == "frmlnk";
+    }
     // Whether the value at hand belongs to a file or info object (not nested deeper).
     [[nodiscard]] bool Field() const { return contexts_.back() == Context::Item; }
     bool Value(std::string_view what);
@@ -112,6 +121,7 @@ private:
     void OpenFolder();
     void EndInfo();
     void EndFile();
+    void AddMountPoint();
     void CloseFolder();
     std::int64_t Fitting(util::WideCount count, std::string_view what) const;
 
@@ -178,6 +188,8 @@ bool ExportReader::string(std::string& value) {
     if (Field() && key_ == "name") {
         item_.name = std::move(value);
         item_.named = true;
+    } else if (Field() && key_ == "excluded") {
+        item_.excluded = std::move(value);
     } else if (Field() && IsCount(key_)) {
         Fail("\"" + key_ + "\" is text, not a byte count");
     }
@@ -279,6 +291,9 @@ void ExportReader::EndInfo() {
         if (program_.empty())
             Fail("the metadata names no program (\"progname\")");
         CheckRoot(source_.File(), item_.name, target_);
+        // A walk whose root cannot be read fails; it is no drive of nothing.
+        if (item_.unreadable)
+            Fail("the scan could not read its root folder, " + item_.name);
         moment_ = moments_.at ? *moments_.at : timestamp_ ? *timestamp_ : moments_.fallback;
         builder_ = std::make_unique<TDataBase::Builder>(TimeTextOf(moment_), true);
         path_ = RootPath(target_);
@@ -293,6 +308,8 @@ void ExportReader::EndInfo() {
 }
 
 void ExportReader::EndFile() {
+    if (IsMountPoint(item_.excluded))
+        return AddMountPoint();
     Folder& folder = folders_.back();
     folder.length += item_.length;
     // ncdu marks every name of a file with several names and gives its inode; gdu marks the
@@ -303,6 +320,16 @@ void ExportReader::EndFile() {
         folder.links.push_back({{item_.device.value_or(folder.device), *item_.inode}, item_.disk});
     else
         folder.disk += item_.disk;
+}
+
+// A folder where another file system is mounted, left out by the scan: a walk gives it its entry
+// with nothing in it, and so does the import.
+void ExportReader::AddMountPoint() {
+    const std::size_t length = path_.size();
+    path_.push_back('\\');
+    database::StoredNameInto(path_, item_.name, target_.nameCase);
+    builder_->Add(path_, 0, 0);
+    path_.resize(length);
 }
 
 void ExportReader::CloseFolder() {
