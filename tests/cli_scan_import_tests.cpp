@@ -65,10 +65,13 @@ protected:
         EXPECT_FALSE(listing.snapshots.empty());
         return Store().Load(listing.snapshots.back().name);
     }
-    // `text`, with ROOT standing for the drive's root folder, as a scan file.
+    // `text`, with ROOT standing for the drive's root folder, as a scan file. In an export the
+    // folder is a JSON string, where a backslash (Windows) is written twice.
     std::string ScanFile(const std::string& name, const std::string& text) const {
         const std::string file = scratch_ / name;
-        WriteFile(file, Replaced(text, "ROOT", tree_.path().string()));
+        const std::string root = tree_.path().string();
+        WriteFile(file, Replaced(text, "ROOT",
+                                 text.starts_with('[') ? Replaced(root, "\\", "\\\\") : root));
         return file;
     }
 
