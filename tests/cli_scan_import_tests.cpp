@@ -155,6 +155,15 @@ TEST_F(ScanImport, ADamagedOrForeignScanIsRefusedNamingWhereAndImportsNothing) {
     ASSERT_EQ(Run({"history", "import", "t", good}).status, 0) << "the good one alone is taken";
 }
 
+// Without the drive there is no root folder to hold a scan's against.
+TEST_F(ScanImport, AScanForADriveThatIsNotPresentIsRefused) {
+    const std::string file = ScanFile("du.txt", "4096\tROOT\n");
+    const Result imported = Run({"history", "import", "u", file});
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_NE(imported.err.find("drive u is not present"), std::string::npos) << imported.err;
+    EXPECT_FALSE(fs::exists(program_ / "history/u"));
+}
+
 // Hand-made, so that each rule has a case of its own: a mount point the scan left alone is a
 // folder of nothing, a file left out by a pattern is not there, a folder's own room counts on
 // the disk and its entry's length does not, and a linked file's room counts once, in the first
