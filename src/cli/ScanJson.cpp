@@ -112,7 +112,9 @@ private:
         return excluded == "otherfs" || excluded == "kernfs" || excluded == "frmlnk";
     }
     // Whether the value at hand belongs to a file or info object (not nested deeper).
-    [[nodiscard]] bool Field() const { return contexts_.back() == Context::Item; }
+    [[nodiscard]] bool Field() const {
+        return !contexts_.empty() && contexts_.back() == Context::Item;
+    }
     bool Value(std::string_view what);
     [[noreturn]] void Fail(std::string_view why) const {
         throw Damaged(source_.File(), "byte " + std::to_string(source_.Consumed()), why);
