@@ -20,8 +20,9 @@ declare -A groups=(
     # collector serve the file. libnss-wrapper: the package test gives a service without HOME a
     # user database of its own. util-linux: setpriv drops root's powers. The window's tests
     # draw with the DejaVu fonts. tmux: the terminal browser's tests drive it in a pane and read
-    # the screen back.
-    [test]="libgtest-dev desktop-file-utils shared-mime-info dpkg-dev file prometheus prometheus-node-exporter libnss-wrapper util-linux fonts-dejavu-core tmux"
+    # the screen back. ncdu and gdu (and du, of coreutils): the history's import reads their real
+    # scans of a tree the tests make.
+    [test]="libgtest-dev desktop-file-utils shared-mime-info dpkg-dev file prometheus prometheus-node-exporter libnss-wrapper util-linux fonts-dejavu-core tmux ncdu gdu coreutils"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu"
     [clang]="clang"

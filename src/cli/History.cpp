@@ -8,6 +8,7 @@
 
 #include "cli/OwnerHistory.h"
 #include "cli/ReportOutput.h"
+#include "cli/ScanImport.h"
 #include "database/TDataBase.h"
 #include "history/Columns.h"
 #include "history/History.h"
@@ -134,28 +135,93 @@ struct Import {
     std::string file;
     std::unique_ptr<TDataBase> base;
     std::int64_t moment;
+    std::string kind; // of another tool's scan; empty for a database file
 };
+
+// `history import DRIVE [--at WHEN] FILE...`, taken apart.
+struct ImportLine {
+    char letter;
+    std::optional<std::int64_t> at;
+    std::vector<std::string> files;
+};
+
+ImportLine ParseImportLine(const std::vector<std::string>& args) {
+    if (args.size() < 4)
+        throw HistoryUsageError("history import: expected DRIVE [--at WHEN] FILE...");
+    ImportLine line{HistoryDrive(args[2]), std::nullopt, {}};
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        if (args[i] != "--at") {
+            line.files.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 == args.size() || line.at)
+            throw HistoryUsageError("history import: --at takes one moment, such as "
+                                    "2024-05-01T02:00 (UTC)");
+        line.at = history::ParseIsoMoment(args[++i]);
+        if (!line.at)
+            throw HistoryUsageError("history import: --at " + Printable(args[i]) +
+                                    ": not a UTC date or date-time, such as 2024-05-01T02:00");
+    }
+    if (line.files.empty())
+        throw HistoryUsageError("history import: expected DRIVE [--at WHEN] FILE...");
+    return line;
+}
+
+// The drive a scan of another tool is read into. A drive that is not present has no root
+// folder to hold the scan's against, which CheckRoot then says.
+ScanTarget TargetOf(const Context& context, char letter) {
+    const std::optional<std::string> root = context.drives->Root(letter);
+    return {letter, root.value_or(""),
+            root ? database::NameCaseOf(*root) : database::NameCase::AsTheyAre};
+}
+
+Import ReadDatabaseFile(const std::string& name, const std::string& file, char letter,
+                        const std::optional<std::int64_t>& at) {
+    auto base = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
+    // Another drive's folders would stand in this drive's history as if they were its own.
+    const std::optional<char> drive = report::DriveOf(*base);
+    if (drive && *drive != letter)
+        throw std::runtime_error(
+            Printable(name) + " is a base of drive " + *drive + ", not of drive " + letter +
+            "; it cannot be part of the history of drive " + letter + " (nothing was imported)");
+    const std::optional<std::time_t> moment =
+        at ? std::optional<std::time_t>(*at) : MomentOfTimeText(base->TimeText());
+    const std::int64_t when = moment ? *moment : platform::Probe(file).modified;
+    return {name, std::move(base), when, ""};
+}
+
+Import ReadImport(const ScanTarget& target, const std::string& name,
+                  const std::optional<std::int64_t>& at) {
+    const std::string file = platform::AbsolutePath(name);
+    std::optional<ReadScanResult> scan;
+    try {
+        scan = ReadForeignScan(file, target, at);
+    } catch (const util::CountOverflow& error) {
+        throw std::runtime_error(Printable(name) + ": " + error.what() + " (nothing was imported)");
+    } catch (const ScanFormatError& error) {
+        // A scan's names are the scan's text, which may hold any byte.
+        throw std::runtime_error(Printable(error.what()));
+    }
+    if (!scan)
+        return ReadDatabaseFile(name, file, target.letter, at);
+    return {name, std::move(scan->base), scan->moment, std::move(scan->kind)};
+}
+
+// "file lengths and bytes on disk": what a scan of another tool gave.
+std::string MeasuresOf(const TDataBase& base) {
+    if (base.Holds(database::Measure::Length) && base.Holds(database::Measure::Disk))
+        return "file lengths and bytes on disk";
+    return std::string(database::MeasureName(base.Measure()));
+}
 
 void ImportFiles(const Context& context, const std::vector<std::string>& args, const Sink& out,
                  std::FILE* err) {
-    if (args.size() < 4)
-        throw HistoryUsageError("history import: expected DRIVE FILE...");
-    const char letter = HistoryDrive(args[2]);
+    const ImportLine line = ParseImportLine(args);
+    const char letter = line.letter;
+    const ScanTarget target = TargetOf(context, letter);
     std::vector<Import> imports;
-    for (std::size_t i = 3; i < args.size(); ++i) {
-        const std::string file = platform::AbsolutePath(args[i]);
-        auto base = TDataBase::CreateLoad(file, TDataBase::IfMissing::Fail);
-        // Another drive's folders would stand in this drive's history as if they were its own.
-        const std::optional<char> drive = report::DriveOf(*base);
-        if (drive && *drive != letter)
-            throw std::runtime_error(Printable(args[i]) + " is a base of drive " + *drive +
-                                     ", not of drive " + letter +
-                                     "; it cannot be part of the history of drive " + letter +
-                                     " (nothing was imported)");
-        const std::optional<std::time_t> moment = MomentOfTimeText(base->TimeText());
-        imports.push_back(
-            {args[i], std::move(base), moment ? *moment : platform::Probe(file).modified});
-    }
+    for (const std::string& name : line.files)
+        imports.push_back(ReadImport(target, name, line.at));
     // In the order of their moments, so that each is stored against the one before.
     std::stable_sort(imports.begin(), imports.end(),
                      [](const Import& a, const Import& b) { return a.moment < b.moment; });
@@ -175,7 +241,9 @@ void ImportFiles(const Context& context, const std::vector<std::string>& args, c
         for (const std::string& note : outcome.notes)
             std::fprintf(err, "varnhold-cli: %s\n", Printable(note).c_str());
         out(Printable(import.file) + " added as " + history::IsoMoment(import.moment) + " (" +
-            std::to_string(import.base->size()) + " folders)\n");
+            std::to_string(import.base->size()) + " folders" +
+            (import.kind.empty() ? "" : ", " + import.kind + ": " + MeasuresOf(*import.base)) +
+            ")\n");
     }
 }
 

@@ -25,9 +25,13 @@ class TDataBase;
     "                               bytes, change since the one before, free bytes (? unknown)\n"  \
     "  history DRIVE --by-owner [--json]\n"                                                        \
     "                               each owner's bytes of the drive in every snapshot that\n"      \
-    "                               kept owners (walks do; imported database files do not)\n"      \
-    "  history import DRIVE FILE... add database files to the drive's history, each at the\n"      \
-    "                               moment of its time text or, failing that, of the file\n"       \
+    "                               kept owners (walks do; imported files do not)\n"               \
+    "  history import DRIVE [--at WHEN] FILE...\n"                                                 \
+    "                               add database files, ncdu or gdu exports (-o FILE) or the\n"    \
+    "                               output of du -b, du -B1 or du -S with either to the drive's\n" \
+    "                               history, each at the moment --at gives (UTC), else of its\n"   \
+    "                               time text or export time, else of the file; a scan must be\n"  \
+    "                               of the drive's root folder\n"                                  \
     "  history prune DRIVE          keep every snapshot of 7 days, then the last of each day\n"    \
     "                               for 90 days, then the last of each week\n"                     \
     "  export DRIVE@WHEN [-o FILE]  write a snapshot as a database file (or to stdout)\n"          \
