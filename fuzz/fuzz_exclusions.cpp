@@ -2,7 +2,12 @@
 // platform::FileError), any lines compile (or end in the std::invalid_argument that names a
 // pattern with a line break) and match any path without going astray; a literal pattern of a
 // path leaves out that folder and no other.
+//
+// The first byte of an input chooses what the rest is: where it is even, an ignore file; where
+// it is odd, patterns as a walk is given them on the command line, one a line. Reading a file
+// costs far more than the patterns' work, which the second form explores the faster.
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "FuzzSupport.h"
@@ -29,6 +34,17 @@ std::string PathOfLine(std::string_view line) {
     return path;
 }
 
+// The lines of `text`, split at each LF alone.
+std::vector<std::string> LinesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 // Every way of asking the patterns about `paths`.
 void Ask(const Exclusions& exclusions, const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
@@ -50,10 +66,14 @@ void CheckLiteral(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzz::ScratchFolder scratch;
+    if (size < 1)
+        return 0;
+    const std::string_view rest = fuzz::Text(data + 1, size - 1);
     std::vector<std::string> lines;
     try {
-        lines =
-            database::ReadPatternFile(scratch.Write(".varnhold-ignore", fuzz::Text(data, size)));
+        lines = data[0] % 2 == 0
+                    ? database::ReadPatternFile(scratch.Write(".varnhold-ignore", rest))
+                    : LinesOf(rest);
     } catch (const platform::FileError&) {
         return 0;
     }

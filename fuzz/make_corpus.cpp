@@ -137,13 +137,16 @@ void PrometheusSeeds() {
 }
 
 void ExclusionSeeds() {
-    Seed("exclusions", "globs",
-         "# caches\n*.tmp\n/proc/\n**/node_modules\nhome/*/.cache/\n!keep\n");
-    Seed("exclusions", "sets-crlf",
-         "\xEF\xBB\xBF[a-c]?.log\r\n[!0-9]*/\r\nsrv/**/tmp\r\n\\#literal\r\n");
-    Seed("exclusions", "literals",
-         database::LiteralPattern("home/ann/[draft] notes!") + "\n" +
-             database::LiteralPattern("srv/*weird?/#x") + "\n");
+    const std::string literals = database::LiteralPattern("home/ann/[draft] notes!") + "\n" +
+                                 database::LiteralPattern("srv/*weird?/#x") + "\n";
+    const std::string globs = "# caches\n*.tmp\n/proc/\n**/node_modules\nhome/*/.cache/\n!keep\n";
+    // Even first bytes: an ignore file; odd ones: patterns one a line.
+    Seed("exclusions", "file-globs", Prefixed(0, globs));
+    Seed("exclusions", "file-sets-crlf",
+         Prefixed(0, "\xEF\xBB\xBF[a-c]?.log\r\n[!0-9]*/\r\nsrv/**/tmp\r\n\\#literal\r\n"));
+    Seed("exclusions", "file-literals", Prefixed(0, literals));
+    Seed("exclusions", "patterns-globs", Prefixed(1, globs));
+    Seed("exclusions", "patterns-literals", Prefixed(1, literals));
 }
 
 void ReferenceSeeds() {
