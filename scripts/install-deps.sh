@@ -25,7 +25,8 @@ declare -A groups=(
     [test]="libgtest-dev desktop-file-utils shared-mime-info dpkg-dev file prometheus prometheus-node-exporter libnss-wrapper util-linux fonts-dejavu-core tmux ncdu gdu coreutils"
     [look]="xvfb xauth xdotool imagemagick"
     [bench]="libbenchmark-dev hyperfine ncdu"
-    [clang]="clang"
+    # libFuzzer for the fuzz targets of the readers (the fuzz preset).
+    [clang]="clang libfuzzer-14-dev"
     # The Windows programs: cross-compilers, GoogleTest's sources, Wine to run the tests, and a
     # virtual X server for the window's tests (xdpyinfo and xdotool see it come up); Wine's own
     # fonts give the window under Wine the fonts it names; nsis makes the installer.

@@ -3,7 +3,8 @@
 # (this is what CI runs), with one argument that suite alone.
 # Usage: scripts/test.sh [default|asan|tsan|clang|release|windows]
 #   default: the presets' build with warnings as errors; asan: AddressSanitizer and UBSan;
-#   tsan: ThreadSanitizer (the core and the companion); clang: Clang (the same two);
+#   tsan: ThreadSanitizer (the core and the companion); clang: Clang (the same two), then the
+#   fuzz targets of the readers (the fuzz preset), each run for a few seconds;
 #   release: a plain Release build as users and packagers make it, without our presets.
 #   windows: cross-builds the Windows programs with mingw-w64, runs their tests under Wine
 #   (headless, in a virtual X server) and makes the zip build/windows/package/Varnhold-*-win64.zip.
@@ -39,3 +40,6 @@ if [[ "$preset" == windows ]]; then
     exit "$status"
 fi
 cmake --workflow --preset "$preset"
+if [[ "$preset" == clang ]]; then
+    cmake --workflow --preset fuzz
+fi

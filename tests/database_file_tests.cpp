@@ -399,6 +399,22 @@ TEST_F(DatabaseFile, SaveWritesBytesThatWouldBreakALineAsQuestionMarks) {
     EXPECT_EQ(EntriesOf(*TDataBase::CreateLoad(file)), (Entries{{"c:\\a?b?c?", 1}}));
 }
 
+// A snapshot's time text may hold any byte, and a pattern read from a file of CR LF ends may hold
+// a lone LF: written as they are, they would end the time line (and with it decide the file's
+// line ends) or a pattern's line, and the file would read back as another base.
+TEST_F(DatabaseFile, SaveWritesBytesThatWouldBreakTheTimeOrAPatternAsQuestionMarks) {
+    const auto base =
+        TDataBase::CreateFrom("13:45\n\x1a", {"c:\\a", "c:"}, {5, 7}, {"a\rb", "c\nd"});
+    const std::string file = folder_ / "odd-header.vnh";
+    base->SaveToFile(file);
+    EXPECT_EQ(testsupport::ReadFile(file),
+              "Time=13:45??\r\nExclude=a?b=\r\nExclude=c?d=\r\nc:\\a=5\r\nc:=7\r\n");
+    const auto loaded = TDataBase::CreateLoad(file);
+    EXPECT_EQ(loaded->TimeText(), "13:45??");
+    EXPECT_EQ(loaded->Exclusions(), (std::vector<std::string>{"a?b", "c?d"}));
+    EXPECT_EQ(EntriesOf(*loaded), EntriesOf(*base));
+}
+
 TEST_F(DatabaseFile, SavingAnEmptyBaseWritesTheTimeLineOnly) {
     const std::string file = folder_ / "empty.vnh";
     TDataBase::CreateFrom("t", {}, {})->SaveToFile(file);

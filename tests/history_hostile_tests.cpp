@@ -65,6 +65,13 @@ public:
     }
     // No unreadable folders and no sections.
     RawBody& End() { return Varint(0).Varint(0); }
+    // No unreadable folders, then the sections, each a tag and its bytes.
+    RawBody& Sections(const std::vector<std::pair<std::uint64_t, std::string>>& sections) {
+        Varint(0).Varint(sections.size());
+        for (const auto& [tag, bytes] : sections)
+            Varint(tag).Varint(bytes.size()).Bytes(bytes);
+        return *this;
+    }
     [[nodiscard]] const std::string& bytes() const { return bytes_; }
 
 private:
@@ -118,6 +125,23 @@ struct BodyCase {
 
 std::vector<BodyCase> BodyCases() {
     const std::string one = RawBody::Full(1).Folder(0, "c:", 5).End().bytes();
+    // The details of one folder: its file count; the owners "a" and "b", b's bytes in it; the
+    // owner "a" alone, with no bytes.
+    const std::string counts = RawBody().Varint(1).Varint(3).bytes();
+    const std::string owners = RawBody()
+                                   .Varint(2)
+                                   .Varint(1)
+                                   .Bytes("a")
+                                   .Varint(1)
+                                   .Bytes("b")
+                                   .Varint(1)
+                                   .Varint(0)
+                                   .Varint(1)
+                                   .Varint(1)
+                                   .Signed(5)
+                                   .Signed(5)
+                                   .bytes();
+    const std::string fewerOwners = RawBody().Varint(1).Varint(1).Bytes("a").Varint(0).bytes();
     const std::string tenBitVarint("\xff\xff\xff\xff\xff\xff\xff\xff\xff\x7f", 10);
     return {
         {"a body inflating far past the length its header gives", one + std::string(4 << 20, '\0'),
@@ -143,6 +167,15 @@ std::vector<BodyCase> BodyCases() {
         {"a path sharing more than the path before holds",
          RawBody::Full(2).Folder(0, "c:", 1).Folder(3, "", 1).End().bytes(), 2, std::nullopt,
          "refers to more than the path before it"},
+        {"a section of file counts twice",
+         RawBody::Full(1).Folder(0, "c:", 2).Sections({{2, counts}, {2, counts}}).bytes(), 1,
+         std::nullopt, "holds a section of its files twice"},
+        {"owners' bytes naming the owners of another section",
+         RawBody::Full(1)
+             .Folder(0, "c:", 2)
+             .Sections({{2, counts}, {4, owners}, {4, fewerOwners}})
+             .bytes(),
+         1, std::nullopt, "holds a section of its files twice"},
         {"a path longer than the longest",
          RawBody::Full(1)
              .Folder(0, "c:\\" + std::string(history::kLongestPath, 'n'), 2)

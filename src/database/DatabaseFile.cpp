@@ -154,13 +154,19 @@ std::unique_ptr<TDataBase> TDataBase::CreateLoad(const std::string& fileName, If
 }
 
 namespace {
-// The entry line of a path already at the end of `out` from `start` on.
-void EndEntryLine(std::string& out, std::size_t start, TDataBase::Count size) {
-    // A byte that ends a line when read back would split the entry; it is written as '?'.
+// A byte that ends a line when read back would split the line written from `start` on: it is
+// written as '?'. A file the reader took in with the other line ends keeps such bytes in its
+// lines (a lone LF in a file of CR LF ends).
+void MaskLineEnds(std::string& out, std::size_t start) {
     for (std::size_t i = start; i < out.size(); ++i) {
         if (out[i] == '\r' || out[i] == '\n' || out[i] == '\x1a')
             out[i] = '?';
     }
+}
+
+// The entry line of a path already at the end of `out` from `start` on.
+void EndEntryLine(std::string& out, std::size_t start, TDataBase::Count size) {
+    MaskLineEnds(out, start);
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, size);
     out.push_back('=');
@@ -173,11 +179,17 @@ void TDataBase::WriteText(const std::function<void(std::string_view)>& sink) con
     constexpr std::size_t kChunk = 1 << 20;
     std::string chunk;
     chunk.reserve(kChunk + 4096);
-    chunk.append(kTimePrefix).append(timeText_).append("\r\n");
+    chunk.append(kTimePrefix).append(timeText_);
+    MaskLineEnds(chunk, kTimePrefix.size());
+    chunk.append("\r\n");
     if (measure_ != database::Measure::Length)
         chunk.append(kCountPrefix).append(database::MeasureWord(measure_)).append("\r\n");
-    for (const std::string& pattern : exclusions_)
-        chunk.append(kExcludePrefix).append(pattern).append("=\r\n");
+    for (const std::string& pattern : exclusions_) {
+        const std::size_t start = chunk.size();
+        chunk.append(kExcludePrefix).append(pattern);
+        MaskLineEnds(chunk, start);
+        chunk.append("=\r\n");
+    }
     TFolderList::PathWriter paths(folders_);
     for (std::size_t i = 0; i < size(); ++i) {
         platform::ProcessMessages();

@@ -377,6 +377,14 @@ void AppendDetailChanges(std::vector<Section>& sections, const FileDetails& from
 }
 
 bool DetailSections::Take(std::uint64_t tag, std::string_view bytes) {
+    // A second section of one kind would add a second list to the first: file counts past the
+    // folders, records out of folder order, owners' bytes naming another section's owners.
+    const auto taken = [tag](const auto& sections) {
+        return std::any_of(sections.begin(), sections.end(),
+                           [tag](const auto& section) { return section.first == tag; });
+    };
+    if (taken(whole_) || taken(changes_))
+        throw FormatError("its body holds a section of its files twice");
     switch (tag) {
     case kFileCountsSection:
     case kKeptFilesSection:

@@ -54,7 +54,8 @@ void AppendDetailChanges(std::vector<Section>& sections, const database::FileDet
 // Gathers the detail sections of one body as they are read, and makes its details of them.
 class DetailSections {
 public:
-    // Takes the section if it is one of the details; false for any other.
+    // Takes the section if it is one of the details; false for any other. Throws FormatError
+    // for a section of the details it took before.
     bool Take(std::uint64_t tag, std::string_view bytes);
     [[nodiscard]] bool Whole() const { return !whole_.empty(); }
     [[nodiscard]] bool Changes() const { return !changes_.empty(); }
