@@ -78,9 +78,10 @@ std::int64_t SizeOf(const TDataBase& base, std::string_view folder) {
 // `status` with the seconds a Check took written as "#": the clock is no part of what a test
 // can know.
 std::string WithoutSeconds(std::string status) {
-    const std::size_t in = status.rfind(", in ");
-    if (status.starts_with("Checked drive ") && in != std::string::npos && status.ends_with(" s"))
-        status.replace(in + 5, status.size() - in - 7, "#");
+    const std::size_t in = status.find(", in ");
+    const std::size_t unit = in == std::string::npos ? in : status.find(" s", in);
+    if (status.starts_with("Checked drive ") && unit != std::string::npos)
+        status.replace(in + 5, unit - in - 5, "#");
     return status;
 }
 
@@ -658,6 +659,12 @@ TEST(StatusText, SaysWhatACommandDid) {
          "Checked drive c: 12,345 folders walked, 17 changed, in 3.2 s"},
         {form::CheckedText('d', 1, std::nullopt, 0.04),
          "Checked drive d: 1 folder walked, in 0.0 s"},
+        {form::FirstCheckText('d', 2, 1.26, true),
+         "Checked drive d: 2 folders walked, in 1.3 s. No baseline to compare with: the walk is "
+         "kept in the drive's history; \"Save database as default\" makes it the baseline"},
+        {form::FirstCheckText('e', 1, 0.04, false),
+         "Checked drive e: 1 folder walked, in 0.0 s. No baseline to compare with: \"Save "
+         "database as default\" makes this walk the baseline"},
         {form::LoadedText("x.vnh", 2, 0), "Loaded x.vnh: 2 folders, 0 changed"},
         {form::LoadedText("x.vnh", 1000, std::nullopt), "Loaded x.vnh: 1,000 folders"},
         {form::SavedText("out.vnh", 1), "Saved out.vnh (1 folder)"},
@@ -1608,6 +1615,34 @@ TEST_F(HistoryTest, AFailedRecordingIsToldAfterTheListAndLosesNothing) {
     ASSERT_EQ(Snapshots().size(), 1U);
     EXPECT_EQ(Snapshots()[0].name, before[0].name);
     EXPECT_FALSE(form.Busy());
+}
+
+// A Check of a drive without a baseline has no rows to show; the status line says what was
+// walked, where the walk went and how it becomes the baseline, and leaves out the history when
+// the walk could not be added to it.
+TEST_F(HistoryTest, ACheckWithoutABaselineSaysTheWalkIsKeptAndHowToMakeItTheBaseline) {
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    EXPECT_TRUE(parts_.rows.empty());
+    ASSERT_EQ(Snapshots().size(), 1U);
+    const std::string walked = "Checked drive c: 3 folders walked, in # s. ";
+    EXPECT_EQ(WithoutSeconds(parts_.status),
+              walked + "No baseline to compare with: the walk is kept in the drive's history; "
+                       "\"Save database as default\" makes it the baseline");
+
+    writeError_ = ENOSPC;
+    form.Act_GoExecute();
+    ASSERT_EQ(Snapshots().size(), 1U);
+    EXPECT_EQ(WithoutSeconds(parts_.status),
+              walked + "No baseline to compare with: \"Save database as default\" makes this "
+                       "walk the baseline");
+
+    // Saved as the baseline, the next Check compares with it and says no more of it.
+    writeError_ = 0;
+    form.Act_SaveAsDefaultExecute();
+    form.Act_GoExecute();
+    EXPECT_EQ(WithoutSeconds(parts_.status),
+              "Checked drive c: 3 folders walked, 0 changed, in # s");
 }
 
 struct UnrecordedCase {
