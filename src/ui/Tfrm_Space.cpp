@@ -674,7 +674,14 @@ std::optional<std::size_t> Tfrm_Space::ShowChanges() {
         DB_Current->UseMeasure(measure_);
     }
     std::uint64_t excludedOneSide = 0;
-    std::vector<report::Row> rows = report::CompareBases(baseline, *DB_Current, &excludedOneSide);
+    // A folder gone is listed as gone even where it held nothing: it is no change of bytes, but
+    // one a user looking at the drive's folders wants to know of.
+    std::vector<report::Row> rows =
+        report::CompareBases(baseline, *DB_Current, &excludedOneSide, report::EmptyOneSide::Gone);
+    // Below a folder the walk could not read, a folder that held nothing was not seen: not gone.
+    std::erase_if(rows, [this](const report::Row& row) {
+        return row.gone && row.change == 0 && unreadable_.Covers(row.caption);
+    });
     if (snapshotBase_ && !rows.empty())
         rows.front().caption = report::HeadingCaption(comparisonHeading_);
     // The heading, the separator and the total stand around the changed folders.

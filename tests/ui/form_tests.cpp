@@ -568,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   true,
                                   true,
                                   "open: @",
-                                  {kLoad, "Loaded %Esaved.vnh: 1 folder, 2 changed"},
+                                  {kLoad, "Loaded %Esaved.vnh: 1 folder, 3 changed"},
                                   false},
                       CommandCase{"LoadCancelled",
                                   Command::Load,
@@ -959,7 +959,7 @@ TEST_P(CheckDuringDialog, F9DoesNothingWhileLoadOrSaveAsRuns) {
     };
     const std::string expected = GetParam() == Command::Load ? kLoad : kSave;
     const std::string done = GetParam() == Command::Load
-                                 ? "Loaded " + Elsewhere() + "saved.vnh: 1 folder, 2 changed"
+                                 ? "Loaded " + Elsewhere() + "saved.vnh: 1 folder, 3 changed"
                                  : "Saved " + Elsewhere() + "out.vnh (3 folders)";
 
     if (GetParam() == Command::Load)
@@ -1826,7 +1826,7 @@ TEST_F(HistoryTest, AChosenSnapshotTakesTheBaselinesPlaceUntilTheNextLoad) {
     const std::vector<TListRow> sinceDayTwo = {
         {kHeadingPrefix + "the snapshot of day two    ------", ""},
         {"c:\\docs", "+30"},
-        {"c:\\docs\\old", "-5"},
+        {"c:\\docs\\old", "gone  -5"},
         {report::kSeparator, ""},
         {"Total:", "+25"}};
     EXPECT_EQ(parts_.rows, sinceDayTwo);
@@ -1862,8 +1862,8 @@ TEST_F(HistoryTest, WithoutACurrentDatabaseTheNewestSnapshotIsCompared) {
             {kHeadingPrefix + "the snapshot of day one, up to the snapshot of day three    ------",
              ""},
             {"c:\\docs", "+30"},
-            {"c:\\docs\\old", "-5"},
-            {"c:\\music", "-40"},
+            {"c:\\docs\\old", "gone  -5"},
+            {"c:\\music", "gone  -40"},
             {"c:", "+1"},
             {report::kSeparator, ""},
             {"Total:", "-14"}}));
@@ -1899,6 +1899,51 @@ TEST_F(HistoryTest, CompareNamesADamagedSnapshotAndAnEmptyHistory) {
 // Subtree totals: each folder near the root with the change of all it holds. Baseline and file
 // have a\x\deep (+30) below a\x (+20) below A (+5), and b (-5): 50 in all. The drive's root has
 // no row at any depth: its subtree is the total, so the rows of level 1 add up to the total.
+// A folder gone since the baseline says so in its change, and one gone that held nothing is
+// listed as gone rather than left out, among the subtree totals too; the marks go with their
+// rows when they are sorted.
+TEST_F(ResultList, GoneFoldersAreMarkedAndThoseThatHeldNothingAreListed) {
+    WriteFile(
+        BaselineFile('c'),
+        DatabaseText(
+            "then",
+            {{"c:\\docs", 90}, {"c:\\old\\empty", 0}, {"c:\\old", 5}, {"c:\\void", 0}, {"c:", 0}}));
+    WriteFile(Elsewhere() + "now.vnh", DatabaseText("now", {{"c:\\docs", 100}, {"c:", 0}}));
+    Start();
+    parts_.loadAnswer = Elsewhere() + "now.vnh";
+    form_->Act_LoadExecute();
+    const std::string heading = parts_.rows.at(0).caption;
+    const TListRow separator{report::kSeparator, ""};
+    const TListRow total{"Total:", "+5"};
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        std::vector<TListRow> folders;
+    } views[] = {
+        {"own changes",
+         [] {},
+         {{"c:\\docs", "+10"},
+          {"c:\\old\\empty", "gone  0"},
+          {"c:\\old", "gone  -5"},
+          {"c:\\void", "gone  0"}}},
+        {"subtree totals",
+         [this] { form_->ListView_ShowSubtrees(1); },
+         {{"c:\\docs", "+10"}, {"c:\\old", "gone  -5"}, {"c:\\void", "gone  0"}}},
+        {"sorted by change",
+         [this] { form_->ListView_ColumnClick(1); },
+         {{"c:\\docs", "+10"}, {"c:\\void", "gone  0"}, {"c:\\old", "gone  -5"}}},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        view.show();
+        std::vector<TListRow> expected = {{heading, ""}};
+        expected.insert(expected.end(), view.folders.begin(), view.folders.end());
+        expected.insert(expected.end(), {separator, total});
+        EXPECT_EQ(parts_.rows, expected);
+    }
+    EXPECT_EQ(parts_.status, "Loaded " + Elsewhere() + "now.vnh: 2 folders, 4 changed");
+}
+
 TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
     fs::create_directories(tree_.path() / "A" / "x" / "deep");
     LoadNestedChanges();
