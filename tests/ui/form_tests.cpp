@@ -1253,9 +1253,98 @@ TEST(FormTexts, ChartUnitsTopsAndPointTexts) {
         EXPECT_STREQ(unit.name, c.unit);
         EXPECT_EQ(form::ChartTop(static_cast<double>(c.largest) / unit.bytes), c.top);
     }
-    EXPECT_EQ(form::ChartPointText("5/1/24", {0, 1536, 1234567}),
-              "5/1/24\nFolder with its subfolders: 1.2 MiB (1,234,567 bytes)\nOwn files: 1.5 KiB "
-              "(1,536 bytes)");
+}
+
+// A point's figures are written as the value axis writes its labels, in the chart's one unit,
+// whatever each figure's own size; in a unit larger than a byte the exact count follows.
+TEST(FormTexts, ChartFiguresTakeTheChartsUnitEverywhere) {
+    const form::TByteUnit bytes = form::ChartUnit(777);
+    const form::TByteUnit mebibytes = form::ChartUnit(3 << 20);
+    const struct {
+        std::int64_t value;
+        form::TByteUnit unit;
+        const char* figure;
+    } cases[] = {
+        {0, bytes, "0 bytes"},           {777, bytes, "777 bytes"},
+        {1234567, mebibytes, "1.2 MiB"}, {1536, mebibytes, "0.0 MiB"},
+        {3 << 20, mebibytes, "3.0 MiB"}, {0, mebibytes, "0.0 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(form::ChartFigureText(c.value, c.unit), c.figure);
+    }
+    EXPECT_STREQ(form::ChartFigureFormat(bytes), "%.0f");
+    EXPECT_STREQ(form::ChartFigureFormat(mebibytes), "%.1f");
+    EXPECT_EQ(form::ChartPointText("5/1/24 10:15", {0, 1536, 1234567}, mebibytes),
+              "5/1/24 10:15\nFolder with its subfolders: 1.2 MiB (1,234,567 bytes)\nOwn files: "
+              "0.0 MiB (1,536 bytes)");
+    EXPECT_EQ(form::ChartPointText("5/1/24", {0, 12, 700}, bytes),
+              "5/1/24\nFolder with its subfolders: 700 bytes\nOwn files: 12 bytes");
+}
+
+// The time axis labels hours and minutes when every snapshot is of one local day, dates
+// otherwise; which day a moment is of is the window's (its time zone), so two days in UTC may
+// be one locally and the other way round. A lone moment gets room either side to fit its labels.
+TEST(FormTexts, ChartLabelsTimesWhenAllSnapshotsAreOfOneDay) {
+    constexpr std::int64_t kDay = 86400, kHour = 3600;
+    constexpr std::int64_t kNoon = 20000 * kDay + 12 * kHour;
+    const form::LocalDayFn utc = [](std::int64_t moment) {
+        return moment / kDay;
+    };
+    const form::LocalDayFn eastOfUtc = [](std::int64_t moment) {
+        return (moment + 13 * kHour) / kDay;
+    };
+    const auto points = [](std::vector<std::int64_t> moments) {
+        std::vector<TFolderHistoryPoint> result;
+        for (const std::int64_t moment : moments)
+            result.push_back({moment, 1, 2});
+        return result;
+    };
+    using form::TimeLabels;
+    const struct {
+        const char* name;
+        std::vector<TFolderHistoryPoint> points;
+        form::LocalDayFn localDay;
+        TimeLabels labels;
+        form::TChartSpan span;
+    } cases[] = {
+        {"one snapshot", points({kNoon}), utc, TimeLabels::Times, {kNoon - kHour, kNoon + kHour}},
+        {"morning and evening",
+         points({kNoon - 4 * kHour, kNoon + 11 * kHour}),
+         utc,
+         TimeLabels::Times,
+         {kNoon - 4 * kHour, kNoon + 11 * kHour}},
+        {"two days", points({kNoon, kNoon + kDay}), utc, TimeLabels::Dates, {kNoon, kNoon + kDay}},
+        {"last just past midnight",
+         points({kNoon, kNoon + 12 * kHour}),
+         utc,
+         TimeLabels::Dates,
+         {kNoon, kNoon + 12 * kHour}},
+        {"one day in UTC, two locally",
+         points({kNoon - 4 * kHour, kNoon + 11 * kHour}),
+         eastOfUtc,
+         TimeLabels::Dates,
+         {kNoon - 4 * kHour, kNoon + 11 * kHour}},
+        {"two days in UTC, one locally",
+         points({kNoon + 11 * kHour, kNoon + 13 * kHour}),
+         eastOfUtc,
+         TimeLabels::Times,
+         {kNoon + 11 * kHour, kNoon + 13 * kHour}},
+        {"two of one moment on two days",
+         points({kNoon, kNoon, kNoon + kDay}),
+         utc,
+         TimeLabels::Dates,
+         {kNoon, kNoon + kDay}},
+        {"none", {}, utc, TimeLabels::Dates, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(form::ChartTimeLabels(c.points, c.localDay), c.labels);
+        EXPECT_EQ(form::ChartSpan(c.points, c.labels), c.span);
+    }
+    // A lone moment labelled with dates gets a day either side.
+    EXPECT_EQ(form::ChartSpan(points({kNoon}), TimeLabels::Dates),
+              (form::TChartSpan{kNoon - kDay, kNoon + kDay}));
 }
 
 TEST(FormTexts, FolderOfAFileKeepsItsSeparator) {
