@@ -221,9 +221,9 @@ TEST_F(ScriptUse, DepthGivesSubtreeTotalsAndAFilesMomentIsItsTime) {
 
 // A row of the JSON document, the folder as it is written there, escapes included; drive q is
 // not present, so no folder has a path on disk.
-std::string JsonRow(const std::string& folder, std::int64_t change) {
+std::string JsonRow(const std::string& folder, std::int64_t change, bool gone = false) {
     return "    {\"folder\":\"" + folder + "\",\"path\":null,\"change\":" + std::to_string(change) +
-           ",\"unreadable\":false}";
+           ",\"unreadable\":false" + (gone ? ",\"gone\":true}" : "}");
 }
 
 // The JSON document of the diff below, around its rows.
@@ -239,9 +239,10 @@ std::string DiffJson(const std::vector<std::string>& rows, int hiddenFolders, in
            "\"folders_unreadable\": 0\n}\n";
 }
 
-// Every form of a diff, word for word: the rows in the order of the comparison, letter case
-// pairing folders, subtree totals, small changes told, escapes, a name that is no UTF-8, and
-// the total. Drive q is not present, so no folder has a path on disk.
+// Every form of a diff, word for word: the rows in the order of the comparison or as --sort
+// orders them, letter case pairing folders, subtree totals, small changes told, folders gone
+// (games held nothing: listed with --gone only), escapes, a name that is no UTF-8, and the
+// total. Drive q is not present, so no folder has a path on disk.
 TEST_F(ScriptUse, EveryFormOfADiffWordForWord) {
     WriteFile(scratch_.path() / "a.vnh", "Time=then\r\n"
                                          "q:\\docs\\old=5000\r\n"
@@ -325,13 +326,13 @@ TEST_F(ScriptUse, EveryFormOfADiffWordForWord) {
          "-------------------------------------------------------------------------\n"
          "Total:\t+1.9 GiB\n"},
         {{"--json"},
-         DiffJson({JsonRow("q:\\\\docs", -1500), JsonRow("q:\\\\Temp\\\\x", -3500000),
-                   JsonRow("q:\\\\Temp", 5), JsonRow("q:\\\\tab\\there", -7),
+         DiffJson({JsonRow("q:\\\\docs", -1500), JsonRow("q:\\\\Temp\\\\x", -3500000, true),
+                   JsonRow("q:\\\\Temp", 5), JsonRow("q:\\\\tab\\there", -7, true),
                    JsonRow("q:\\\\\xc3\xa9t\xc3\xa9", 1999999900), JsonRow("q:\\\\\xef\xbf\xbd", 1),
                    JsonRow("q:\\\\docs\\\\new", 2048), JsonRow("q:\\\\music\\\\a", 1234567)},
                   0, 0)},
         {{"--json", "--min-change", "1K"},
-         DiffJson({JsonRow("q:\\\\docs", -1500), JsonRow("q:\\\\Temp\\\\x", -3500000),
+         DiffJson({JsonRow("q:\\\\docs", -1500), JsonRow("q:\\\\Temp\\\\x", -3500000, true),
                    JsonRow("q:\\\\\xc3\xa9t\xc3\xa9", 1999999900),
                    JsonRow("q:\\\\docs\\\\new", 2048), JsonRow("q:\\\\music\\\\a", 1234567)},
                   3, -1)},
@@ -339,6 +340,94 @@ TEST_F(ScriptUse, EveryFormOfADiffWordForWord) {
          DiffJson({JsonRow("q:", 1997735014), JsonRow("q:\\\\Temp", -3499995),
                    JsonRow("q:\\\\music", 1234567), JsonRow("q:\\\\\xc3\xa9t\xc3\xa9", 1999999900)},
                   3, 542)},
+        {{"--sort", "change"},
+         "------    Changes since then    ------\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1,999,999,900\n"
+         "q:\\music\\a\t+1,234,567\n"
+         "q:\\docs\\new\t+2,048\n"
+         "q:\\Temp\t+5\n"
+         "q:\\\xff\t+1\n"
+         "q:\\tab?here\t-7\n"
+         "q:\\docs\t-1,500\n"
+         "q:\\Temp\\x\t-3,500,000\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1,997,735,014\n"},
+        {{"--sort", "path", "--bytes"},
+         "------    Changes since then    ------\n"
+         "q:\\Temp\t+5\n"
+         "q:\\Temp\\x\t-3500000\n"
+         "q:\\docs\t-1500\n"
+         "q:\\docs\\new\t+2048\n"
+         "q:\\music\\a\t+1234567\n"
+         "q:\\tab?here\t-7\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1999999900\n"
+         "q:\\\xff\t+1\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1997735014\n"},
+        {{"--sort", "size", "--min-change", "1K"},
+         "------    Changes since then    ------\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1,999,999,900\n"
+         "q:\\music\\a\t+1,234,567\n"
+         "q:\\docs\t-1,500\n"
+         "q:\\docs\\new\t+2,048\n"
+         "q:\\Temp\\x\t-3,500,000\n"
+         "(3 folders with smaller changes: -1)\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1,997,735,014\n"},
+        {{"--gone"},
+         "------    Changes since then    ------\n"
+         "q:\\docs\t-1,500\n"
+         "q:\\Temp\\x\t-3,500,000\tgone\n"
+         "q:\\Temp\t+5\n"
+         "q:\\games\t0\tgone\n"
+         "q:\\tab?here\t-7\tgone\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1,999,999,900\n"
+         "q:\\\xff\t+1\n"
+         "q:\\docs\\new\t+2,048\n"
+         "q:\\music\\a\t+1,234,567\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1,997,735,014\n"},
+        {{"--depth", "1", "--gone"},
+         "------    Changes since then    ------\n"
+         "q:\t+1,997,735,014\n"
+         "q:\\Temp\t-3,499,995\n"
+         "q:\\docs\t+548\n"
+         "q:\\games\t0\tgone\n"
+         "q:\\music\t+1,234,567\n"
+         "q:\\tab?here\t-7\tgone\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1,999,999,900\n"
+         "q:\\\xff\t+1\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1,997,735,014\n"},
+        {{"--depth", "1", "--sort", "-change"},
+         "------    Changes since then    ------\n"
+         "q:\\Temp\t-3,499,995\n"
+         "q:\\tab?here\t-7\n"
+         "q:\\\xff\t+1\n"
+         "q:\\docs\t+548\n"
+         "q:\\music\t+1,234,567\n"
+         "q:\t+1,997,735,014\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1,999,999,900\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1,997,735,014\n"},
+        {{"--depth", "1", "--sort", "size"},
+         "------    Changes since then    ------\n"
+         "q:\t+1,997,735,014\n"
+         "q:\\\xc3\xa9t\xc3\xa9\t+1,999,999,900\n"
+         "q:\\music\t+1,234,567\n"
+         "q:\\docs\t+548\n"
+         "q:\\Temp\t-3,499,995\n"
+         "q:\\\xff\t+1\n"
+         "q:\\tab?here\t-7\n"
+         "-------------------------------------------------------------------------\n"
+         "Total:\t+1,997,735,014\n"},
+        {{"--json", "--gone", "--sort", "-change"},
+         DiffJson({JsonRow("q:\\\\Temp\\\\x", -3500000, true), JsonRow("q:\\\\docs", -1500),
+                   JsonRow("q:\\\\tab\\there", -7, true), JsonRow("q:\\\\games", 0, true),
+                   JsonRow("q:\\\\\xef\xbf\xbd", 1), JsonRow("q:\\\\Temp", 5),
+                   JsonRow("q:\\\\docs\\\\new", 2048), JsonRow("q:\\\\music\\\\a", 1234567),
+                   JsonRow("q:\\\\\xc3\xa9t\xc3\xa9", 1999999900)},
+                  0, 0)},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"diff", scratch_ / "a.vnh", scratch_ / "b.vnh"};

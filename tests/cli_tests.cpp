@@ -307,6 +307,13 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {"diff a.vnh", 2, "varnhold-cli: diff: missing argument\nusage:"},
         {"check q", 1, "varnhold-cli: drive q: is not present\n"},
         {"drives extra", 2, "varnhold-cli: drives: too many arguments\nusage:"},
+        {"diff old.vnh old.vnh --sort largest", 2,
+         "varnhold-cli: not an order: largest (change, -change, path or size)\nusage:"},
+        {"diff old.vnh old.vnh --sort", 2,
+         "varnhold-cli: --sort needs an order (change, -change, path or size)\nusage:"},
+        {"diff old.vnh old.vnh --by-owner --sort size", 2,
+         "varnhold-cli: diff: --by-owner takes no --files, --fail-if-grown, --min-change, --gone "
+         "or --sort\nusage:"},
         {"diff missing.vnh missing.vnh", 1,
          "varnhold-cli: cannot read " + (scratch_ / "missing.vnh") + ": " +
              platform::ErrorText(ENOENT) + "\n"},

@@ -183,6 +183,9 @@ TEST(ReportOutput, JsonRowsAreWhatTheJsonLibraryWrites) {
         row["path"] = path ? nlohmann::ordered_json(*path) : nullptr;
         row["change"] = -sizes[i];
         row["unreadable"] = unreadable(paths[i]);
+        // Every folder is gone; one below a folder not read was not seen, and is not marked.
+        if (!unreadable(paths[i]))
+            row["gone"] = true;
         expected += (i == 0 ? "\n    " : ",\n    ") +
                     row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
@@ -227,6 +230,94 @@ TEST(ReportOutput, LargeReportsGoOutInPieces) {
             EXPECT_EQ(whole, cli::ReportText(rows, options));
         }
     }
+}
+
+// A folder gone since the baseline: JSON marks its row always; the text only with --gone, which
+// also lists the gone folders that held nothing (their change is 0). A folder new and empty is
+// no row either way, and the rows the default gives stay as they were.
+TEST(ReportOutput, GoneFoldersAreMarkedAndListedWhenAsked) {
+    const auto baseline = TDataBase::CreateFrom(
+        "then", {"t:\\kept", "t:\\empty", "t:\\old", "t:\\old\\sub", "t:"}, {10, 0, 50, 0, 1});
+    const auto current = TDataBase::CreateFrom("now", {"t:\\kept", "t:\\fresh", "t:"}, {12, 0, 1});
+    const std::string head = "------    Changes since then    ------\n";
+    const std::string tail = std::string(report::kSeparator) + "\nTotal:\t-48\n";
+    const std::vector<report::Row> usual = report::CompareBases(*baseline, *current);
+    const std::vector<report::Row> all =
+        report::CompareBases(*baseline, *current, nullptr, report::EmptyOneSide::Gone);
+    EXPECT_EQ(std::vector<report::Row>(all.begin() + 1, all.end() - 2),
+              (std::vector<report::Row>{{"t:\\kept", 2, false},
+                                        {"t:\\empty", 0, true},
+                                        {"t:\\old", -50, true},
+                                        {"t:\\old\\sub", 0, true}}));
+    cli::ReportOptions marked;
+    marked.gone = true;
+    const struct {
+        const char* name;
+        const std::vector<report::Row>& rows;
+        cli::ReportOptions options;
+        std::string text;
+    } cases[] = {
+        {"default", usual, {}, head + "t:\\kept\t+2\nt:\\old\t-50\n" + tail},
+        {"gone", all, marked,
+         head + "t:\\kept\t+2\nt:\\empty\t0\tgone\nt:\\old\t-50\tgone\nt:\\old\\sub\t0\tgone\n" +
+             tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cli::ReportText(c.rows, c.options), c.text);
+        cli::ReportOptions json = c.options;
+        json.json = true;
+        const nlohmann::json document =
+            nlohmann::json::parse(cli::ReportJson(*baseline, *current, c.rows, json, 0, {}));
+        ASSERT_EQ(document["rows"].size(), c.rows.size() - 3);
+        for (std::size_t i = 0; i + 3 < c.rows.size(); ++i) {
+            const nlohmann::json& row = document["rows"][i];
+            EXPECT_EQ(row["folder"], c.rows[i + 1].caption);
+            EXPECT_EQ(row.contains("gone"), c.rows[i + 1].gone) << row;
+            if (row.contains("gone")) {
+                EXPECT_EQ(row["gone"], true);
+            }
+        }
+    }
+}
+
+// --sort: the largest growth or shrink first, path order (a folder before those below it), or
+// the largest folder now first; rows that tie keep the comparison's order.
+TEST(ReportOutput, SortOrdersTheRowsByEachKey) {
+    const std::vector<cli::OrderedRow> rows = {
+        {"t:\\b", 5, 7},  {"t:\\a\\x", -100, 0, true}, {"t:\\a-b", 2000, 3000},
+        {"t:\\a", 5, 15}, {"t:\\c", -5, 10},
+    };
+    using cli::RowOrder;
+    const struct {
+        const char* word;
+        std::optional<RowOrder> order;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {"change", RowOrder::Growth, {"t:\\a-b", "t:\\b", "t:\\a", "t:\\c", "t:\\a\\x"}},
+        {"-change", RowOrder::Shrink, {"t:\\a\\x", "t:\\c", "t:\\b", "t:\\a", "t:\\a-b"}},
+        {"path", RowOrder::Path, {"t:\\a", "t:\\a\\x", "t:\\a-b", "t:\\b", "t:\\c"}},
+        {"size", RowOrder::Size, {"t:\\a-b", "t:\\a", "t:\\c", "t:\\b", "t:\\a\\x"}},
+        {"Change", std::nullopt, {}},
+        {"growth", std::nullopt, {}},
+        {"", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        ASSERT_EQ(cli::ParseRowOrder(c.word), c.order);
+        if (!c.order)
+            continue;
+        std::vector<cli::OrderedRow> sorted = rows;
+        cli::SortRows(sorted, *c.order);
+        std::vector<std::string> folders;
+        for (const cli::OrderedRow& row : sorted)
+            folders.push_back(row.folder);
+        EXPECT_EQ(folders, c.folders);
+    }
+    std::vector<cli::OrderedRow> unsorted = rows;
+    cli::SortRows(unsorted, RowOrder::Report);
+    EXPECT_EQ(unsorted.front().folder, "t:\\b");
+    EXPECT_EQ(unsorted.back().folder, "t:\\c");
 }
 
 } // namespace

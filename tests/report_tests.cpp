@@ -51,7 +51,7 @@ TEST(Report, GrownShrunkAddedAndRemovedFoldersWithTheirTotal) {
     const Folders current{{"c:\\docs\\old", 5000}, {"c:\\docs\\new", 2048}, {"c:\\docs", 118500},
                           {"c:\\music", 1234567},  {"c:\\cache", 0},        {"c:", 40000}};
     EXPECT_EQ(Compare(baseline, current), Report({{"c:\\docs", -1500},
-                                                  {"c:\\temp", -3500000},
+                                                  {"c:\\temp", -3500000, true},
                                                   {"c:\\docs\\new", 2048},
                                                   {"c:\\music", 1234567}},
                                                  -2264885));
@@ -89,7 +89,7 @@ TEST(Report, PairingCases) {
         {"two cases in the baseline: only exact pairs",
          {{"c:\\x", 10}, {"c:\\X", 20}},
          {{"C:\\X", 15}},
-         {{"c:\\x", -10}, {"c:\\X", -5}},
+         {{"c:\\x", -10, true}, {"c:\\X", -5}},
          -15},
         {"below folders differing in case, each pairs on its own",
          {{"c:\\Mixed\\a", 1}, {"c:\\mixed\\a", 2}},
@@ -97,7 +97,7 @@ TEST(Report, PairingCases) {
          {},
          0},
         {"same path twice", {{"c:\\a", 7}}, {{"c:\\a", 7}, {"c:\\a", 9}}, {{"c:\\a", 9}}, 9},
-        {"empty current", {{"c:\\a", 1500}, {"c:", 0}}, {}, {{"c:\\a", -1500}}, -1500},
+        {"empty current", {{"c:\\a", 1500}, {"c:", 0}}, {}, {{"c:\\a", -1500, true}}, -1500},
         {"64-bit sums",
          {{"c:", 100}},
          {{"c:", 100}, {"c:\\a", 2000000000}, {"c:\\b", 2000000000}},
@@ -213,7 +213,7 @@ std::vector<Row> LinearSearchReport(const Folders& baseline, const Folders& curr
             paired[k] = true;
         total += change;
         if (change != 0)
-            changes.push_back({baseline[i].first, change});
+            changes.push_back({baseline[i].first, change, !found});
     }
     for (std::size_t k = 0; k < current.size(); ++k) {
         total += paired[k] ? 0 : current[k].second;
@@ -283,7 +283,7 @@ TEST(Report, KeptChangesGiveBackTheSameRows) {
             report::VisitKept(kept, *baseline, *current, [&](const report::ChangedFolder& folder) {
                 const TDataBase& base = folder.ref.inCurrent ? *current : *baseline;
                 EXPECT_EQ(base.Folders()[folder.ref.entry], folder.path) << round;
-                replayed.push_back({std::string(folder.path), folder.change});
+                replayed.push_back({std::string(folder.path), folder.change, folder.Gone()});
             });
         if (rows.empty()) {
             EXPECT_EQ(total, std::nullopt) << round << ": an empty baseline has no report";
@@ -469,7 +469,7 @@ TEST(ReportExclusions, FoldersOneSideLeftOutAreCountedNotReported) {
          {"cache"},
          {{"c:\\gone", 4}, {"c:", 1}},
          {{"c:", 1}},
-         {{"c:\\gone", -4}},
+         {{"c:\\gone", -4, true}},
          -4,
          0},
         {"folders on both sides are compared whatever the patterns",

@@ -67,9 +67,20 @@ TEST(Subtrees, EachFolderNearTheRootCarriesItsWholeSubtree) {
          {{"t:\\Docs\\x", 2}, {"t:\\docs-old", 2}, {"t:\\docs\\y", 2}, {"t:", 0}},
          1,
          {{"t:", 3}, {"t:\\Docs", 1}, {"t:\\docs", 1}, {"t:\\docs-old", 1}}},
+        {"a folder gone is marked, and one gone that held nothing is listed",
+         {{"t:\\old\\sub", 30}, {"t:\\old", 0}, {"t:\\empty", 0}, {"t:\\kept", 5}, {"t:", 0}},
+         {{"t:\\kept", 5}, {"t:", 0}},
+         1,
+         {{"t:", -30}, {"t:\\empty", 0, true}, {"t:\\old", -30, true}}},
+        {"each gone folder within the depth is marked",
+         {{"t:\\old\\sub\\deep", 30}, {"t:\\old\\sub", 0}, {"t:\\old", 0}, {"t:", 0}},
+         {{"t:", 0}},
+         2,
+         {{"t:", -30}, {"t:\\old", -30, true}, {"t:\\old\\sub", -30, true}}},
     };
     for (const auto& c : cases) {
-        const std::vector<Row> rows = report::CompareBases(*Base(c.baseline), *Base(c.current));
+        const std::vector<Row> rows = report::CompareBases(*Base(c.baseline), *Base(c.current),
+                                                           nullptr, report::EmptyOneSide::Gone);
         const std::vector<Row> subtrees =
             report::SubtreeRows(rows, c.depth, report::RootRow::Shown);
         ASSERT_GE(subtrees.size(), 3u) << c.what;
@@ -81,7 +92,7 @@ TEST(Subtrees, EachFolderNearTheRootCarriesItsWholeSubtree) {
         // Folders added one at a time, in any order, add up to the same rows in the same order.
         report::SubtreeTotals backwards(c.depth);
         for (std::size_t i = rows.size() - 2; i-- > 1;)
-            backwards.Add(rows[i].caption, rows[i].change.value_or(0));
+            backwards.Add(rows[i].caption, rows[i].change.value_or(0), rows[i].gone);
         EXPECT_EQ(backwards.Rows(), c.folderRows) << c.what;
         // Without the root's row the same folders follow the heading; the total stays.
         const std::vector<Row> withoutRoot =

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "cli/Browser.h"
 #include "cli/DriveLinks.h"
@@ -99,6 +100,12 @@ constexpr const char* kUsageText =
     "  --by-owner                   the owners whose bytes changed, largest change first,\n"
     "                               instead of the folders; with --depth 1 or 2 also per\n"
     "                               folder below the drive's root\n"
+    "  --sort ORDER                 the rows by change (the largest growth first), -change\n"
+    "                               (the largest shrink first), path, or size (the largest\n"
+    "                               folder now first); without it, in the comparison's order\n"
+    "  --gone                       also list the folders gone that held no bytes, and mark\n"
+    "                               each gone folder with a third field, gone (JSON marks\n"
+    "                               them with \"gone\": true always)\n"
     "  --files                      under each folder, its largest files that are new, gone,\n"
     "                               grown or shrunk, and one line for the rest of its files\n"
     "                               (walks and snapshots keep them; database files do not)\n"
@@ -188,6 +195,7 @@ struct Report {
     ReportOptions options;
     std::optional<std::int64_t> failIfGrown;
     std::optional<int> depth;
+    RowOrder order = RowOrder::Report;
     bool files = false;      // the files behind each folder's change
     bool filesSince = false; // the files of each changed folder changed since the baseline
     std::int64_t since = 0;  // the baseline's moment, for filesSince
@@ -217,6 +225,14 @@ std::int64_t SizeArgument(const std::vector<std::string>& args, std::size_t at) 
     throw UsageError("not a size: " + Printable(args[at]) + " (bytes, or with K, M, G or T)");
 }
 
+RowOrder OrderArgument(const std::vector<std::string>& args, std::size_t at) {
+    if (at >= args.size())
+        throw UsageError(args[at - 1] + " needs an order (change, -change, path or size)");
+    if (const std::optional<RowOrder> order = ParseRowOrder(args[at]))
+        return *order;
+    throw UsageError("not an order: " + Printable(args[at]) + " (change, -change, path or size)");
+}
+
 Report TakeReportOptions(std::vector<std::string>& args) {
     Report report;
     std::vector<std::string> rest;
@@ -236,6 +252,10 @@ Report TakeReportOptions(std::vector<std::string>& args) {
             report.files = true;
         else if (arg == "--files=since")
             report.filesSince = true;
+        else if (arg == "--gone")
+            report.options.gone = true;
+        else if (arg == "--sort")
+            report.order = OrderArgument(args, ++i);
         else if (arg == "--by-owner")
             report.byOwner = true;
         else if (arg == "--min-change")
@@ -249,9 +269,10 @@ Report TakeReportOptions(std::vector<std::string>& args) {
     }
     if (report.options.bytes && report.options.human)
         throw UsageError(args[0] + ": --bytes and --human are two forms of one figure; give one");
-    if (report.byOwner && (report.files || report.failIfGrown || report.options.minChange))
-        throw UsageError(args[0] + ": --by-owner takes no --files, --fail-if-grown or "
-                                   "--min-change");
+    if (report.byOwner && (report.files || report.failIfGrown || report.options.minChange ||
+                           report.options.gone || report.order != RowOrder::Report))
+        throw UsageError(args[0] + ": --by-owner takes no --files, --fail-if-grown, "
+                                   "--min-change, --gone or --sort");
     if ((report.files || report.filesSince) && report.depth)
         throw UsageError(args[0] + ": --files lists the files of each folder; --depth sums "
                                    "subtrees: give one");
@@ -602,24 +623,29 @@ private:
         }
         if (report.byOwner)
             return WriteOwners(*baseline, *current, report);
+        // Folders gone that held nothing are no change: the monitoring figures never count them,
+        // and only a report asked to list them (--gone) compares for them.
+        const report::EmptyOneSide empty =
+            report.options.gone ? report::EmptyOneSide::Gone : report::EmptyOneSide::LeftOut;
+        const ChangeSource compare = [&](const report::ChangeVisitor& visit,
+                                         std::uint64_t* excluded) {
+            return report::VisitChanges(*baseline, *current, visit, excluded, empty);
+        };
         std::optional<std::int64_t> total;
         if (monitor.Any()) {
             // The monitoring figures go out before the report, so the changes are kept for both.
             const report::KeptChanges kept = report::KeepChanges(*baseline, *current);
             Monitor(DriveLetter(args[1]), *baseline, *current, kept, monitor, report);
             total = kept.total;
+            const ChangeSource keptChanges = [&](const report::ChangeVisitor& visit,
+                                                 std::uint64_t* excluded) {
+                return report::VisitKept(kept, *baseline, *current, visit, excluded);
+            };
             if (!monitor.nagios && !monitor.summary)
                 WriteReport(*baseline, *current, report,
-                            [&](const report::ChangeVisitor& visit, std::uint64_t* excluded) {
-                                return report::VisitKept(kept, *baseline, *current, visit,
-                                                         excluded);
-                            });
+                            report.options.gone ? compare : keptChanges);
         } else {
-            total =
-                WriteReport(*baseline, *current, report,
-                            [&](const report::ChangeVisitor& visit, std::uint64_t* excluded) {
-                                return report::VisitChanges(*baseline, *current, visit, excluded);
-                            });
+            total = WriteReport(*baseline, *current, report, compare);
         }
         grown_ = report.failIfGrown && total.value_or(0) > *report.failIfGrown;
     }
@@ -694,63 +720,115 @@ private:
                                                                    std::uint64_t* excludedOneSide)>;
 
     // Writes each changed folder as `changes` hands it on, or with --depth, the subtrees they
-    // add up to; returns the total.
+    // add up to; returns the total. In the comparison's order the rows go out as they come;
+    // --sort keeps them first, and orders them.
     std::optional<std::int64_t> WriteReport(const TDataBase& baseline, const TDataBase& current,
                                             const Report& report, const ChangeSource& changes) {
         const std::unique_ptr<ReportWriter> writer = MakeWriter(baseline, current, report.options);
         // The heading goes first; only an empty baseline has none, and no rows either.
         if (baseline.size() != 0)
             writer->Heading(report::HeadingCaption(baseline.TimeText()));
+        const bool files = !report.depth && report.files && FilesKept(baseline, current);
+        const PathOnDiskFn pathOnDisk = report.filesSince ? PathOnDisk() : PathOnDiskFn{};
+        const auto writeRow = [&](std::string_view folder, std::int64_t change, bool gone,
+                                  const report::FolderRef& ref) {
+            writer->Folder(folder, change, gone);
+            if (files)
+                WriteFiles(*writer, baseline, current, ref);
+            else if (pathOnDisk && (ref.inCurrent || ref.paired != report::FolderRef::kUnpaired))
+                writer->ModifiedFiles(FilesChangedIn(folder, report.since, pathOnDisk),
+                                      baseline.Measure());
+        };
+        // A folder below one the walk could not read is not known to be gone: it was not seen.
+        const database::UnreadableIndex unreadable(current.Unreadable());
+        const auto gone = [&unreadable](const report::ChangedFolder& folder) {
+            return folder.Gone() && !unreadable.Covers(folder.path);
+        };
+        // Only a folder gone is listed without a change.
+        const auto listed = [&gone](const report::ChangedFolder& folder) {
+            return folder.change != 0 || gone(folder);
+        };
         std::optional<std::int64_t> total;
         std::uint64_t excludedOneSide = 0;
+        std::vector<OrderedRow> kept;
         if (report.depth) {
             report::SubtreeTotals subtrees(*report.depth);
             total = changes(
-                [&subtrees](const report::ChangedFolder& folder) {
-                    subtrees.Add(folder.path, folder.change);
+                [&](const report::ChangedFolder& folder) {
+                    subtrees.Add(folder.path, folder.change, gone(folder));
                 },
                 &excludedOneSide);
-            for (const report::Row& row : subtrees.Rows())
-                writer->Folder(row.caption, row.change.value_or(0));
-        } else if (report.filesSince) {
-            const PathOnDiskFn pathOnDisk = PathOnDisk();
+            for (report::Row& row : subtrees.Rows())
+                kept.push_back({std::move(row.caption), row.change.value_or(0), 0, row.gone, {}});
+            if (report.order == RowOrder::Size)
+                AddSubtreeSizes(kept, baseline, current, *report.depth);
+        } else if (report.order != RowOrder::Report) {
+            const platform::LargeVector<TDataBase::Count>& sizes =
+                current.Sizes(baseline.Measure());
             total = changes(
                 [&](const report::ChangedFolder& folder) {
-                    writer->Folder(folder.path, folder.change);
-                    const bool there =
-                        folder.ref.inCurrent || folder.ref.paired != report::FolderRef::kUnpaired;
-                    if (there)
-                        writer->ModifiedFiles(FilesChangedIn(folder.path, report.since, pathOnDisk),
-                                              baseline.Measure());
-                },
-                &excludedOneSide);
-        } else if (report.files && FilesKept(baseline, current)) {
-            total = changes(
-                [&](const report::ChangedFolder& folder) {
-                    writer->Folder(folder.path, folder.change);
-                    const std::optional<std::size_t> before =
-                        folder.ref.inCurrent ? std::nullopt
-                                             : std::optional<std::size_t>(folder.ref.entry);
-                    const std::size_t paired =
+                    if (!listed(folder))
+                        return;
+                    const std::size_t now =
                         folder.ref.inCurrent ? folder.ref.entry : folder.ref.paired;
-                    const std::optional<std::size_t> after =
-                        paired != report::FolderRef::kUnpaired ? std::optional<std::size_t>(paired)
-                                                               : std::nullopt;
-                    if (const auto files = report::CompareFiles(baseline, before, current, after,
-                                                                baseline.Measure()))
-                        writer->Files(*files);
+                    const std::int64_t size = now == report::FolderRef::kUnpaired ? 0 : sizes[now];
+                    kept.push_back(
+                        {std::string(folder.path), folder.change, size, gone(folder), folder.ref});
                 },
                 &excludedOneSide);
         } else {
             total = changes(
-                [&writer](const report::ChangedFolder& folder) {
-                    writer->Folder(folder.path, folder.change);
+                [&](const report::ChangedFolder& folder) {
+                    if (listed(folder))
+                        writeRow(folder.path, folder.change, gone(folder), folder.ref);
                 },
                 &excludedOneSide);
         }
+        SortRows(kept, report.order);
+        for (const OrderedRow& row : kept)
+            writeRow(row.folder, row.change, row.gone, row.ref);
         writer->ExcludedOneSide(excludedOneSide);
         writer->End(total.value_or(0));
         return total;
+    }
+
+    // The files behind the change of the folder `ref` names, from both bases' kept files.
+    static void WriteFiles(ReportWriter& writer, const TDataBase& baseline,
+                           const TDataBase& current, const report::FolderRef& ref) {
+        const std::optional<std::size_t> before =
+            ref.inCurrent ? std::nullopt : std::optional<std::size_t>(ref.entry);
+        const std::size_t paired = ref.inCurrent ? ref.entry : ref.paired;
+        const std::optional<std::size_t> after = paired != report::FolderRef::kUnpaired
+                                                     ? std::optional<std::size_t>(paired)
+                                                     : std::nullopt;
+        if (const auto files =
+                report::CompareFiles(baseline, before, current, after, baseline.Measure()))
+            writer.Files(*files);
+    }
+
+    // Each subtree row's bytes in the current base: its folder's and those of every folder
+    // below it, for --sort size with --depth.
+    static void AddSubtreeSizes(std::vector<OrderedRow>& rows, const TDataBase& baseline,
+                                const TDataBase& current, int depth) {
+        report::SubtreeTotals sizes(depth);
+        const platform::LargeVector<TDataBase::Count>& counts = current.Sizes(baseline.Measure());
+        TFolderList::PathWriter paths(current.Folders());
+        for (std::size_t i = 0; i < current.size(); ++i)
+            sizes.Add(paths.Path(i), counts[i]);
+        // A row takes the baseline's writing of a folder's name where the two bases pair names
+        // with case ignored; it finds its size by that name then.
+        std::unordered_map<std::string, std::int64_t> bytes, folded;
+        sizes.VisitChanged([&](std::string_view folder, std::int64_t size) {
+            bytes.emplace(folder, size);
+            folded.emplace(platform::FoldCase(folder), size);
+        });
+        for (OrderedRow& row : rows) {
+            if (const auto exact = bytes.find(row.folder); exact != bytes.end())
+                row.size = exact->second;
+            else if (const auto loose = folded.find(platform::FoldCase(row.folder));
+                     loose != folded.end())
+                row.size = loose->second;
+        }
     }
 
     // diff and check --by-owner: whose bytes changed, for the drive and (with --depth) the

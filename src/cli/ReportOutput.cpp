@@ -6,12 +6,14 @@
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "database/TDataBase.h"
 #include "history/Moment.h"
 #include "platform/Backslashes.h"
 #include "platform/Utf8.h"
 #include "report/SizeText.h"
+#include "report/Subtrees.h"
 
 namespace cli {
 
@@ -104,14 +106,14 @@ public:
         Line(caption);
     }
 
-    void Folder(std::string_view folder, std::int64_t change) override {
+    void Folder(std::string_view folder, std::int64_t change, bool gone) override {
         shown_ = !hidden_.Hide(change);
         if (!shown_)
             return;
         std::optional<std::string> path;
         if (options_.hostPaths && pathOnDisk_)
             path = pathOnDisk_(folder);
-        Line(path ? std::string_view(*path) : folder, change);
+        Line(path ? std::string_view(*path) : folder, change, gone && options_.gone);
     }
 
     // Under the folder, indented: "  new  video.mkv<tab>+4,000,000", then the rest in one line.
@@ -154,12 +156,15 @@ public:
     }
 
 private:
-    void Line(std::string_view caption, std::optional<std::int64_t> change = std::nullopt) {
+    void Line(std::string_view caption, std::optional<std::int64_t> change = std::nullopt,
+              bool gone = false) {
         AppendPrintable(text_, caption);
         if (change) {
             text_ += '\t';
             text_ += ChangeIn(options_, *change);
         }
+        if (gone)
+            text_ += "\tgone";
         text_ += '\n';
         if (text_.size() >= kChunk) {
             sink_(text_);
@@ -265,7 +270,7 @@ public:
     // The times are in the document's head already.
     void Heading(std::string_view /*caption*/) override {}
 
-    void Folder(std::string_view folder, std::int64_t change) override {
+    void Folder(std::string_view folder, std::int64_t change, bool gone) override {
         shown_ = !hidden_.Hide(change);
         if (!shown_)
             return;
@@ -285,8 +290,10 @@ public:
             text_ += "null";
         text_ += ",\"change\":";
         text_ += std::to_string(change);
-        text_ +=
-            unreadable_ && unreadable_(folder) ? ",\"unreadable\":true}" : ",\"unreadable\":false}";
+        const bool notRead = unreadable_ && unreadable_(folder);
+        text_ += notRead ? ",\"unreadable\":true" : ",\"unreadable\":false";
+        // A folder below one the walk could not read was not seen: it is not known to be gone.
+        text_ += gone && !notRead ? ",\"gone\":true}" : "}";
     }
 
     // The row's object gets "files" and "rest" before it closes.
@@ -442,6 +449,40 @@ std::string Printable(std::string_view text) {
     return printable;
 }
 
+std::optional<RowOrder> ParseRowOrder(std::string_view word) {
+    static constexpr std::pair<std::string_view, RowOrder> kWords[] = {
+        {"change", RowOrder::Growth},
+        {"-change", RowOrder::Shrink},
+        {"path", RowOrder::Path},
+        {"size", RowOrder::Size},
+    };
+    for (const auto& [name, order] : kWords) {
+        if (word == name)
+            return order;
+    }
+    return std::nullopt;
+}
+
+void SortRows(std::vector<OrderedRow>& rows, RowOrder order) {
+    const auto sort = [&rows](auto before) {
+        std::stable_sort(rows.begin(), rows.end(), before);
+    };
+    switch (order) {
+    case RowOrder::Report:
+        return;
+    case RowOrder::Growth:
+        return sort([](const OrderedRow& a, const OrderedRow& b) { return a.change > b.change; });
+    case RowOrder::Shrink:
+        return sort([](const OrderedRow& a, const OrderedRow& b) { return a.change < b.change; });
+    case RowOrder::Path:
+        return sort([](const OrderedRow& a, const OrderedRow& b) {
+            return report::BeforeInTree(a.folder, b.folder);
+        });
+    case RowOrder::Size:
+        return sort([](const OrderedRow& a, const OrderedRow& b) { return a.size > b.size; });
+    }
+}
+
 std::unique_ptr<ReportWriter> TextWriter(const ReportOptions& options, Sink sink,
                                          PathOnDiskFn pathOnDisk) {
     return std::make_unique<TextReport>(options, std::move(sink), std::move(pathOnDisk));
@@ -461,7 +502,7 @@ void WriteRows(const std::vector<report::Row>& rows, ReportWriter& writer) {
         writer.Heading(rows.front().caption);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (IsFolderRow(rows, i))
-            writer.Folder(rows[i].caption, rows[i].change.value_or(0));
+            writer.Folder(rows[i].caption, rows[i].change.value_or(0), rows[i].gone);
     }
     writer.End(ReportTotal(rows));
 }

@@ -31,7 +31,28 @@ struct ReportOptions {
     // Folder rows whose change is smaller than this in size are left out; the total stays the
     // total of every folder.
     std::int64_t minChange = 0;
+    // Folders gone since the baseline are listed even where they held no bytes, and the text
+    // marks each gone row with a third field, "gone". JSON marks gone rows whatever this says.
+    bool gone = false;
 };
+
+// The order of a report's folder rows: as the comparison finds them, the largest growth or the
+// largest shrink first, by path (a folder before those below it), or the largest folder now
+// first. Rows that tie keep the comparison's order.
+enum class RowOrder { Report, Growth, Shrink, Path, Size };
+// The order --sort names: "change", "-change", "path" or "size"; none for any other word.
+[[nodiscard]] std::optional<RowOrder> ParseRowOrder(std::string_view word);
+
+// A folder row to be ordered before it is written: its change, its bytes in the current base
+// (0 for a folder gone) and where it is stored.
+struct OrderedRow {
+    std::string folder;
+    std::int64_t change = 0;
+    std::int64_t size = 0;
+    bool gone = false;
+    report::FolderRef ref{};
+};
+void SortRows(std::vector<OrderedRow>& rows, RowOrder order);
 
 // A size in bytes: digits, optionally with a fraction, and optionally K, M, G or T (powers of
 // 1024, either case, an optional trailing B or iB). None when `text` is no such size or too big.
@@ -54,7 +75,8 @@ class ReportWriter {
 public:
     virtual ~ReportWriter() = default;
     virtual void Heading(std::string_view caption) = 0;
-    virtual void Folder(std::string_view folder, std::int64_t change) = 0;
+    // `gone`: the folder is in the baseline only.
+    virtual void Folder(std::string_view folder, std::int64_t change, bool gone) = 0;
     // Right after Folder: the files behind its change (nothing where the row was left out).
     virtual void Files(const report::FolderFiles& files) = 0;
     // Right after Folder: the files of the folder on disk changed since the baseline's moment,
@@ -67,7 +89,8 @@ public:
     virtual void End(std::int64_t total) = 0;
 };
 
-// The report rows one a line: the caption, and for rows with a change a tab and the change.
+// The report rows one a line: the caption, and for rows with a change a tab and the change;
+// with `gone`, a folder that is gone gets a tab and "gone" after its change.
 // Folders left out by --min-change, and those left out by the exclusions of one side only, are
 // told in a line each before the separator. With
 // `hostPaths`, folders are named by `pathOnDisk` (as stored where it has none).
@@ -77,7 +100,8 @@ public:
 // Whether a folder of the current base could not be read by its walk.
 using UnreadableFn = std::function<bool(std::string_view folder)>;
 // One JSON document, a row a line: both time texts and, where known, both moments in ISO 8601;
-// the changed folders (folder, path on disk or null, change, unreadable); the count and sum of
+// the changed folders (folder, path on disk or null, change, unreadable, and "gone": true for a
+// folder gone since the baseline); the count and sum of
 // the folders left out by --min-change; the count of those left out of one side by exclusions;
 // the total, and the count of folders read and of those
 // that could not be read.

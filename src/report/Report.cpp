@@ -379,7 +379,9 @@ std::optional<std::int64_t> VisitChanges(const TDataBase& baseline, const TDataB
     const auto addChange = [&](TFolderList::PathWriter& paths, FolderRef ref, std::int64_t change,
                                bool oneSide = false) {
         total += change;
-        if (change != 0 || (oneSide && empty == EmptyOneSide::Visited))
+        const bool handedOn =
+            empty == EmptyOneSide::Visited || (empty == EmptyOneSide::Gone && !ref.inCurrent);
+        if (change != 0 || (oneSide && handedOn))
             visit({paths.Path(ref.entry), change, ref, oneSide});
     };
     // A folder found on one side only: a change, unless the other side's exclusions left it out.
@@ -415,7 +417,7 @@ std::string PathOf(const TDataBase& baseline, const TDataBase& current, const Fo
     return (ref.inCurrent ? current : baseline).Folders()[ref.entry];
 }
 
-KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current) {
+KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current, EmptyOneSide empty) {
     KeptChanges kept;
     kept.total = VisitChanges(
         baseline, current,
@@ -423,7 +425,7 @@ KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current) {
             kept.changes.push_back(folder.change);
             kept.folders.push_back(folder.ref);
         },
-        &kept.excludedOneSide);
+        &kept.excludedOneSide, empty);
     return kept;
 }
 
@@ -432,7 +434,7 @@ std::optional<std::int64_t> VisitKept(const KeptChanges& kept, const TDataBase& 
                                       std::uint64_t* excludedOneSide) {
     for (std::size_t i = 0; i < kept.changes.size(); ++i) {
         const std::string path = PathOf(baseline, current, kept.folders[i]);
-        visit({path, kept.changes[i], kept.folders[i]});
+        visit({path, kept.changes[i], kept.folders[i], kept.folders[i].OneSide()});
     }
     if (excludedOneSide != nullptr)
         *excludedOneSide = kept.excludedOneSide;
@@ -440,7 +442,7 @@ std::optional<std::int64_t> VisitKept(const KeptChanges& kept, const TDataBase& 
 }
 
 std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current,
-                              std::uint64_t* excludedOneSide) {
+                              std::uint64_t* excludedOneSide, EmptyOneSide empty) {
     std::vector<Row> rows;
     if (baseline.size() == 0)
         return rows;
@@ -448,9 +450,9 @@ std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& curren
     const std::optional<std::int64_t> total = VisitChanges(
         baseline, current,
         [&rows](const ChangedFolder& folder) {
-            rows.push_back({std::string(folder.path), folder.change});
+            rows.push_back({std::string(folder.path), folder.change, folder.Gone()});
         },
-        excludedOneSide);
+        excludedOneSide, empty);
     rows.push_back({kSeparator, std::nullopt});
     rows.push_back({kTotalCaption, total.value_or(0)});
     return rows;

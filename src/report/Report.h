@@ -34,6 +34,8 @@ struct Row {
     std::string caption;
     // The change shown in the "Change" column; none for the heading and the separator.
     std::optional<std::int64_t> change;
+    // A folder of the baseline that the current base does not hold any more.
+    bool gone = false;
     bool operator==(const Row&) const = default;
 };
 
@@ -51,6 +53,9 @@ struct FolderRef {
     // that is gone (and for a folder of the current base).
     std::size_t paired = kUnpaired;
     static constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
+    // Whether the folder is in one base only, and whether that is the baseline.
+    [[nodiscard]] bool OneSide() const { return inCurrent || paired == kUnpaired; }
+    [[nodiscard]] bool Gone() const { return !inCurrent && paired == kUnpaired; }
 };
 
 // A changed folder as the comparison meets it; `path` is valid only while it is being handed on.
@@ -60,11 +65,13 @@ struct ChangedFolder {
     FolderRef ref;
     // Found in one base only: gone when `ref` is in the baseline, new when in the current base.
     bool oneSide = false;
+    [[nodiscard]] bool Gone() const { return oneSide && !ref.inCurrent; }
 };
 
 // Whether a folder found in one base only, that holds no bytes of its own, is handed on: it is
-// no change, but a browser of the tree marks it as new or gone.
-enum class EmptyOneSide { LeftOut, Visited };
+// no change, but a browser of the tree marks it as new or gone, and a list can say that a
+// folder is gone although it held nothing (Gone: those gone are handed on, those new are not).
+enum class EmptyOneSide { LeftOut, Gone, Visited };
 using ChangeVisitor = std::function<void(const ChangedFolder&)>;
 
 // Compares `current` with `baseline` and hands each changed folder to `visit` as it is found, in
@@ -97,16 +104,19 @@ struct KeptChanges {
     std::vector<std::int64_t> changes;
     std::vector<FolderRef> folders;
 };
-[[nodiscard]] KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current);
+[[nodiscard]] KeptChanges KeepChanges(const TDataBase& baseline, const TDataBase& current,
+                                      EmptyOneSide empty = EmptyOneSide::LeftOut);
 // Hands the kept changes to `visit` as VisitChanges did; returns their total.
 std::optional<std::int64_t> VisitKept(const KeptChanges& kept, const TDataBase& baseline,
                                       const TDataBase& current, const ChangeVisitor& visit,
                                       std::uint64_t* excludedOneSide = nullptr);
 
 // The rows comparing `current` with `baseline`: the heading, the changed folders in the order
-// VisitChanges finds them, the separator and the total. An empty baseline gives no rows at all.
+// VisitChanges finds them (those gone marked), the separator and the total. An empty baseline
+// gives no rows at all.
 [[nodiscard]] std::vector<Row> CompareBases(const TDataBase& baseline, const TDataBase& current,
-                                            std::uint64_t* excludedOneSide = nullptr);
+                                            std::uint64_t* excludedOneSide = nullptr,
+                                            EmptyOneSide empty = EmptyOneSide::LeftOut);
 
 // The drive a base records, taken from the path of its last folder (a walk ends with the drive's
 // root, "c:"), lower-cased; none for an empty base or a path without a drive. Bases of two drives

@@ -7,11 +7,8 @@
 
 namespace report {
 
-namespace {
-
-// Path order by levels: "t:\a" before "t:\a\b" before "t:\a-b", as a tree lists them. Only the
-// names where the two paths first differ decide, so nothing is split or allocated: sorting the
-// subtrees of a million folders compares paths tens of millions of times.
+// Only the names where the two paths first differ decide, so nothing is split or allocated:
+// sorting the subtrees of a million folders compares paths tens of millions of times.
 bool BeforeInTree(std::string_view a, std::string_view b) {
     const std::size_t differ = static_cast<std::size_t>(
         std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
@@ -28,6 +25,8 @@ bool BeforeInTree(std::string_view a, std::string_view b) {
     return differ == a.size();
 }
 
+namespace {
+
 bool IsFolderRow(const std::vector<Row>& rows, std::size_t i) {
     return i >= 1 && i + 2 < rows.size();
 }
@@ -36,10 +35,12 @@ bool IsFolderRow(const std::vector<Row>& rows, std::size_t i) {
 
 // `path` and each folder above it, the drive's root first, at most `depth_` levels below the
 // root; each prefix is looked up without making a string of it.
-void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
+void SubtreeTotals::Add(std::string_view path, std::int64_t change, bool gone) {
     std::size_t end = path.find('\\');
     for (int level = 0; level <= depth_; ++level) {
         const std::string_view folder = path.substr(0, end);
+        if (gone && end == std::string_view::npos)
+            gone_.emplace(folder);
         auto at = changes_.find(folder);
         if (at == changes_.end())
             at = changes_.emplace(std::string(folder), 0).first;
@@ -54,9 +55,14 @@ void SubtreeTotals::Add(std::string_view path, std::int64_t change) {
 
 std::vector<Row> SubtreeTotals::Rows() const {
     std::vector<Row> rows;
-    VisitChanged([&rows](std::string_view folder, std::int64_t change) {
-        rows.push_back({std::string(folder), change});
+    VisitChanged([this, &rows](std::string_view folder, std::int64_t change) {
+        rows.push_back({std::string(folder), change, gone_.contains(folder)});
     });
+    // A folder gone whose subtree held nothing has no change to be visited for.
+    for (const std::string& folder : gone_) {
+        if (changes_.at(folder) == 0)
+            rows.push_back({folder, 0, true});
+    }
     std::sort(rows.begin(), rows.end(),
               [](const Row& a, const Row& b) { return BeforeInTree(a.caption, b.caption); });
     return rows;
@@ -68,7 +74,7 @@ std::vector<Row> SubtreeRows(const std::vector<Row>& rows, int depth, RootRow ro
     SubtreeTotals totals(depth);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (IsFolderRow(rows, i))
-            totals.Add(rows[i].caption, rows[i].change.value_or(0));
+            totals.Add(rows[i].caption, rows[i].change.value_or(0), rows[i].gone);
     }
     std::vector<Row> result{rows.front()};
     for (Row& subtree : totals.Rows()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "report/Report.h"
@@ -21,10 +22,12 @@ namespace report {
 class SubtreeTotals {
 public:
     explicit SubtreeTotals(int depth) : depth_(depth) {}
-    void Add(std::string_view path, std::int64_t change);
-    // A row for each folder whose subtree changed, in path order, a folder before those below
-    // it. Paths that differ in letter case are two folders, as the walk of a drive that tells
-    // case apart stores them.
+    // A folder `gone` since the baseline has a row marked gone when it is within the depth,
+    // even where nothing changed (a folder that held no bytes).
+    void Add(std::string_view path, std::int64_t change, bool gone = false);
+    // A row for each folder whose subtree changed or that is gone, in path order, a folder
+    // before those below it. Paths that differ in letter case are two folders, as the walk of a
+    // drive that tells case apart stores them.
     [[nodiscard]] std::vector<Row> Rows() const;
     // Hands each folder whose subtree changed, and that change, to `visit(path, change)`, in no
     // particular order: cheaper than Rows() for a reader that orders them its own way.
@@ -50,7 +53,11 @@ private:
 
     int depth_;
     std::unordered_map<std::string, util::WideCount, PathHash, std::equal_to<>> changes_;
+    std::unordered_set<std::string, PathHash, std::equal_to<>> gone_;
 };
+
+// Path order by levels: "t:\a" before "t:\a\b" before "t:\a-b", as a tree lists them.
+[[nodiscard]] bool BeforeInTree(std::string_view a, std::string_view b);
 
 // Whether the drive's root has a row among the subtrees. Its subtree is the whole drive, so
 // beside the folders below it, its row repeats the total and the rows add up to twice it.

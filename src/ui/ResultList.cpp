@@ -83,8 +83,12 @@ TResultList::ShownRows(const std::function<bool(const std::string&)>& unreadable
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const report::Row& row = rows[ReportIndex(i)];
         const bool folder = i >= 1 && i <= FolderCount();
-        shown.push_back({row.caption, row.change ? report::ChangeText(*row.change) : "",
-                         folder && unreadable(row.caption)});
+        const bool notRead = folder && unreadable(row.caption);
+        std::string change = row.change ? report::ChangeText(*row.change) : "";
+        // A folder below one the walk could not read was not seen: it is not known to be gone.
+        if (folder && row.gone && !notRead)
+            change = form::kGoneMark + ("  " + change);
+        shown.push_back({row.caption, std::move(change), notRead});
     }
     return shown;
 }

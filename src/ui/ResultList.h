@@ -66,6 +66,9 @@ private:
 };
 
 namespace form {
+// What the "Change" column writes before the change of a folder that is gone ("gone  -1,234"):
+// a folder that held nothing, gone, is listed too, and its 0 alone would read as no change.
+inline constexpr const char* kGoneMark = "gone";
 // The distinct shapes of the change texts of `rows`, each digit written as `digit`. Drawn with the
 // font's widest digit, the widest shape is at least as wide as any of the texts, so a column
 // fits a million rows after a handful of measurements.

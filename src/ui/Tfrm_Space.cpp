@@ -98,6 +98,16 @@ std::string CheckedText(char letter, std::uint64_t folders, std::optional<std::s
            ChangedPart(changed) + ", in " + elapsed + " s";
 }
 
+// The list stays empty without a baseline; the status line says where the walk went and how
+// it becomes the baseline, so that the first Check does not look like one that found nothing.
+std::string FirstCheckText(char letter, std::uint64_t folders, double seconds, bool recorded) {
+    const std::string checked = CheckedText(letter, folders, std::nullopt, seconds);
+    return checked + ". No baseline to compare with: " +
+           (recorded ? "the walk is kept in the drive's history; \"Save database as default\" "
+                       "makes it the baseline"
+                     : "\"Save database as default\" makes this walk the baseline");
+}
+
 std::string LoadedText(const std::string& file, std::uint64_t folders,
                        std::optional<std::size_t> changed) {
     return "Loaded " + file + ": " + Counted(folders, "folder") + ChangedPart(changed);
@@ -530,8 +540,10 @@ void Tfrm_Space::Check() {
         ReadBaseline(*letter);
     }
     const std::optional<std::size_t> changed = ShowChanges();
-    SetDoneText(form::CheckedText(*letter, DB_Current->size(), changed, took.count()));
-    RecordCheck(*letter);
+    const bool recorded = RecordCheck(*letter);
+    SetDoneText(changed
+                    ? form::CheckedText(*letter, DB_Current->size(), changed, took.count())
+                    : form::FirstCheckText(*letter, DB_Current->size(), took.count(), recorded));
 }
 
 std::unique_ptr<TDataBase> Tfrm_Space::ScanWithProgress(char letter) {
@@ -668,7 +680,14 @@ std::optional<std::size_t> Tfrm_Space::ShowChanges() {
         DB_Current->UseMeasure(measure_);
     }
     std::uint64_t excludedOneSide = 0;
-    std::vector<report::Row> rows = report::CompareBases(baseline, *DB_Current, &excludedOneSide);
+    // A folder gone is listed as gone even where it held nothing: it is no change of bytes, but
+    // one a user looking at the drive's folders wants to know of.
+    std::vector<report::Row> rows =
+        report::CompareBases(baseline, *DB_Current, &excludedOneSide, report::EmptyOneSide::Gone);
+    // Below a folder the walk could not read, a folder that held nothing was not seen: not gone.
+    std::erase_if(rows, [this](const report::Row& row) {
+        return row.gone && row.change == 0 && unreadable_.Covers(row.caption);
+    });
     if (snapshotBase_ && !rows.empty())
         rows.front().caption = report::HeadingCaption(comparisonHeading_);
     // The heading, the separator and the total stand around the changed folders.
@@ -778,15 +797,17 @@ std::vector<TSnapshotRow> SnapshotRows(const history::Listing& listing) {
 
 // The list shows first: it is the Check's result, and it stands whatever happens to the
 // recording, whose failure is told after it.
-void Tfrm_Space::RecordCheck(char letter) {
+bool Tfrm_Space::RecordCheck(char letter) {
     try {
         const history::Outcome outcome =
             history::RecordWalk(services_.places, *services_.drives, letter, *DB_Current,
                                 std::time(nullptr), services_.writeFaults);
         for (const std::string& note : outcome.notes)
             parts_.ShowInformation(std::string("History of drive ") + letter + ": " + note);
+        return true;
     } catch (const std::exception& failure) {
         parts_.ShowError(form::NotRecordedText(letter, failure.what()));
+        return false;
     }
 }
 

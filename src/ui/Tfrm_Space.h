@@ -64,6 +64,11 @@ inline constexpr const char* kFilesThatChanged = "Files that changed...";
 // walked, 17 changed, in 3.2 s". `changed` is none when there was no baseline to compare with.
 [[nodiscard]] std::string CheckedText(char letter, std::uint64_t folders,
                                       std::optional<std::size_t> changed, double seconds);
+// What the status line says after a Check of a drive without a baseline: what CheckedText says,
+// then that the walk is kept in the history (when `recorded`) and that Save database as default
+// makes it the baseline.
+[[nodiscard]] std::string FirstCheckText(char letter, std::uint64_t folders, double seconds,
+                                         bool recorded);
 [[nodiscard]] std::string LoadedText(const std::string& file, std::uint64_t folders,
                                      std::optional<std::size_t> changed);
 [[nodiscard]] std::string SavedText(const std::string& file, std::uint64_t folders);
@@ -243,7 +248,8 @@ private:
     void ShowListNote(std::uint64_t excludedOneSide);
 
     // The drive's history.
-    void RecordCheck(char letter);
+    // Whether the walk was added to the history; a failure is told in the error box.
+    bool RecordCheck(char letter);
     void ShowFolderHistory(const std::string& folder);
     void ShowFolderFiles(const std::string& folder);
     void CompareWithSnapshot();

@@ -78,9 +78,10 @@ std::int64_t SizeOf(const TDataBase& base, std::string_view folder) {
 // `status` with the seconds a Check took written as "#": the clock is no part of what a test
 // can know.
 std::string WithoutSeconds(std::string status) {
-    const std::size_t in = status.rfind(", in ");
-    if (status.starts_with("Checked drive ") && in != std::string::npos && status.ends_with(" s"))
-        status.replace(in + 5, status.size() - in - 7, "#");
+    const std::size_t in = status.find(", in ");
+    const std::size_t unit = in == std::string::npos ? in : status.find(" s", in);
+    if (status.starts_with("Checked drive ") && unit != std::string::npos)
+        status.replace(in + 5, unit - in - 5, "#");
     return status;
 }
 
@@ -567,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   true,
                                   true,
                                   "open: @",
-                                  {kLoad, "Loaded %Esaved.vnh: 1 folder, 2 changed"},
+                                  {kLoad, "Loaded %Esaved.vnh: 1 folder, 3 changed"},
                                   false},
                       CommandCase{"LoadCancelled",
                                   Command::Load,
@@ -658,6 +659,12 @@ TEST(StatusText, SaysWhatACommandDid) {
          "Checked drive c: 12,345 folders walked, 17 changed, in 3.2 s"},
         {form::CheckedText('d', 1, std::nullopt, 0.04),
          "Checked drive d: 1 folder walked, in 0.0 s"},
+        {form::FirstCheckText('d', 2, 1.26, true),
+         "Checked drive d: 2 folders walked, in 1.3 s. No baseline to compare with: the walk is "
+         "kept in the drive's history; \"Save database as default\" makes it the baseline"},
+        {form::FirstCheckText('e', 1, 0.04, false),
+         "Checked drive e: 1 folder walked, in 0.0 s. No baseline to compare with: \"Save "
+         "database as default\" makes this walk the baseline"},
         {form::LoadedText("x.vnh", 2, 0), "Loaded x.vnh: 2 folders, 0 changed"},
         {form::LoadedText("x.vnh", 1000, std::nullopt), "Loaded x.vnh: 1,000 folders"},
         {form::SavedText("out.vnh", 1), "Saved out.vnh (1 folder)"},
@@ -952,7 +959,7 @@ TEST_P(CheckDuringDialog, F9DoesNothingWhileLoadOrSaveAsRuns) {
     };
     const std::string expected = GetParam() == Command::Load ? kLoad : kSave;
     const std::string done = GetParam() == Command::Load
-                                 ? "Loaded " + Elsewhere() + "saved.vnh: 1 folder, 2 changed"
+                                 ? "Loaded " + Elsewhere() + "saved.vnh: 1 folder, 3 changed"
                                  : "Saved " + Elsewhere() + "out.vnh (3 folders)";
 
     if (GetParam() == Command::Load)
@@ -1246,9 +1253,98 @@ TEST(FormTexts, ChartUnitsTopsAndPointTexts) {
         EXPECT_STREQ(unit.name, c.unit);
         EXPECT_EQ(form::ChartTop(static_cast<double>(c.largest) / unit.bytes), c.top);
     }
-    EXPECT_EQ(form::ChartPointText("5/1/24", {0, 1536, 1234567}),
-              "5/1/24\nFolder with its subfolders: 1.2 MiB (1,234,567 bytes)\nOwn files: 1.5 KiB "
-              "(1,536 bytes)");
+}
+
+// A point's figures are written as the value axis writes its labels, in the chart's one unit,
+// whatever each figure's own size; in a unit larger than a byte the exact count follows.
+TEST(FormTexts, ChartFiguresTakeTheChartsUnitEverywhere) {
+    const form::TByteUnit bytes = form::ChartUnit(777);
+    const form::TByteUnit mebibytes = form::ChartUnit(3 << 20);
+    const struct {
+        std::int64_t value;
+        form::TByteUnit unit;
+        const char* figure;
+    } cases[] = {
+        {0, bytes, "0 bytes"},           {777, bytes, "777 bytes"},
+        {1234567, mebibytes, "1.2 MiB"}, {1536, mebibytes, "0.0 MiB"},
+        {3 << 20, mebibytes, "3.0 MiB"}, {0, mebibytes, "0.0 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(form::ChartFigureText(c.value, c.unit), c.figure);
+    }
+    EXPECT_STREQ(form::ChartFigureFormat(bytes), "%.0f");
+    EXPECT_STREQ(form::ChartFigureFormat(mebibytes), "%.1f");
+    EXPECT_EQ(form::ChartPointText("5/1/24 10:15", {0, 1536, 1234567}, mebibytes),
+              "5/1/24 10:15\nFolder with its subfolders: 1.2 MiB (1,234,567 bytes)\nOwn files: "
+              "0.0 MiB (1,536 bytes)");
+    EXPECT_EQ(form::ChartPointText("5/1/24", {0, 12, 700}, bytes),
+              "5/1/24\nFolder with its subfolders: 700 bytes\nOwn files: 12 bytes");
+}
+
+// The time axis labels hours and minutes when every snapshot is of one local day, dates
+// otherwise; which day a moment is of is the window's (its time zone), so two days in UTC may
+// be one locally and the other way round. A lone moment gets room either side to fit its labels.
+TEST(FormTexts, ChartLabelsTimesWhenAllSnapshotsAreOfOneDay) {
+    constexpr std::int64_t kDay = 86400, kHour = 3600;
+    constexpr std::int64_t kNoon = 20000 * kDay + 12 * kHour;
+    const form::LocalDayFn utc = [](std::int64_t moment) {
+        return moment / kDay;
+    };
+    const form::LocalDayFn eastOfUtc = [](std::int64_t moment) {
+        return (moment + 13 * kHour) / kDay;
+    };
+    const auto points = [](std::vector<std::int64_t> moments) {
+        std::vector<TFolderHistoryPoint> result;
+        for (const std::int64_t moment : moments)
+            result.push_back({moment, 1, 2});
+        return result;
+    };
+    using form::TimeLabels;
+    const struct {
+        const char* name;
+        std::vector<TFolderHistoryPoint> points;
+        form::LocalDayFn localDay;
+        TimeLabels labels;
+        form::TChartSpan span;
+    } cases[] = {
+        {"one snapshot", points({kNoon}), utc, TimeLabels::Times, {kNoon - kHour, kNoon + kHour}},
+        {"morning and evening",
+         points({kNoon - 4 * kHour, kNoon + 11 * kHour}),
+         utc,
+         TimeLabels::Times,
+         {kNoon - 4 * kHour, kNoon + 11 * kHour}},
+        {"two days", points({kNoon, kNoon + kDay}), utc, TimeLabels::Dates, {kNoon, kNoon + kDay}},
+        {"last just past midnight",
+         points({kNoon, kNoon + 12 * kHour}),
+         utc,
+         TimeLabels::Dates,
+         {kNoon, kNoon + 12 * kHour}},
+        {"one day in UTC, two locally",
+         points({kNoon - 4 * kHour, kNoon + 11 * kHour}),
+         eastOfUtc,
+         TimeLabels::Dates,
+         {kNoon - 4 * kHour, kNoon + 11 * kHour}},
+        {"two days in UTC, one locally",
+         points({kNoon + 11 * kHour, kNoon + 13 * kHour}),
+         eastOfUtc,
+         TimeLabels::Times,
+         {kNoon + 11 * kHour, kNoon + 13 * kHour}},
+        {"two of one moment on two days",
+         points({kNoon, kNoon, kNoon + kDay}),
+         utc,
+         TimeLabels::Dates,
+         {kNoon, kNoon + kDay}},
+        {"none", {}, utc, TimeLabels::Dates, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(form::ChartTimeLabels(c.points, c.localDay), c.labels);
+        EXPECT_EQ(form::ChartSpan(c.points, c.labels), c.span);
+    }
+    // A lone moment labelled with dates gets a day either side.
+    EXPECT_EQ(form::ChartSpan(points({kNoon}), TimeLabels::Dates),
+              (form::TChartSpan{kNoon - kDay, kNoon + kDay}));
 }
 
 TEST(FormTexts, FolderOfAFileKeepsItsSeparator) {
@@ -1610,6 +1706,34 @@ TEST_F(HistoryTest, AFailedRecordingIsToldAfterTheListAndLosesNothing) {
     EXPECT_FALSE(form.Busy());
 }
 
+// A Check of a drive without a baseline has no rows to show; the status line says what was
+// walked, where the walk went and how it becomes the baseline, and leaves out the history when
+// the walk could not be added to it.
+TEST_F(HistoryTest, ACheckWithoutABaselineSaysTheWalkIsKeptAndHowToMakeItTheBaseline) {
+    Tfrm_Space& form = Start();
+    form.Act_GoExecute();
+    EXPECT_TRUE(parts_.rows.empty());
+    ASSERT_EQ(Snapshots().size(), 1U);
+    const std::string walked = "Checked drive c: 3 folders walked, in # s. ";
+    EXPECT_EQ(WithoutSeconds(parts_.status),
+              walked + "No baseline to compare with: the walk is kept in the drive's history; "
+                       "\"Save database as default\" makes it the baseline");
+
+    writeError_ = ENOSPC;
+    form.Act_GoExecute();
+    ASSERT_EQ(Snapshots().size(), 1U);
+    EXPECT_EQ(WithoutSeconds(parts_.status),
+              walked + "No baseline to compare with: \"Save database as default\" makes this "
+                       "walk the baseline");
+
+    // Saved as the baseline, the next Check compares with it and says no more of it.
+    writeError_ = 0;
+    form.Act_SaveAsDefaultExecute();
+    form.Act_GoExecute();
+    EXPECT_EQ(WithoutSeconds(parts_.status),
+              "Checked drive c: 3 folders walked, 0 changed, in # s");
+}
+
 struct UnrecordedCase {
     const char* name;
     std::function<void(HistoryTest&, Tfrm_Space&)> before; // before the Check
@@ -1804,7 +1928,7 @@ TEST_F(HistoryTest, AChosenSnapshotTakesTheBaselinesPlaceUntilTheNextLoad) {
     const std::vector<TListRow> sinceDayTwo = {
         {kHeadingPrefix + "the snapshot of day two    ------", ""},
         {"c:\\docs", "+30"},
-        {"c:\\docs\\old", "-5"},
+        {"c:\\docs\\old", "gone  -5"},
         {report::kSeparator, ""},
         {"Total:", "+25"}};
     EXPECT_EQ(parts_.rows, sinceDayTwo);
@@ -1840,8 +1964,8 @@ TEST_F(HistoryTest, WithoutACurrentDatabaseTheNewestSnapshotIsCompared) {
             {kHeadingPrefix + "the snapshot of day one, up to the snapshot of day three    ------",
              ""},
             {"c:\\docs", "+30"},
-            {"c:\\docs\\old", "-5"},
-            {"c:\\music", "-40"},
+            {"c:\\docs\\old", "gone  -5"},
+            {"c:\\music", "gone  -40"},
             {"c:", "+1"},
             {report::kSeparator, ""},
             {"Total:", "-14"}}));
@@ -1877,6 +2001,51 @@ TEST_F(HistoryTest, CompareNamesADamagedSnapshotAndAnEmptyHistory) {
 // Subtree totals: each folder near the root with the change of all it holds. Baseline and file
 // have a\x\deep (+30) below a\x (+20) below A (+5), and b (-5): 50 in all. The drive's root has
 // no row at any depth: its subtree is the total, so the rows of level 1 add up to the total.
+// A folder gone since the baseline says so in its change, and one gone that held nothing is
+// listed as gone rather than left out, among the subtree totals too; the marks go with their
+// rows when they are sorted.
+TEST_F(ResultList, GoneFoldersAreMarkedAndThoseThatHeldNothingAreListed) {
+    WriteFile(
+        BaselineFile('c'),
+        DatabaseText(
+            "then",
+            {{"c:\\docs", 90}, {"c:\\old\\empty", 0}, {"c:\\old", 5}, {"c:\\void", 0}, {"c:", 0}}));
+    WriteFile(Elsewhere() + "now.vnh", DatabaseText("now", {{"c:\\docs", 100}, {"c:", 0}}));
+    Start();
+    parts_.loadAnswer = Elsewhere() + "now.vnh";
+    form_->Act_LoadExecute();
+    const std::string heading = parts_.rows.at(0).caption;
+    const TListRow separator{report::kSeparator, ""};
+    const TListRow total{"Total:", "+5"};
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        std::vector<TListRow> folders;
+    } views[] = {
+        {"own changes",
+         [] {},
+         {{"c:\\docs", "+10"},
+          {"c:\\old\\empty", "gone  0"},
+          {"c:\\old", "gone  -5"},
+          {"c:\\void", "gone  0"}}},
+        {"subtree totals",
+         [this] { form_->ListView_ShowSubtrees(1); },
+         {{"c:\\docs", "+10"}, {"c:\\old", "gone  -5"}, {"c:\\void", "gone  0"}}},
+        {"sorted by change",
+         [this] { form_->ListView_ColumnClick(1); },
+         {{"c:\\docs", "+10"}, {"c:\\void", "gone  0"}, {"c:\\old", "gone  -5"}}},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        view.show();
+        std::vector<TListRow> expected = {{heading, ""}};
+        expected.insert(expected.end(), view.folders.begin(), view.folders.end());
+        expected.insert(expected.end(), {separator, total});
+        EXPECT_EQ(parts_.rows, expected);
+    }
+    EXPECT_EQ(parts_.status, "Loaded " + Elsewhere() + "now.vnh: 2 folders, 4 changed");
+}
+
 TEST_F(ResultList, SubtreeTotalsReplaceTheFoldersAndStayUntilSwitchedBack) {
     fs::create_directories(tree_.path() / "A" / "x" / "deep");
     LoadNestedChanges();

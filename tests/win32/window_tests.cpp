@@ -1106,7 +1106,8 @@ TEST_F(Win32HistoryTest, TheRowMenuOpensTheFoldersChartWithItsPoints) {
                                                 {HistoryMoment(1), 70, 75},
                                                 {HistoryMoment(2), 80, 80}}));
     EXPECT_EQ(points[3].subtree, 100); // the Check's own walk
-    EXPECT_NE(firstPoint.find("Folder with its subfolders: 55 B (55 bytes)"), std::string::npos)
+    EXPECT_NE(firstPoint.find("Folder with its subfolders: 55 bytes   Own files: 50 bytes"),
+              std::string::npos)
         << firstPoint;
 }
 

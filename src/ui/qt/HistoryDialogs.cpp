@@ -29,17 +29,21 @@ namespace {
 constexpr QSize kChartSize{640, 400};
 constexpr QSize kSnapshotListSize{520, 320};
 constexpr int kMostDateTicks = 6;
-constexpr qint64 kMillisecondsPerDay = 24LL * 60 * 60 * 1000;
 
 QString LocalDate(std::int64_t moment) {
     return QLocale().toString(QDateTime::fromSecsSinceEpoch(moment), QLocale::ShortFormat);
 }
 
+std::int64_t LocalDay(std::int64_t moment) {
+    return QDateTime::fromSecsSinceEpoch(moment).date().toJulianDay();
+}
+
 // The mouse on a point of either line shows that snapshot's figures.
-void ShowPointOnHover(QLineSeries* series, const TFolderHistory& history) {
+void ShowPointOnHover(QLineSeries* series, const TFolderHistory& history,
+                      const form::TByteUnit& unit) {
     QObject::connect(
         series, &QLineSeries::hovered, series,
-        [series, points = history.points](const QPointF& where, bool entered) {
+        [series, points = history.points, unit](const QPointF& where, bool entered) {
             if (!entered) {
                 QToolTip::hideText();
                 return;
@@ -51,39 +55,45 @@ void ShowPointOnHover(QLineSeries* series, const TFolderHistory& history) {
                 });
             if (nearest == points.end())
                 return;
-            QToolTip::showText(
-                QCursor::pos(),
-                Text(form::ChartPointText(LocalDate(nearest->moment).toStdString(), *nearest)));
+            QToolTip::showText(QCursor::pos(),
+                               Text(form::ChartPointText(LocalDate(nearest->moment).toStdString(),
+                                                         *nearest, unit)));
         });
 }
 
-QLineSeries* MakeSeries(const char* name, const TFolderHistory& history, double unit,
-                        std::int64_t TFolderHistoryPoint::*value) {
+QLineSeries* MakeSeries(const char* name, const TFolderHistory& history,
+                        const form::TByteUnit& unit, std::int64_t TFolderHistoryPoint::*value) {
     auto* series = new QLineSeries;
     series->setName(QString::fromLatin1(name));
     series->setPointsVisible(true);
     for (const TFolderHistoryPoint& point : history.points)
         series->append(static_cast<qreal>(point.moment) * 1000.0,
-                       static_cast<qreal>(point.*value) / unit);
-    ShowPointOnHover(series, history);
+                       static_cast<qreal>(point.*value) / unit.bytes);
+    ShowPointOnHover(series, history, unit);
     return series;
 }
 
-// One point, or several of one moment, still get a day either side, so the axis has a width.
+// Snapshots of one day are told apart by their times, and the day is said once, in the title.
 void AttachAxes(QChart* chart, const TFolderHistory& history, const form::TByteUnit& unit,
                 double largest) {
     auto* time = new QDateTimeAxis;
-    time->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    time->setTitleText(QStringLiteral("Date"));
-    const qint64 first = history.points.front().moment * 1000LL;
-    const qint64 last = history.points.back().moment * 1000LL;
-    const qint64 margin = first == last ? kMillisecondsPerDay : 0;
-    time->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),
-                   QDateTime::fromMSecsSinceEpoch(last + margin));
+    const form::TimeLabels labels = form::ChartTimeLabels(history.points, LocalDay);
+    if (labels == form::TimeLabels::Times) {
+        time->setFormat(QLocale().timeFormat(QLocale::ShortFormat));
+        time->setTitleText(
+            QLocale().toString(QDateTime::fromSecsSinceEpoch(history.points.front().moment).date(),
+                               QLocale::ShortFormat));
+    } else {
+        time->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        time->setTitleText(QStringLiteral("Date"));
+    }
+    const form::TChartSpan span = form::ChartSpan(history.points, labels);
+    time->setRange(QDateTime::fromSecsSinceEpoch(span.first),
+                   QDateTime::fromSecsSinceEpoch(span.last));
     time->setTickCount(std::clamp(static_cast<int>(history.points.size()), 2, kMostDateTicks));
     auto* bytes = new QValueAxis;
     bytes->setTitleText(QString::fromLatin1(unit.name));
-    bytes->setLabelFormat(unit.bytes > 1 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
+    bytes->setLabelFormat(QString::fromLatin1(form::ChartFigureFormat(unit)));
     bytes->setRange(0, form::ChartTop(largest / unit.bytes));
     bytes->setTickCount(form::kChartSteps + 1);
     chart->addAxis(time, Qt::AlignBottom);
@@ -105,8 +115,8 @@ QDialog* MakeFolderHistoryDialog(const TFolderHistory& history, QWidget* parent)
     const form::TByteUnit unit = form::ChartUnit(largest);
     auto* chart = new QChart;
     chart->addSeries(
-        MakeSeries(form::kSubtreeSeries, history, unit.bytes, &TFolderHistoryPoint::subtree));
-    chart->addSeries(MakeSeries(form::kOwnSeries, history, unit.bytes, &TFolderHistoryPoint::own));
+        MakeSeries(form::kSubtreeSeries, history, unit, &TFolderHistoryPoint::subtree));
+    chart->addSeries(MakeSeries(form::kOwnSeries, history, unit, &TFolderHistoryPoint::own));
     if (!history.points.empty())
         AttachAxes(chart, history, unit, static_cast<double>(largest));
     chart->legend()->setAlignment(Qt::AlignBottom);

@@ -71,8 +71,7 @@ void SizeDialog(HWND dialog, SIZE size, UINT dpi) {
                  (owner.top + owner.bottom - height) / 2, width, height, SWP_NOZORDER);
 }
 
-// A moment as the user's local date, in the user's short form.
-std::wstring LocalDate(std::int64_t moment) {
+SYSTEMTIME LocalTimeOf(std::int64_t moment) {
     const std::int64_t ticks = (moment + 11644473600LL) * 10000000LL; // since 1601, in 100 ns
     FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     SYSTEMTIME universal{};
@@ -80,11 +79,31 @@ std::wstring LocalDate(std::int64_t moment) {
     FileTimeToSystemTime(&utc, &universal);
     if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
         local = universal;
+    return local;
+}
+
+// A moment as the user's local date, in the user's short form.
+std::wstring LocalDate(std::int64_t moment) {
+    const SYSTEMTIME local = LocalTimeOf(moment);
     wchar_t text[80] = {};
     if (GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, text, 80,
                         nullptr) == 0)
         return {};
     return text;
+}
+
+// A moment as the user's local hours and minutes.
+std::wstring LocalTime(std::int64_t moment) {
+    const SYSTEMTIME local = LocalTimeOf(moment);
+    wchar_t text[80] = {};
+    if (GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &local, nullptr, text, 80) == 0)
+        return {};
+    return text;
+}
+
+std::int64_t LocalDay(std::int64_t moment) {
+    const SYSTEMTIME local = LocalTimeOf(moment);
+    return local.wYear * 10000LL + local.wMonth * 100LL + local.wDay;
 }
 
 // ---- The chart ------------------------------------------------------------------------------
@@ -94,6 +113,7 @@ struct ChartState {
     UINT dpi;
     form::TByteUnit unit;
     double top; // of the value axis, in units
+    form::TimeLabels labels = form::TimeLabels::Dates;
 };
 
 // The chart's state hangs on its dialog under this name, which also tells a chart dialog from
@@ -118,15 +138,9 @@ RECT PlotArea(HWND dialog, const ChartState& state) {
             client.right - s(48), client.bottom - s(kMargin + below + kTextLine + 2 * kMargin)};
 }
 
-struct Span {
-    std::int64_t first;
-    std::int64_t last;
-};
-Span TimeSpan(const TFolderHistory& history) {
-    const std::int64_t first = history.points.front().moment;
-    const std::int64_t last = history.points.back().moment;
-    // One moment still gets a day either side, so the axis has a width.
-    return first == last ? Span{first - 86400, last + 86400} : Span{first, last};
+using Span = form::TChartSpan;
+Span TimeSpan(const ChartState& state) {
+    return form::ChartSpan(state.history->points, state.labels);
 }
 
 int XOf(const RECT& plot, const Span& span, std::int64_t moment) {
@@ -153,17 +167,17 @@ void DrawAxes(HDC dc, const RECT& plot, const ChartState& state) {
         const int y = plot.bottom - (plot.bottom - plot.top) * i / form::kChartSteps;
         MoveToEx(dc, plot.left, y, nullptr);
         LineTo(dc, plot.right, y);
-        wchar_t label[32] = {};
-        std::swprintf(label, 32, state.unit.bytes > 1 ? L"%.1f" : L"%.0f", value);
-        WriteText(dc, plot.left - Scaled(6, state.dpi), y - Scaled(7, state.dpi), label,
+        char label[32] = {};
+        std::snprintf(label, sizeof label, form::ChartFigureFormat(state.unit), value);
+        WriteText(dc, plot.left - Scaled(6, state.dpi), y - Scaled(7, state.dpi), Widen(label),
                   TA_RIGHT | TA_TOP);
     }
     WriteText(dc, plot.left - Scaled(6, state.dpi), plot.top - Scaled(kTextLine + 4, state.dpi),
               Widen(state.unit.name), TA_RIGHT | TA_TOP);
-    const Span span = TimeSpan(history);
+    const Span span = TimeSpan(state);
     const std::size_t count = history.points.size();
     const std::size_t labels = std::min<std::size_t>(count, kMostDateLabels);
-    // A date whose label would run into the one before (two snapshots of one day) gets none.
+    // A label that would run into the one before (two snapshots close together) is left out.
     int labelledUpTo = plot.left - Scaled(100, state.dpi);
     for (std::size_t i = 0; i < labels; ++i) {
         const std::size_t index = labels == 1 ? 0 : i * (count - 1) / (labels - 1);
@@ -171,7 +185,8 @@ void DrawAxes(HDC dc, const RECT& plot, const ChartState& state) {
         const int x = XOf(plot, span, moment);
         MoveToEx(dc, x, plot.top, nullptr);
         LineTo(dc, x, plot.bottom);
-        const std::wstring date = LocalDate(moment);
+        const std::wstring date =
+            state.labels == form::TimeLabels::Times ? LocalTime(moment) : LocalDate(moment);
         SIZE extent{};
         GetTextExtentPoint32W(dc, date.c_str(), static_cast<int>(date.size()), &extent);
         if (x - extent.cx / 2 <= labelledUpTo + Scaled(8, state.dpi))
@@ -186,7 +201,7 @@ void DrawAxes(HDC dc, const RECT& plot, const ChartState& state) {
 
 void DrawLine(HDC dc, const RECT& plot, const ChartState& state, COLORREF colour,
               std::int64_t TFolderHistoryPoint::*value) {
-    const Span span = TimeSpan(*state.history);
+    const Span span = TimeSpan(state);
     std::vector<POINT> points;
     for (const TFolderHistoryPoint& point : state.history->points)
         points.push_back({XOf(plot, span, point.moment), YOf(plot, state, point.*value)});
@@ -268,13 +283,15 @@ std::string PointText(const ChartState& state, const RECT& plot, int x) {
     const TFolderHistory& history = *state.history;
     if (history.points.empty())
         return {};
-    const Span span = TimeSpan(history);
+    const Span span = TimeSpan(state);
     const auto nearest = std::min_element(history.points.begin(), history.points.end(),
                                           [&](const auto& a, const auto& b) {
                                               return std::abs(XOf(plot, span, a.moment) - x) <
                                                      std::abs(XOf(plot, span, b.moment) - x);
                                           });
-    std::string text = form::ChartPointText(Narrow(LocalDate(nearest->moment)), *nearest);
+    std::string text =
+        form::ChartPointText(Narrow(LocalDate(nearest->moment) + L" " + LocalTime(nearest->moment)),
+                             *nearest, state.unit);
     // One line under the chart: the figures follow the date, set apart.
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
         text.replace(at, 1, "   ");
@@ -554,12 +571,13 @@ INT_PTR CALLBACK FilesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 } // namespace
 
 void RunFolderHistoryDialog(HWND owner, UINT dpi, const TFolderHistory& history) {
-    ChartState state{&history, dpi, form::ChartUnit(0), 1};
+    ChartState state{&history, dpi, form::ChartUnit(0), 1, form::TimeLabels::Dates};
     std::int64_t largest = 0;
     for (const TFolderHistoryPoint& point : history.points)
         largest = std::max({largest, point.own, point.subtree});
     state.unit = form::ChartUnit(largest);
     state.top = form::ChartTop(static_cast<double>(largest) / state.unit.bytes);
+    state.labels = form::ChartTimeLabels(history.points, LocalDay);
     const std::vector<WORD> dialog = EmptyTemplate(Widen(history.title));
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
                             reinterpret_cast<const DLGTEMPLATE*>(dialog.data()), owner, ChartProc,
