@@ -1,12 +1,12 @@
 #include "ui/qt/FilesDialog.h"
 
 #include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/qt/HistoryDialogs.h"
 #include "ui/qt/QtText.h"
 
 namespace qtwindow {
@@ -37,14 +37,7 @@ QDialog* MakeFilesDialog(const std::string& title, const std::vector<TFileRow>& 
                          const std::string& note, QWidget* parent) {
     auto* dialog = new QDialog(parent);
     dialog->setWindowTitle(PathText(title));
-    auto* table = new QTableWidget;
-    table->setObjectName(QString::fromLatin1(kFilesTableName));
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-    table->horizontalHeader()->setStretchLastSection(true);
+    QTableWidget* table = MakeChoiceTable(kFilesTableName);
     FillFilesTable(table, rows);
     if (!rows.empty())
         table->setCurrentCell(0, 0);

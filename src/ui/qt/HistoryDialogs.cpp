@@ -171,6 +171,18 @@ int NewestUsable(const std::vector<TSnapshotRow>& rows) {
 
 } // namespace
 
+QTableWidget* MakeChoiceTable(const char* name) {
+    auto* table = new QTableWidget;
+    table->setObjectName(QString::fromLatin1(name));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
 QDialog* MakeSnapshotDialog(const std::string& title, const std::vector<TSnapshotRow>& rows,
                             QWidget* parent) {
     auto* dialog = new QDialog(parent);
@@ -178,14 +190,7 @@ QDialog* MakeSnapshotDialog(const std::string& title, const std::vector<TSnapsho
     auto* heading = new QLabel(Text(title));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
-    auto* table = new QTableWidget;
-    table->setObjectName(QString::fromLatin1(kSnapshotTableName));
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-    table->horizontalHeader()->setStretchLastSection(true);
+    QTableWidget* table = MakeChoiceTable(kSnapshotTableName);
     FillSnapshotTable(table, rows);
     if (const int newest = NewestUsable(rows); newest >= 0) {
         table->setCurrentCell(newest, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QTableWidget>
 
 #include "ui/FormParts.h"
 
@@ -18,6 +19,9 @@ inline constexpr const char* kSnapshotTableName = "snapshotTable";
 // A chart of `history`: the folder with its subfolders and its own files, one line each, over a
 // time axis in local dates; the mouse on a point shows its figures.
 [[nodiscard]] QDialog* MakeFolderHistoryDialog(const TFolderHistory& history, QWidget* parent);
+
+// A table of rows to choose one from, read-only, named `name` for tests to find it.
+[[nodiscard]] QTableWidget* MakeChoiceTable(const char* name);
 
 // The snapshots `rows` in a table headed by `title`; on acceptance the table's current row is
 // the one chosen. Damaged files are listed, greyed, and cannot be chosen.

@@ -352,21 +352,32 @@ struct SnapshotState {
     std::optional<std::size_t> chosen;
 };
 
-void FillSnapshotList(HWND list, const std::vector<TSnapshotRow>& rows, UINT dpi) {
+// A column of a dialog's list: its title, its width at the design's dpi, and its alignment.
+struct ListColumn {
+    const wchar_t* title;
+    int width;
+    int format; // LVCFMT_LEFT or LVCFMT_RIGHT
+};
+
+// Makes the list `id` of `dialog` with `columns`, a row of texts for each of `rows`, and row
+// `selected` (when there is one) selected and in view.
+HWND MakeList(HWND dialog, int id, const std::array<ListColumn, 3>& columns,
+              const std::vector<std::array<std::wstring, 3>>& rows, int selected, UINT dpi) {
+    HWND list =
+        MakeChild(dialog, WC_LISTVIEWW, L"",
+                  LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, id);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    const std::array<std::pair<const wchar_t*, int>, 3> columns = {
-        std::pair{L"Snapshot", 190}, {L"Total bytes", 120}, {L"Change", 150}};
     for (int i = 0; i < 3; ++i) {
+        const ListColumn& shown = columns[static_cast<std::size_t>(i)];
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-        column.fmt = i == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
-        column.cx = Scaled(columns[static_cast<std::size_t>(i)].second, dpi);
-        column.pszText = const_cast<wchar_t*>(columns[static_cast<std::size_t>(i)].first);
+        column.fmt = shown.format;
+        column.cx = Scaled(shown.width, dpi);
+        column.pszText = const_cast<wchar_t*>(shown.title);
         ListView_InsertColumn(list, i, &column);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TSnapshotRow& row = rows[i];
-        std::wstring texts[] = {Widen(row.moment), Widen(row.total), Widen(row.change)};
+        std::array<std::wstring, 3> texts = rows[i];
         LVITEMW item{};
         item.mask = LVIF_TEXT;
         item.iItem = static_cast<int>(i);
@@ -375,16 +386,29 @@ void FillSnapshotList(HWND list, const std::vector<TSnapshotRow>& rows, UINT dpi
         ListView_SetItemText(list, static_cast<int>(i), 1, texts[1].data());
         ListView_SetItemText(list, static_cast<int>(i), 2, texts[2].data());
     }
-    // The newest snapshot that can be chosen, so that Enter compares with it at once.
-    for (std::size_t i = rows.size(); i > 0; --i) {
-        if (!rows[i - 1].damaged) {
-            const int index = static_cast<int>(i - 1);
-            ListView_SetItemState(list, index, LVIS_FOCUSED | LVIS_SELECTED,
-                                  LVIS_FOCUSED | LVIS_SELECTED);
-            ListView_EnsureVisible(list, index, FALSE);
-            break;
-        }
+    if (selected >= 0) {
+        ListView_SetItemState(list, selected, LVIS_FOCUSED | LVIS_SELECTED,
+                              LVIS_FOCUSED | LVIS_SELECTED);
+        ListView_EnsureVisible(list, selected, FALSE);
     }
+    return list;
+}
+
+HWND MakeSnapshotList(HWND dialog, const std::vector<TSnapshotRow>& rows, UINT dpi) {
+    std::vector<std::array<std::wstring, 3>> texts;
+    for (const TSnapshotRow& row : rows)
+        texts.push_back({Widen(row.moment), Widen(row.total), Widen(row.change)});
+    // The newest snapshot that can be chosen, so that Enter compares with it at once.
+    int newest = -1;
+    for (std::size_t i = rows.size(); i > 0 && newest < 0; --i) {
+        if (!rows[i - 1].damaged)
+            newest = static_cast<int>(i - 1);
+    }
+    return MakeList(dialog, kSnapshotList,
+                    {ListColumn{L"Snapshot", 190, LVCFMT_LEFT},
+                     {L"Total bytes", 120, LVCFMT_RIGHT},
+                     {L"Change", 150, LVCFMT_RIGHT}},
+                    texts, newest, dpi);
 }
 
 void LayoutSnapshots(HWND dialog, UINT dpi) {
@@ -412,12 +436,9 @@ INT_PTR CALLBACK SnapshotProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         state = reinterpret_cast<SnapshotState*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         MakeChild(dialog, L"STATIC", Widen(*state->title), SS_LEFT | SS_NOPREFIX, kSnapshotHeading);
-        HWND list = MakeChild(
-            dialog, WC_LISTVIEWW, L"",
-            LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, kSnapshotList);
+        HWND list = MakeSnapshotList(dialog, *state->rows, state->dpi);
         MakeChild(dialog, L"BUTTON", L"Compare", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK);
         MakeChild(dialog, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
-        FillSnapshotList(list, *state->rows, state->dpi);
         SizeDialog(dialog, kSnapshotSize, state->dpi);
         LayoutSnapshots(dialog, state->dpi);
         SetFocus(list);
@@ -466,30 +487,15 @@ struct FilesState {
     std::optional<TFileChoice> chosen;
 };
 
-void FillFilesList(HWND list, const std::vector<TFileRow>& rows, UINT dpi) {
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    const std::array<std::pair<const wchar_t*, int>, 3> columns = {
-        std::pair{L"Change", 100}, {L"Status", 70}, {L"File", 340}};
-    for (int i = 0; i < 3; ++i) {
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-        column.fmt = i == 0 ? LVCFMT_RIGHT : LVCFMT_LEFT;
-        column.cx = Scaled(columns[static_cast<std::size_t>(i)].second, dpi);
-        column.pszText = const_cast<wchar_t*>(columns[static_cast<std::size_t>(i)].first);
-        ListView_InsertColumn(list, i, &column);
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::wstring texts[] = {Widen(rows[i].change), Widen(rows[i].status), Widen(rows[i].name)};
-        LVITEMW item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = static_cast<int>(i);
-        item.pszText = texts[0].data();
-        ListView_InsertItem(list, &item);
-        ListView_SetItemText(list, static_cast<int>(i), 1, texts[1].data());
-        ListView_SetItemText(list, static_cast<int>(i), 2, texts[2].data());
-    }
-    if (!rows.empty())
-        ListView_SetItemState(list, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+HWND MakeFilesList(HWND dialog, const std::vector<TFileRow>& rows, UINT dpi) {
+    std::vector<std::array<std::wstring, 3>> texts;
+    for (const TFileRow& row : rows)
+        texts.push_back({Widen(row.change), Widen(row.status), Widen(row.name)});
+    return MakeList(dialog, kFilesList,
+                    {ListColumn{L"Change", 100, LVCFMT_RIGHT},
+                     {L"Status", 70, LVCFMT_LEFT},
+                     {L"File", 340, LVCFMT_LEFT}},
+                    texts, rows.empty() ? -1 : 0, dpi);
 }
 
 void LayoutFiles(HWND dialog, UINT dpi) {
@@ -519,16 +525,13 @@ INT_PTR CALLBACK FilesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_INITDIALOG: {
         state = reinterpret_cast<FilesState*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        HWND list = MakeChild(
-            dialog, WC_LISTVIEWW, L"",
-            LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, kFilesList);
+        HWND list = MakeFilesList(dialog, *state->rows, state->dpi);
         MakeChild(dialog, L"STATIC", Widen(*state->note), SS_LEFT | SS_NOPREFIX, kFilesNote);
         const DWORD usable = state->rows->empty() ? WS_DISABLED : 0;
         MakeChild(dialog, L"BUTTON", L"Open", BS_DEFPUSHBUTTON | WS_TABSTOP | usable, IDOK);
         MakeChild(dialog, L"BUTTON", L"Copy path", BS_PUSHBUTTON | WS_TABSTOP | usable,
                   kFilesCopyPath);
         MakeChild(dialog, L"BUTTON", L"Close", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
-        FillFilesList(list, *state->rows, state->dpi);
         SizeDialog(dialog, kFilesSize, state->dpi);
         LayoutFiles(dialog, state->dpi);
         SetFocus(list);
