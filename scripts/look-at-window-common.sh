@@ -10,10 +10,13 @@ make_tree() {
     head -c 250000 /dev/zero >"$1/photos/lake.jpg"
 }
 
-# change_tree FOLDER: one folder grows, one shrinks, one is new; and deep below a long path, a
-# (sparse) file of 2,147,483,648 bytes, the change that once showed cut in the list.
+# change_tree FOLDER: one folder grows (by a file large enough to be kept by name), one shrinks,
+# one is new, one is gone; and deep below a long path, a (sparse) file of 2,147,483,648 bytes,
+# the change that once showed cut in the list.
 change_tree() {
     head -c 20000 /dev/zero >>"$1/docs/report.txt"
+    truncate -s 3000000 "$1/docs/video.mkv"
+    rm -r "$1/docs/letters"
     rm "$1/photos/lake.jpg"
     mkdir -p "$1/new folder" && head -c 777 /dev/zero >"$1/new folder/notes.txt"
     local long="$1/projects/an-example-project-with-a-rather-long-name/build/intermediate-files"

@@ -143,12 +143,17 @@ shot 6-wider-window
 
 # The row menu of docs, which every snapshot lists: the second row below the heading, below the
 # largest change, about 70 pixels below the flag's red and left of it. Then History of this
-# folder.
+# folder, and Files that changed.
 read -r flag_x flag_y <<<"$(flag_button)"
 xdotool mousemove $((flag_x - 100)) $((flag_y + 70)) click 3
 sleep 0.7
 xdotool key h
 shot 6a-folder-history-chart
+xdotool key Escape
+xdotool mousemove $((flag_x - 100)) $((flag_y + 70)) click 3
+sleep 0.7
+xdotool key f
+shot 6aa-files-that-changed
 xdotool key Escape
 xdotool key ctrl+h
 shot 6b-snapshots-to-compare-with

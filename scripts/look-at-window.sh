@@ -149,6 +149,14 @@ shot 9a-folder-history-chart 1
 focus "$chart"
 xdotool key Escape
 focus "$window"
+xdotool mousemove "$((X + 60))" "$((Y + 80))" click 3
+sleep 0.5
+xdotool key Up Up Up Up Up Up Up Return # Files that changed
+files=$(find_window '^Files that changed in ')
+shot 9aa-files-that-changed 1
+focus "$files"
+xdotool key Escape
+focus "$window"
 xdotool key ctrl+h
 snapshots=$(find_window '^Compare with an earlier snapshot$')
 shot 9b-snapshots-to-compare-with

@@ -39,6 +39,8 @@ QDialog* MakeFilesDialog(const std::string& title, const std::vector<TFileRow>& 
     dialog->setWindowTitle(PathText(title));
     QTableWidget* table = MakeChoiceTable(kFilesTableName);
     FillFilesTable(table, rows);
+    // Enter on a file opens it: the focus starts in the table, not on a button.
+    table->setFocus();
     if (!rows.empty())
         table->setCurrentCell(0, 0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
