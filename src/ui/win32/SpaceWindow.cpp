@@ -68,9 +68,6 @@ HWND Checked(HWND window, const char* what) {
 const std::array<TAction, 5>& TSpaceWindow::Actions() {
     return kActions;
 }
-const std::array<TToolItem, 10>& TSpaceWindow::ToolItems() {
-    return kToolItems;
-}
 
 std::wstring TSpaceWindow::DialogFilter() {
     std::wstring filter = Widen(form::kDatabaseFilter);

@@ -109,12 +109,10 @@ public:
 
     [[nodiscard]] Tfrm_Space& Form() { return form_; }
     [[nodiscard]] TFormParts& Parts() { return *this; }
-    [[nodiscard]] UINT Dpi() const { return dpi_; }
     // `pixels` at 96 pixels per inch, at the window's density.
     [[nodiscard]] int Scale(int pixels) const;
 
     static const std::array<TAction, 5>& Actions();
-    static const std::array<TToolItem, 10>& ToolItems();
     // The filter of both file dialogs in the form GetOpenFileName takes: pairs ended by zeros.
     [[nodiscard]] static std::wstring DialogFilter();
 
