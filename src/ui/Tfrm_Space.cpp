@@ -98,14 +98,12 @@ std::string CheckedText(char letter, std::uint64_t folders, std::optional<std::s
            ChangedPart(changed) + ", in " + elapsed + " s";
 }
 
-// The list stays empty without a baseline; the status line says where the walk went and how
-// it becomes the baseline, so that the first Check does not look like one that found nothing.
+// The list stays empty without a baseline, and says how to save one; the status line says that
+// there is none and where the walk went, so that the first Check does not look like one that
+// found nothing. It stays short: a narrow window's status bar shows the start of it only.
 std::string FirstCheckText(char letter, std::uint64_t folders, double seconds, bool recorded) {
     const std::string checked = CheckedText(letter, folders, std::nullopt, seconds);
-    return checked + ". No baseline to compare with: " +
-           (recorded ? "the walk is kept in the drive's history; \"Save database as default\" "
-                       "makes it the baseline"
-                     : "\"Save database as default\" makes this walk the baseline");
+    return checked + "; no baseline yet" + (recorded ? ": the walk is kept in the history" : "");
 }
 
 std::string LoadedText(const std::string& file, std::uint64_t folders,

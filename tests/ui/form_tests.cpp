@@ -660,11 +660,10 @@ TEST(StatusText, SaysWhatACommandDid) {
         {form::CheckedText('d', 1, std::nullopt, 0.04),
          "Checked drive d: 1 folder walked, in 0.0 s"},
         {form::FirstCheckText('d', 2, 1.26, true),
-         "Checked drive d: 2 folders walked, in 1.3 s. No baseline to compare with: the walk is "
-         "kept in the drive's history; \"Save database as default\" makes it the baseline"},
+         "Checked drive d: 2 folders walked, in 1.3 s; no baseline yet: the walk is kept in the "
+         "history"},
         {form::FirstCheckText('e', 1, 0.04, false),
-         "Checked drive e: 1 folder walked, in 0.0 s. No baseline to compare with: \"Save "
-         "database as default\" makes this walk the baseline"},
+         "Checked drive e: 1 folder walked, in 0.0 s; no baseline yet"},
         {form::LoadedText("x.vnh", 2, 0), "Loaded x.vnh: 2 folders, 0 changed"},
         {form::LoadedText("x.vnh", 1000, std::nullopt), "Loaded x.vnh: 1,000 folders"},
         {form::SavedText("out.vnh", 1), "Saved out.vnh (1 folder)"},
@@ -1714,17 +1713,14 @@ TEST_F(HistoryTest, ACheckWithoutABaselineSaysTheWalkIsKeptAndHowToMakeItTheBase
     form.Act_GoExecute();
     EXPECT_TRUE(parts_.rows.empty());
     ASSERT_EQ(Snapshots().size(), 1U);
-    const std::string walked = "Checked drive c: 3 folders walked, in # s. ";
+    const std::string walked = "Checked drive c: 3 folders walked, in # s; ";
     EXPECT_EQ(WithoutSeconds(parts_.status),
-              walked + "No baseline to compare with: the walk is kept in the drive's history; "
-                       "\"Save database as default\" makes it the baseline");
+              walked + "no baseline yet: the walk is kept in the history");
 
     writeError_ = ENOSPC;
     form.Act_GoExecute();
     ASSERT_EQ(Snapshots().size(), 1U);
-    EXPECT_EQ(WithoutSeconds(parts_.status),
-              walked + "No baseline to compare with: \"Save database as default\" makes this "
-                       "walk the baseline");
+    EXPECT_EQ(WithoutSeconds(parts_.status), walked + "no baseline yet");
 
     // Saved as the baseline, the next Check compares with it and says no more of it.
     writeError_ = 0;
