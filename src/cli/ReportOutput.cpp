@@ -38,10 +38,7 @@ std::string ChangeIn(const ReportOptions& options, std::int64_t n) {
 std::string SizeIn(const ReportOptions& options, std::int64_t n) {
     if (options.human)
         return report::SizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)));
-    if (options.bytes)
-        return std::to_string(n);
-    std::string text = report::ChangeText(n);
-    return text.starts_with('+') ? text.substr(1) : text;
+    return options.bytes ? std::to_string(n) : report::CountText(n);
 }
 
 std::int64_t BytesOf(const database::ModifiedFile& file, database::Measure measure) {

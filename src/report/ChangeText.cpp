@@ -19,4 +19,11 @@ std::string ChangeText(std::int64_t n) {
     return text;
 }
 
+std::string CountText(std::int64_t n) {
+    std::string text = ChangeText(n);
+    if (!text.empty() && text.front() == '+')
+        text.erase(0, 1);
+    return text;
+}
+
 } // namespace report

@@ -125,5 +125,7 @@ std::optional<std::int64_t> VisitKept(const KeptChanges& kept, const TDataBase& 
 
 // The signed change text: "+" for a positive number, digits grouped by threes with ",".
 [[nodiscard]] std::string ChangeText(std::int64_t n);
+// The same without the "+": a count or a size rather than a change.
+[[nodiscard]] std::string CountText(std::int64_t n);
 
 } // namespace report

@@ -29,10 +29,7 @@ double ChartTop(double largest) {
 }
 
 std::string ExactBytesText(std::int64_t bytes) {
-    std::string text = report::ChangeText(bytes);
-    if (!text.empty() && text.front() == '+')
-        text.erase(0, 1);
-    return text;
+    return report::CountText(bytes);
 }
 
 const char* ChartFigureFormat(const TByteUnit& unit) {
