@@ -39,11 +39,14 @@ std::vector<OwnerSum> DriveOwners(const TDataBase& base, database::Measure measu
     const auto& details = base.Details();
     if (details == nullptr)
         return owners;
-    for (const database::OwnerBytes& owned : details->ownerBytes) {
-        if (LevelOf(base.Folders()[owned.folder]) == 0)
-            owners.push_back({details->owners[owned.owner],
-                              measure == database::Measure::Disk ? owned.disk : owned.length});
-    }
+    // A walk lists the drive's root last, and only walks keep owners: the root's sums are the
+    // drive's, read without building the path of every folder that has sums.
+    const auto root = static_cast<std::uint32_t>(base.size() - 1);
+    if (base.size() == 0 || LevelOf(base.Folders()[root]) != 0)
+        return owners;
+    for (const database::OwnerBytes& owned : details->OwnersOf(root))
+        owners.push_back({details->owners[owned.owner],
+                          measure == database::Measure::Disk ? owned.disk : owned.length});
     std::stable_sort(owners.begin(), owners.end(), [](const OwnerSum& a, const OwnerSum& b) {
         return a.bytes != b.bytes ? a.bytes > b.bytes : a.owner < b.owner;
     });
