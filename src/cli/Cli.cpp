@@ -972,23 +972,13 @@ private:
             const TDataBase& before = walkedBaseline ? *walkedBaseline : *baseline;
             if (before.Details() == nullptr || current->Details() == nullptr)
                 return std::nullopt;
-            return report::CompareFiles(before, IndexOf(before, folder), *current,
-                                        IndexOf(*current, folder), current->Measure());
+            return report::CompareFiles(before, report::FolderIndex(before, folder), *current,
+                                        report::FolderIndex(*current, folder), current->Measure());
         });
         RunTerminalBrowser(browser);
 #else
         throw UsageError(args[0] + ": this build has no terminal browser");
 #endif
-    }
-
-    // The place of the stored path `folder` in `base`; none where it does not list it.
-    [[nodiscard]] static std::optional<std::size_t> IndexOf(const TDataBase& base,
-                                                            const std::string& folder) {
-        for (std::size_t i = 0; i < base.size(); ++i) {
-            if (base.Folders()[i] == folder)
-                return i;
-        }
-        return std::nullopt;
     }
 
     // The file lengths of a folder's subtree in each snapshot of the drive that lists it. A

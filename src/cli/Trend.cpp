@@ -109,6 +109,25 @@ std::string CleanupText(const history::Cleanup& cleanup) {
            std::to_string(cleanup.before) + " -> " + std::to_string(cleanup.after);
 }
 
+// A line of what grows fastest: "+N/day<tab>+CHANGE<tab>NAME", and the clean-up where there was
+// one. `growth` has its bytes per day.
+std::string GrowthLine(std::string_view name, const history::Growth& growth) {
+    std::string line = BytesPerDay(*growth.bytesPerDay) + "\t" + SignedBytes(growth.change) + "\t" +
+                       Printable(name);
+    if (growth.cleanup)
+        line += "\t" + CleanupText(*growth.cleanup);
+    return line + "\n";
+}
+
+// The same as JSON, the name under `key`.
+nlohmann::json GrowthJson(const char* key, const std::string& name, const history::Growth& growth) {
+    return {{key, name},
+            {"bytes_per_day", *growth.bytesPerDay},
+            {"growth", growth.change},
+            {"fitted", growth.fitted},
+            {"cleanup", CleanupJson(growth.cleanup)}};
+}
+
 std::string Dump(const nlohmann::json& document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -321,13 +340,8 @@ void WriteGrowthText(char letter, const std::vector<history::Snapshot>& window,
             std::string(database::MeasureName(measure)) + ", from " +
             history::IsoMoment(window.front().header.moment) + " to " +
             history::IsoMoment(window.back().header.moment) + "\n";
-    for (const FolderGrowth& row : growing) {
-        text += BytesPerDay(*row.growth.bytesPerDay) + "\t" + SignedBytes(row.growth.change) +
-                "\t" + Printable(row.folder);
-        if (row.growth.cleanup)
-            text += "\t" + CleanupText(*row.growth.cleanup);
-        text += "\n";
-    }
+    for (const FolderGrowth& row : growing)
+        text += GrowthLine(row.folder, row.growth);
     out(text);
 }
 
@@ -336,11 +350,7 @@ void WriteGrowthJson(char letter, const std::vector<history::Snapshot>& window,
                      const Sink& out) {
     nlohmann::json folders = nlohmann::json::array();
     for (const FolderGrowth& row : growing)
-        folders.push_back({{"folder", row.folder},
-                           {"bytes_per_day", *row.growth.bytesPerDay},
-                           {"growth", row.growth.change},
-                           {"fitted", row.growth.fitted},
-                           {"cleanup", CleanupJson(row.growth.cleanup)}});
+        folders.push_back(GrowthJson("folder", row.folder, row.growth));
     const history::Forecast& forecast = outlook.forecast;
     nlohmann::json document = {
         {"drive", std::string(1, letter)},
@@ -409,11 +419,7 @@ void WriteOwnerTrend(const OwnerColumns& columns, const std::vector<OwnerGrowth>
     if (args.json) {
         nlohmann::json owners = nlohmann::json::array();
         for (const OwnerGrowth& row : growing)
-            owners.push_back({{"owner", row.owner},
-                              {"bytes_per_day", *row.growth.bytesPerDay},
-                              {"growth", row.growth.change},
-                              {"fitted", row.growth.fitted},
-                              {"cleanup", CleanupJson(row.growth.cleanup)}});
+            owners.push_back(GrowthJson("owner", row.owner, row.growth));
         return out(Dump({{"drive", std::string(1, args.letter)},
                          {"count", database::MeasureWord(measure)},
                          {"snapshots", columns.moments.size()},
@@ -424,13 +430,8 @@ void WriteOwnerTrend(const OwnerColumns& columns, const std::vector<OwnerGrowth>
     std::string text = std::to_string(columns.moments.size()) + " snapshots with owners, " +
                        "counting " + std::string(database::MeasureName(measure)) + ", from " +
                        first + " to " + last + "\n";
-    for (const OwnerGrowth& row : growing) {
-        text += BytesPerDay(*row.growth.bytesPerDay) + "\t" + SignedBytes(row.growth.change) +
-                "\t" + Printable(row.owner);
-        if (row.growth.cleanup)
-            text += "\t" + CleanupText(*row.growth.cleanup);
-        text += "\n";
-    }
+    for (const OwnerGrowth& row : growing)
+        text += GrowthLine(row.owner, row.growth);
     out(text);
 }
 
@@ -502,20 +503,13 @@ std::string StoredFolder(const Context& context, char letter, const std::string&
 std::vector<std::optional<report::FolderFiles>>
 FilesOfSeries(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
               const std::string& folder) {
-    const auto indexIn = [&folder](const TDataBase& base) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < base.size(); ++i) {
-            if (base.Folders()[i] == folder)
-                return i;
-        }
-        return std::nullopt;
-    };
     std::vector<std::optional<report::FolderFiles>> files(snapshots.size());
     history::LoadEach(
         store, snapshots, 0, [&](std::size_t i, const TDataBase& base, const TDataBase* before) {
             if (before == nullptr)
                 return;
-            const std::optional<std::size_t> was = indexIn(*before);
-            const std::optional<std::size_t> is = indexIn(base);
+            const std::optional<std::size_t> was = report::FolderIndex(*before, folder);
+            const std::optional<std::size_t> is = report::FolderIndex(base, folder);
             if (was || is)
                 files[i] = report::CompareFiles(*before, was, base, is, database::Measure::Length);
         });

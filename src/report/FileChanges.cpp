@@ -59,6 +59,15 @@ const char* KindWord(FileChange::Kind kind) {
     return "";
 }
 
+std::optional<std::size_t> FolderIndex(const TDataBase& base, std::string_view folder) {
+    TFolderList::PathWriter paths(base.Folders());
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        if (paths.Path(i) == folder)
+            return i;
+    }
+    return std::nullopt;
+}
+
 std::optional<FolderFiles> CompareFiles(const TDataBase& before,
                                         std::optional<std::size_t> beforeFolder,
                                         const TDataBase& after,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/Measure.h"
@@ -31,6 +32,11 @@ struct FolderFiles {
     std::uint64_t restFiles = 0;   // the files not kept by name, in the later base
     std::int64_t restChange = 0;   // what they changed by together
 };
+
+// The place of the stored path `folder` in `base`, the first where it is listed twice; none
+// where it is not listed.
+[[nodiscard]] std::optional<std::size_t> FolderIndex(const TDataBase& base,
+                                                     std::string_view folder);
 
 // The files of folder `beforeFolder` of `before` (none: a folder new in `after`) against those
 // of folder `afterFolder` of `after` (none: a folder gone), in `measure`, which both bases hold.
