@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <optional>
@@ -430,6 +431,24 @@ TEST_F(Companion, DrivesShareOneFileWithoutLosingEachOthersSeries) {
     EXPECT_EQ(CountLines(again, "# HELP varnhold_drive_bytes "), 1u) << again;
 }
 
+// Lets threads go only once all of them have come: a mutex and a condition variable rather than
+// std::latch, whose wait in the MinGW build's library can miss the last arrival and never return.
+class StartingGate {
+public:
+    explicit StartingGate(int threads) : waiting_(threads) {}
+    void ArriveAndWait() {
+        std::unique_lock lock(mutex_);
+        if (--waiting_ == 0)
+            open_.notify_all();
+        open_.wait(lock, [this] { return waiting_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable open_;
+    int waiting_;
+};
+
 // Runs of two drives' timers may overlap. Each round starts both writers at once on a file
 // neither has written yet; however they interleave, the file ends with both drives' series.
 TEST(PrometheusFile, OverlappingWritesOfTwoDrivesKeepBoth) {
@@ -437,12 +456,12 @@ TEST(PrometheusFile, OverlappingWritesOfTwoDrivesKeepBoth) {
     constexpr int kRounds = 200;
     for (int round = 0; round < kRounds; ++round) {
         const std::string file = scratch / ("round-" + std::to_string(round) + ".prom");
-        std::latch start(2);
+        StartingGate start(2);
         const auto write = [&](char drive) {
             cli::DriveReading reading;
             reading.drive = drive;
             reading.bytes = drive == 't' ? 111 : 222;
-            start.arrive_and_wait();
+            start.ArriveAndWait();
             cli::WritePrometheusFile(file, reading);
         };
         std::thread other(write, 'u');
