@@ -19,7 +19,7 @@
 #include "cli/Cli.h"
 #include "cli/WalkWatch.h"
 #include "platform/Folder.h"
-#include "ui/ProgressText.h"
+#include "report/ProgressText.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
@@ -531,15 +531,15 @@ TEST_F(ScriptUse, ProgressGoesOnlyToATerminalAndLeavesNoLineBehind) {
 }
 
 TEST(WalkWatch, ProgressTextCountsFoldersAndTheBaselinesShare) {
-    EXPECT_EQ(form::WalkProgressText(1, 0), "1 folder");
-    EXPECT_EQ(form::WalkProgressText(1234567, 0), "1,234,567 folders");
-    EXPECT_EQ(form::WalkProgressText(50, 200), "50 folders (25%)");
-    EXPECT_EQ(form::WalkProgressText(500, 200), "500 folders (99%)");
+    EXPECT_EQ(report::WalkProgressText(1, 0), "1 folder");
+    EXPECT_EQ(report::WalkProgressText(1234567, 0), "1,234,567 folders");
+    EXPECT_EQ(report::WalkProgressText(50, 200), "50 folders (25%)");
+    EXPECT_EQ(report::WalkProgressText(500, 200), "500 folders (99%)");
     // The bar's share, also where folders times steps leaves 64 bits.
-    EXPECT_EQ(form::WalkedShare(1, 2, 1000), 500u);
-    EXPECT_EQ(form::WalkedShare(2, 2, 1000), 999u);
-    EXPECT_EQ(form::WalkedShare(std::uint64_t{1} << 61, std::uint64_t{1} << 62, 1000), 500u);
-    EXPECT_EQ(form::WalkedShare(UINT64_MAX - 1, UINT64_MAX, 1000), 999u);
+    EXPECT_EQ(report::WalkedShare(1, 2, 1000), 500u);
+    EXPECT_EQ(report::WalkedShare(2, 2, 1000), 999u);
+    EXPECT_EQ(report::WalkedShare(std::uint64_t{1} << 61, std::uint64_t{1} << 62, 1000), 500u);
+    EXPECT_EQ(report::WalkedShare(UINT64_MAX - 1, UINT64_MAX, 1000), 999u);
 }
 
 // Ctrl+C during the walk, as the terminal sends it: the walk stops and nothing is written.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "ui/ProgressText.h"
+#include "report/ProgressText.h"
 
 namespace cli {
 
@@ -55,7 +55,7 @@ void WalkWatch::Show() {
     shown_ = now;
     lineShown_ = true;
     const std::string line =
-        "\r\033[Kwalking: " + form::WalkProgressText(progress_.folders, expected_);
+        "\r\033[Kwalking: " + report::WalkProgressText(progress_.folders, expected_);
     std::fputs(line.c_str(), terminal_);
     std::fflush(terminal_);
 }

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "ui/ProgressText.h"
+#include "report/ProgressText.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/SpaceWindow.h"
 
@@ -27,13 +27,13 @@ void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
         ProgressBar->hide();
         return;
     }
-    ProgressText->setText(Text(form::FoldersWalkedText(progress->folders)));
+    ProgressText->setText(Text(report::FoldersWalkedText(progress->folders)));
     if (progress->expected == 0) {
         ProgressBar->setRange(0, 0);
     } else {
         constexpr int kSteps = 1000;
         const std::uint64_t share =
-            form::WalkedShare(progress->folders, progress->expected, kSteps);
+            report::WalkedShare(progress->folders, progress->expected, kSteps);
         ProgressBar->setRange(0, kSteps);
         ProgressBar->setValue(static_cast<int>(share));
     }

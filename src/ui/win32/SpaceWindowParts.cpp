@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "platform/win32/Wide.h"
+#include "report/ProgressText.h"
 #include "report/Report.h"
 #include "ui/FileFilter.h"
-#include "ui/ProgressText.h"
 #include "ui/win32/HistoryDialogs.h"
 #include "ui/win32/Resource.h"
 #include "ui/win32/SpaceWindow.h"
@@ -44,7 +44,7 @@ void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
         ShowWindow(ProgressBar, SW_HIDE);
         return;
     }
-    SetWindowTextW(ProgressText, Widen(form::FoldersWalkedText(progress->folders)).c_str());
+    SetWindowTextW(ProgressText, Widen(report::FoldersWalkedText(progress->folders)).c_str());
     const LONG_PTR style = GetWindowLongPtrW(ProgressBar, GWL_STYLE);
     const bool marquee = progress->expected == 0;
     if (marquee != ((style & PBS_MARQUEE) != 0)) {
@@ -57,7 +57,7 @@ void TSpaceWindow::SetProgress(std::optional<TWalkProgress> progress) {
     } else {
         constexpr std::uint64_t kSteps = 1000;
         const std::uint64_t share =
-            form::WalkedShare(progress->folders, progress->expected, kSteps);
+            report::WalkedShare(progress->folders, progress->expected, kSteps);
         SendMessageW(ProgressBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(kSteps));
         SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(share), 0);
     }

@@ -1,17 +1,15 @@
-#include "ui/ProgressText.h"
+#include "report/ProgressText.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "report/Report.h"
 
-namespace form {
+namespace report {
 
 std::string FoldersWalkedText(std::uint64_t folders) {
-    std::string text = report::ChangeText(static_cast<std::int64_t>(folders));
-    if (text.front() == '+')
-        text.erase(0, 1);
-    return text + (folders == 1 ? " folder" : " folders");
+    const auto count = static_cast<std::int64_t>(std::min<std::uint64_t>(folders, INT64_MAX));
+    return CountText(count) + (folders == 1 ? " folder" : " folders");
 }
 
 std::string WalkProgressText(std::uint64_t folders, std::uint64_t expected) {
@@ -34,4 +32,4 @@ std::uint64_t WalkedShare(std::uint64_t folders, std::uint64_t expected, std::ui
     return std::min(static_cast<std::uint64_t>(share), last);
 }
 
-} // namespace form
+} // namespace report

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace form {
+namespace report {
 // "1 folder", "1,234,567 folders": the folders walked so far.
 [[nodiscard]] std::string FoldersWalkedText(std::uint64_t folders);
 // The folders walked with the share of the baseline's folders: "50 folders (25%)"; without a
@@ -14,4 +14,4 @@ namespace form {
 // have grown since its baseline. `expected` must not be 0.
 [[nodiscard]] std::uint64_t WalkedShare(std::uint64_t folders, std::uint64_t expected,
                                         std::uint64_t steps);
-} // namespace form
+} // namespace report
