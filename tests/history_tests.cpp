@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -718,27 +719,34 @@ TEST(Trend, ColumnsFitAsTheirPointsWould) {
     }
 }
 
-TEST(Trend, SubtreesHoldEverythingBelowThem) {
-    // Not in walk order, one folder's parent missing ("t:\a\gone"), an empty name, and a
-    // sibling whose name begins like another's ("t:\ab" is not below "t:\a").
-    const std::vector<std::string_view> paths = {
-        "t:\\a\\gone\\x", "t:\\ab", "t:\\a", "t:", "t:\\a\\b", "t:\\\\", "t:\\a\\b\\c"};
-    const std::vector<std::int64_t> own = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    const std::vector<std::int64_t> expected = {1, 10, 1010101, 1111111, 1010000, 100000, 1000000};
-    EXPECT_EQ(history::SubtreeBytes(paths, own), expected);
+TEST(Trend, DepthCountsTheFoldersBelowTheRoot) {
     EXPECT_EQ(history::DepthOf("t:"), 0u);
     EXPECT_EQ(history::DepthOf("t:\\a\\b"), 2u);
 }
 
-TEST(Trend, ABasesTreeGivesTheSameSubtreesAsItsPaths) {
-    // A walk's order: each folder after those below it; "t:\\a\\gone" is not listed.
+TEST_F(History, SubtreeSumsHoldEverythingBelowEachRow) {
+    // A walk's order, each folder after those below it; "t:\a\gone" is not listed, and "t:\ab" is
+    // not below "t:\a" though its name begins like it.
     const std::vector<std::string> paths = {"t:\\a\\gone\\x", "t:\\a\\b\\c", "t:\\a\\b", "t:\\a",
-                                            "t:\\ab",         "t:\\\\",      "t:"};
+                                            "t:\\ab",         "t:\\e",       "t:"};
     const std::vector<std::int64_t> own = {1, 1000000, 10000, 100, 10, 100000, 1000};
-    const std::vector<std::string_view> views(paths.begin(), paths.end());
-    const auto base = TDataBase::CreateFrom("", paths, own);
-    EXPECT_EQ(history::SubtreeBytes(*base), history::SubtreeBytes(views, own));
-    EXPECT_EQ(history::SubtreeBytes(*base).back(), 1111111);
+    const std::map<std::string, std::int64_t> expected = {
+        {"t:\\a\\gone\\x", 1}, {"t:\\a\\b\\c", 1000000}, {"t:\\a\\b", 1010000}, {"t:\\a\\gone", 1},
+        {"t:\\a", 1010101},    {"t:\\ab", 10},           {"t:\\e", 100000},     {"t:", 1111111}};
+    history::Store store(Folder());
+    store.Record(*TDataBase::CreateFrom("", paths, own), kMay1, std::nullopt);
+    history::FolderColumns columns;
+    platform::LargeVector<std::int64_t> sums;
+    platform::LargeVector<std::uint8_t> listed;
+    history::ReadColumns(store, store.List().snapshots, 0, columns, [&](std::size_t) {
+        history::SubtreeSums(columns, columns.Own(), sums, listed);
+    });
+    ASSERT_EQ(sums.size(), expected.size());
+    for (std::size_t row = 0; row < sums.size(); ++row) {
+        const std::string path = columns.PathOf(static_cast<history::FolderColumns::Row>(row));
+        EXPECT_EQ(sums[row], expected.at(path)) << path;
+        EXPECT_EQ(listed[row], path == "t:\\a\\gone" ? 0 : 1) << path;
+    }
 }
 
 TEST(Trend, PointsOfOneMomentGiveNoLine) {

@@ -162,39 +162,15 @@ public:
         }
         states_.resize(rows);
         listed_.resize(rows, 0);
-        // Each row's own bytes, then handed to the row above, the last made first (a row's
-        // parent is made before it). A sum no count holds is refused, never wrapped. The vectors
-        // of the column before are reused: fresh pages for each column cost more than the sums.
-        platform::LargeVector<std::int64_t>& sums = sums_;
-        platform::LargeVector<std::uint8_t>& listedNow = listedNow_;
-        sums.assign(rows, 0);
-        listedNow.assign(rows, 0);
-        const platform::LargeVector<std::int64_t>& own =
-            onDisk_ ? columns.OwnOnDisk() : columns.Own();
-        for (std::size_t p = 0; p < columns.Rows().size(); ++p) {
-            const history::FolderColumns::Row row = columns.Rows()[p];
-            const std::optional<std::int64_t> sum = util::SumOf(sums[row], own[p]);
-            if (!sum)
-                util::ThrowCountOverflow("the bytes of " + columns.PathOf(row));
-            sums[row] = *sum;
-            listedNow[row] = 1;
-        }
-        for (std::size_t row = rows; row-- > 0;) {
-            const history::FolderColumns::Row parent =
-                columns.Parent(static_cast<history::FolderColumns::Row>(row));
-            if (parent == history::FolderColumns::kNoRow)
-                continue;
-            const std::optional<std::int64_t> sum = util::SumOf(sums[parent], sums[row]);
-            if (!sum)
-                util::ThrowCountOverflow("the bytes of " + columns.PathOf(parent) +
-                                         " with every folder below it");
-            sums[parent] = *sum;
-        }
+        // The vectors of the column before are reused: fresh pages for each column cost more
+        // than the sums.
+        history::SubtreeSums(columns, onDisk_ ? columns.OwnOnDisk() : columns.Own(), sums_,
+                             listedNow_);
         for (std::size_t row = 0; row < rows; ++row) {
             if (depth_ != kAnyDepth && depths_[row] > depth_)
                 continue;
-            listed_[row] |= listedNow[row];
-            fit_.Add(states_[row], column, listedNow[row] != 0 ? sums[row] : 0);
+            listed_[row] |= listedNow_[row];
+            fit_.Add(states_[row], column, listedNow_[row] != 0 ? sums_[row] : 0);
         }
     }
 

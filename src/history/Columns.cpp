@@ -367,6 +367,32 @@ private:
 
 } // namespace
 
+void SubtreeSums(const FolderColumns& columns, const platform::LargeVector<std::int64_t>& own,
+                 platform::LargeVector<std::int64_t>& sums,
+                 platform::LargeVector<std::uint8_t>& listed) {
+    const std::size_t rows = columns.RowCount();
+    sums.assign(rows, 0);
+    listed.assign(rows, 0);
+    for (std::size_t p = 0; p < columns.Rows().size(); ++p) {
+        const FolderColumns::Row row = columns.Rows()[p];
+        const std::optional<std::int64_t> sum = util::SumOf(sums[row], own[p]);
+        if (!sum)
+            util::ThrowCountOverflow("the bytes of " + columns.PathOf(row));
+        sums[row] = *sum;
+        listed[row] = 1;
+    }
+    for (std::size_t row = rows; row-- > 0;) {
+        const FolderColumns::Row parent = columns.Parent(static_cast<FolderColumns::Row>(row));
+        if (parent == FolderColumns::kNoRow)
+            continue;
+        const std::optional<std::int64_t> sum = util::SumOf(sums[parent], sums[row]);
+        if (!sum)
+            util::ThrowCountOverflow("the bytes of " + columns.PathOf(parent) +
+                                     " with every folder below it");
+        sums[parent] = *sum;
+    }
+}
+
 std::vector<SeriesPoint> FolderSeries(const Store& store, const std::vector<Snapshot>& snapshots,
                                       std::string_view folder) {
     FolderColumns columns;

@@ -86,6 +86,15 @@ private:
     platform::LargeVector<std::int64_t> nextDisk_;
 };
 
+// Each row's bytes with those of every row below it, in the column now: `own` (the column's
+// Own() or OwnOnDisk()) at the rows it lists, each row's sum then handed to its parent, the
+// last made first, so that no path is compared. `sums` and `listed` (1 where the column lists
+// the row itself) get one entry per row of the tree; their memory is reused from call to call.
+// A sum no count holds is refused (CountOverflow), never wrapped.
+void SubtreeSums(const FolderColumns& columns, const platform::LargeVector<std::int64_t>& own,
+                 platform::LargeVector<std::int64_t>& sums,
+                 platform::LargeVector<std::uint8_t>& listed);
+
 // A snapshot of a series that cannot be read; the message names its file and why.
 class DamagedInSeries : public platform::FileError {
 public:

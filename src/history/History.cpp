@@ -436,9 +436,8 @@ std::unique_ptr<TDataBase> SnapshotOfWalk(const Store& store, const TDataBase& b
         const Listing listing = store.List();
         for (auto at = listing.snapshots.rbegin(); at != listing.snapshots.rend(); ++at) {
             // Two walks of one second share a time text; their bytes tell them apart.
-            const std::int64_t bytes = base.Measure() == database::Measure::Disk
-                                           ? at->header.diskBytes
-                                           : at->header.bytes;
+            const std::int64_t bytes =
+                base.Measure() == database::Measure::Disk ? at->header.diskBytes : at->header.bytes;
             if (at->header.timeText != base.TimeText() || at->header.folders != base.size() ||
                 bytes != SumOfBytes(base, base.Measure()))
                 continue;

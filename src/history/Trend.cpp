@@ -1,10 +1,7 @@
 #include "history/Trend.h"
 
 #include <algorithm>
-#include <numeric>
-#include <unordered_map>
 
-#include "database/TDataBase.h"
 #include "util/ByteCounts.h"
 
 namespace history {
@@ -37,16 +34,6 @@ std::optional<double> Slope(const std::vector<Point>& points, std::size_t first)
     if (variance == 0)
         return std::nullopt;
     return covariance / variance;
-}
-
-// A subtree's bytes as a count; throws util::CountOverflow naming the folder whose path
-// `pathOf` gives when none holds them.
-template <class PathOf> std::int64_t FittingSubtree(util::WideCount sum, const PathOf& pathOf) {
-    const std::optional<std::int64_t> fitting = util::Fitting(sum);
-    if (!fitting)
-        util::ThrowCountOverflow("the bytes of " + std::string(pathOf()) +
-                                 " with every folder below it");
-    return *fitting;
 }
 
 } // namespace
@@ -121,53 +108,6 @@ Forecast ForecastFull(const std::vector<Point>& use, std::int64_t freeNow) {
 
 std::size_t DepthOf(std::string_view path) {
     return static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\'));
-}
-
-std::vector<std::int64_t> SubtreeBytes(const std::vector<std::string_view>& paths,
-                                       const std::vector<std::int64_t>& own) {
-    std::unordered_map<std::string_view, std::size_t> indexOf;
-    indexOf.reserve(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        indexOf.emplace(paths[i], i);
-    // A child's path is longer than its parent's: the longest first, each folder is complete
-    // when it hands its bytes on.
-    std::vector<std::size_t> order(paths.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&paths](std::size_t a, std::size_t b) {
-        return paths[a].size() > paths[b].size();
-    });
-    std::vector<util::WideCount> subtree(own.begin(), own.end());
-    for (const std::size_t i : order) {
-        std::string_view ancestor = paths[i];
-        for (std::size_t cut; (cut = ancestor.rfind('\\')) != std::string_view::npos;) {
-            ancestor = ancestor.substr(0, cut);
-            const auto found = indexOf.find(ancestor);
-            if (found != indexOf.end()) {
-                subtree[found->second] += subtree[i];
-                break;
-            }
-        }
-    }
-    std::vector<std::int64_t> fitting(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        fitting[i] = FittingSubtree(subtree[i], [&] { return paths[i]; });
-    return fitting;
-}
-
-std::vector<std::int64_t> SubtreeBytes(const TDataBase& base) {
-    const TFolderList& folders = base.Folders();
-    std::vector<util::WideCount> sums(folders.NodeCount(), 0);
-    for (std::size_t i = 0; i < base.size(); ++i)
-        sums[folders.NodeOf(i)] += base.Sizes()[i];
-    for (std::size_t node = sums.size(); node-- > 0;) {
-        const TFolderList::Node parent = folders.Parent(static_cast<TFolderList::Node>(node));
-        if (parent != TFolderList::kNoNode)
-            sums[parent] += sums[node];
-    }
-    std::vector<std::int64_t> subtree(base.size());
-    for (std::size_t i = 0; i < base.size(); ++i)
-        subtree[i] = FittingSubtree(sums[folders.NodeOf(i)], [&] { return folders[i]; });
-    return subtree;
 }
 
 } // namespace history

@@ -10,8 +10,6 @@
 
 #include "util/ByteCounts.h"
 
-class TDataBase;
-
 namespace history {
 
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
@@ -106,17 +104,5 @@ struct Forecast {
 
 // How many folders down from its drive's root a stored path is: "t:" 0, "t:\a" 1, "t:\a\b" 2.
 [[nodiscard]] std::size_t DepthOf(std::string_view path);
-
-// Each folder's own bytes with those of every folder below it, for the stored paths `paths`
-// with their own bytes `own`. A folder whose parent is not listed counts toward the nearest
-// ancestor that is.
-[[nodiscard]] std::vector<std::int64_t> SubtreeBytes(const std::vector<std::string_view>& paths,
-                                                     const std::vector<std::int64_t>& own);
-
-// The same for `base`, through its tree of names: each folder's bytes handed to the folder
-// above, the last made first (a folder's descendants are made after it), with no path compared.
-// In the order of a walk each path has one place in the tree; a folder listed again after
-// another part of the drive has a twin place, and each counts what was listed below it.
-[[nodiscard]] std::vector<std::int64_t> SubtreeBytes(const TDataBase& base);
 
 } // namespace history
