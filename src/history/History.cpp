@@ -9,6 +9,8 @@
 #include <set>
 
 #include "database/TDataBase.h"
+#include "history/ByteReader.h"
+#include "history/ByteWriter.h"
 #include "history/Moment.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Folder.h"
@@ -279,12 +281,12 @@ void Store::WriteNewestCopy(const std::string& name, SnapshotHeader header,
     header.kind = SnapshotKind::Full;
     header.depth = 0;
     header.base.clear();
-    std::string text(kNewestCopyMagic);
-    text.push_back(static_cast<char>(name.size() & 0xff));
-    text.push_back(static_cast<char>(name.size() >> 8));
-    text += name;
+    // The magic, then the name of the snapshot copied, then that snapshot as a full one.
+    ByteWriter start;
+    start.Bytes(kNewestCopyMagic);
+    start.ShortText(name);
     platform::AtomicFileWriter writer(PathOf(std::string(kNewestCopy)), faults_);
-    writer.Write(text);
+    writer.Write(start.text());
     writer.Write(EncodeSnapshot(header, rawFull, Packing::Stored));
     writer.Commit();
 }
@@ -294,17 +296,15 @@ std::optional<std::string> Store::ReadNewestCopy(const Snapshot& snapshot) const
     try {
         // Its header first: the lengths it gives, checked against the snapshot it copies, bound
         // what is read of the rest. Junk, a link to a device or a FIFO in its place is no copy.
-        const std::size_t nameAt = kNewestCopyMagic.size() + 2;
         const std::string start = platform::ReadRegularFileStart(
-            path, nameAt + std::numeric_limits<std::uint16_t>::max() + kLongestHeader);
-        if (start.size() < nameAt || !start.starts_with(kNewestCopyMagic))
+            path, kNewestCopyMagic.size() + sizeof(std::uint16_t) +
+                      std::numeric_limits<std::uint16_t>::max() + kLongestHeader);
+        ByteReader in(start);
+        if (in.Take(kNewestCopyMagic.size()) != kNewestCopyMagic)
             return std::nullopt;
-        const std::size_t nameLength =
-            static_cast<unsigned char>(start[nameAt - 2]) |
-            static_cast<std::size_t>(static_cast<unsigned char>(start[nameAt - 1])) << 8;
-        if (std::string_view(start).substr(nameAt, nameLength) != snapshot.name)
+        if (in.ShortText() != snapshot.name)
             return std::nullopt; // a copy of another snapshot
-        const std::size_t fileAt = nameAt + nameLength;
+        const std::size_t fileAt = in.at();
         std::size_t length = 0;
         const SnapshotHeader header = DecodeHeader(std::string_view(start).substr(fileAt), length);
         if (header.moment != snapshot.header.moment || header.folders != snapshot.header.folders ||
