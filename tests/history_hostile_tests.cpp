@@ -202,6 +202,21 @@ TEST_F(HostileHistory, ABodyBehindValidChecksumsIsRefusedNamingTheFileAndWhatIsW
             EXPECT_NE(message.find("damaged snapshot: "), std::string::npos) << message;
             EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         }
+        // A series read as columns (trend, a folder's history) refuses it alike, but for the
+        // sections of files and owners, which columns pass over unread.
+        if (std::string_view(c.reason).find("section") != std::string_view::npos) {
+            fs::remove(path);
+            continue;
+        }
+        try {
+            history::FolderColumns columns;
+            history::ReadColumns(store, store.List().snapshots, 0, columns, [](std::size_t) {});
+            ADD_FAILURE() << "read as a column";
+        } catch (const platform::FileError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
         fs::remove(path);
     }
 }

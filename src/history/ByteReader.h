@@ -155,4 +155,50 @@ inline void SkipSections(ByteReader& in, bool marked) {
         throw FormatError("its body goes on past its end");
 }
 
+// Reads a raw full body folder by folder, each path checked as it is read: every reader of a
+// full body goes through here, so that none takes a damaged one another refuses.
+class FullBodyReader {
+public:
+    explicit FullBodyReader(std::string_view raw)
+        : in_(raw), marked_(raw.starts_with(kColumnsMark)), layout_(ReadLayout(in_)),
+          count_(in_.Varint()) {}
+
+    [[nodiscard]] std::uint64_t Count() const { return count_; }
+    [[nodiscard]] const BodyLayout& Layout() const { return layout_; }
+    // Whether the body begins with kColumnsMark, and so ends with sections.
+    [[nodiscard]] bool Marked() const { return marked_; }
+    // Steps to the next folder; false past the last one. Throws FormatError at a path that is
+    // empty, holds a NUL or lies off the first folder's drive.
+    bool Next() {
+        if (read_ == count_)
+            return false;
+        shared_ = in_.FrontCoded(path_);
+        if (read_ == 0)
+            drive_ = DriveOfPath(path_);
+        CheckFolderPath(path_, drive_);
+        counts_ = ReadCounts(in_, layout_);
+        ++read_;
+        return true;
+    }
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    // How many bytes the path shares with the one before it.
+    [[nodiscard]] std::size_t Shared() const { return shared_; }
+    [[nodiscard]] const FolderCounts& Counts() const { return counts_; }
+    // The bytes after the last folder (the unreadable folders), once every folder was read, and
+    // a reader of them.
+    [[nodiscard]] std::string_view Rest() const { return in_.Left(); }
+    [[nodiscard]] ByteReader& Remaining() { return in_; }
+
+private:
+    ByteReader in_;
+    bool marked_;
+    BodyLayout layout_;
+    std::uint64_t count_;
+    std::uint64_t read_ = 0;
+    std::string path_;
+    std::string drive_;
+    std::size_t shared_ = 0;
+    FolderCounts counts_;
+};
+
 } // namespace history

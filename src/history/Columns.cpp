@@ -107,25 +107,25 @@ void FolderColumns::StartFrom(Row row) {
     }
 }
 
-FolderColumns::Row FolderColumns::Resolve(std::size_t shared, Row guess) {
+FolderColumns::Row FolderColumns::Resolve(std::string_view path, std::size_t shared, Row guess) {
     // The names of the path before that this one keeps whole: those ending before the bytes it
     // shares, and one ending right there when this path has a separator there too.
     while (!chain_.empty() && chain_.back().second > shared)
         chain_.pop_back();
-    if (!chain_.empty() && chain_.back().second == shared && shared < path_.size() &&
-        path_[shared] != kSeparator)
+    if (!chain_.empty() && chain_.back().second == shared && shared < path.size() &&
+        path[shared] != kSeparator)
         chain_.pop_back();
-    if (!chain_.empty() && chain_.back().second == path_.size())
+    if (!chain_.empty() && chain_.back().second == path.size())
         return chain_.back().first;
     std::size_t start = chain_.empty() ? 0 : chain_.back().second + 1;
     for (;;) {
-        const std::size_t found = path_.find(kSeparator, start);
-        const std::size_t end = found == std::string::npos ? path_.size() : found;
+        const std::size_t found = path.find(kSeparator, start);
+        const std::size_t end = found == std::string_view::npos ? path.size() : found;
         const Row parent = chain_.empty() ? kNoRow : chain_.back().first;
-        const std::string_view name = std::string_view(path_).substr(start, end - start);
+        const std::string_view name = path.substr(start, end - start);
         const bool guessed = guess != kNoRow && parents_[guess] == parent && Name(guess) == name;
         chain_.emplace_back(guessed ? guess : Child(parent, name), end);
-        if (end == path_.size())
+        if (end == path.size())
             return chain_.back().first;
         start = end + 1;
     }
@@ -165,11 +165,8 @@ std::optional<FolderColumns::Row> FolderColumns::Find(std::string_view path) con
 // ---- Columns ---------------------------------------------------------------------------------
 
 void FolderColumns::ReadFull(std::string_view raw) {
-    ByteReader in(raw);
-    const bool marked = raw.starts_with(kColumnsMark);
-    const BodyLayout layout = ReadLayout(in);
-    const std::uint64_t count = in.Varint();
-    platform::LargeVector<Row>& rows = Spare(nextRows_, Reserved(count, raw.size()));
+    FullBodyReader reader(raw);
+    platform::LargeVector<Row>& rows = Spare(nextRows_, Reserved(reader.Count(), raw.size()));
     platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows.capacity());
     platform::LargeVector<std::int64_t>& disk = Spare(nextDisk_, rows.capacity());
     MakeRoom(rows.capacity());
@@ -185,24 +182,22 @@ void FolderColumns::ReadFull(std::string_view raw) {
     for (std::size_t p = 0; p < rows_.size(); ++p)
         placeBefore[rows_[p]] = static_cast<std::uint32_t>(p);
     std::size_t next = 0; // in rows_
-    path_.clear();
     chain_.clear();
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::size_t shared = in.FrontCoded(path_);
-        const Row row = Resolve(shared, next < rows_.size() ? rows_[next] : kNoRow);
+    while (reader.Next()) {
+        const Row row =
+            Resolve(reader.Path(), reader.Shared(), next < rows_.size() ? rows_[next] : kNoRow);
         rows.push_back(row);
-        const FolderCounts counts = ReadCounts(in, layout);
-        own.push_back(counts.length);
-        disk.push_back(counts.disk);
+        own.push_back(reader.Counts().length);
+        disk.push_back(reader.Counts().disk);
         const std::uint32_t place = row < placeBefore.size() ? placeBefore[row] : kNoRow;
         if (place != kNoRow)
             next = place + std::size_t{1};
     }
-    SkipUnreadable(in, marked);
+    SkipUnreadable(reader.Remaining(), reader.Marked());
     rows_.swap(rows);
     own_.swap(own);
     disk_.swap(disk);
-    columns_ = layout.columns;
+    columns_ = reader.Layout().columns;
 }
 
 void FolderColumns::MakeRoom(std::size_t rows) {
@@ -257,7 +252,8 @@ void FolderColumns::ReadDelta(std::string_view raw) {
                 StartFrom(lastKept);
                 lastKept = kNoRow;
             }
-            rows.push_back(Resolve(in.FrontCoded(path_), kNoRow));
+            const std::size_t shared = in.FrontCoded(path_);
+            rows.push_back(Resolve(path_, shared, kNoRow));
             const FolderCounts counts = ReadCounts(in, layout);
             own.push_back(counts.length);
             disk.push_back(counts.disk);

@@ -58,9 +58,9 @@ private:
         std::uint32_t tag = 0;
     };
 
-    // The row of path_, which kept `shared` bytes of the path that chain_ describes; `guess` is
+    // The row of `path`, which kept `shared` bytes of the path that chain_ describes; `guess` is
     // tried before any name is looked up.
-    Row Resolve(std::size_t shared, Row guess);
+    Row Resolve(std::string_view path, std::size_t shared, Row guess);
     // Room in the table for `rows` rows, so that it grows once, not step by step.
     void MakeRoom(std::size_t rows);
     // Makes path_ and chain_ those of `row`.

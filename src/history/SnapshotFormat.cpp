@@ -303,47 +303,13 @@ private:
     std::uint64_t operations_ = 0;
 };
 
-// Reads a raw full body folder by folder.
-class FullBodyReader {
-public:
-    explicit FullBodyReader(std::string_view raw)
-        : in_(raw), layout_(ReadLayout(in_)), count_(in_.Varint()) {}
-
-    [[nodiscard]] std::uint64_t Count() const { return count_; }
-    [[nodiscard]] const BodyLayout& Layout() const { return layout_; }
-    // Steps to the next folder; false past the last one.
-    bool Next() {
-        if (read_ == count_)
-            return false;
-        shared_ = in_.FrontCoded(path_);
-        counts_ = ReadCounts(in_, layout_);
-        ++read_;
-        return true;
-    }
-    [[nodiscard]] const std::string& Path() const { return path_; }
-    // How many bytes the path shares with the one before it.
-    [[nodiscard]] std::size_t Shared() const { return shared_; }
-    [[nodiscard]] const FolderCounts& Counts() const { return counts_; }
-    // The bytes after the last folder (the unreadable folders), once every folder was read.
-    [[nodiscard]] std::string_view Rest() const { return in_.Left(); }
-
-private:
-    ByteReader in_;
-    BodyLayout layout_;
-    std::uint64_t count_;
-    std::uint64_t read_ = 0;
-    std::string path_;
-    std::size_t shared_ = 0;
-    FolderCounts counts_;
-};
-
 // What a delta holds after its operations: the unreadable folders and the sections of the full
 // body `to`, its details as changes from those of `from` where both have them. Both readers
 // must have read every folder; folder i of `to` continues folder fromOf[i] of `from`.
-std::string DeltaRest(const FullBodyReader& from, bool fromMarked, const FullBodyReader& to,
+std::string DeltaRest(const FullBodyReader& from, const FullBodyReader& to,
                       const platform::LargeVector<std::uint32_t>& fromOf) {
     const BodyRest toRest = SplitRest(to.Rest(), true);
-    const BodyRest fromRest = SplitRest(from.Rest(), fromMarked);
+    const BodyRest fromRest = SplitRest(from.Rest(), from.Marked());
     const auto toDetails = DetailsOfRest(toRest, to.Count());
     const auto fromDetails = DetailsOfRest(fromRest, from.Count());
     std::vector<Section> sections;
@@ -761,26 +727,16 @@ std::string EncodeDelta(std::string_view fromFull, std::string_view toFull,
         delta.Skip(fromHashes.size() - cursor);
     while (from.Next()) {
     }
-    return delta.Finish(DeltaRest(from, fromFull.starts_with(kColumnsMark), to, fromOf));
+    return delta.Finish(DeltaRest(from, to, fromOf));
 }
 
 std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText) {
-    ByteReader in(raw);
-    const bool marked = raw.starts_with(kColumnsMark);
-    const BodyLayout layout = ReadLayout(in);
-    const std::uint8_t columns = layout.columns;
+    FullBodyReader reader(raw);
+    const std::uint8_t columns = reader.Layout().columns;
     TDataBase::Builder builder = BuilderFor(columns, std::move(timeText));
-    const std::uint64_t count = in.Varint();
-    std::string path;
-    std::string drive;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        in.FrontCoded(path);
-        if (i == 0)
-            drive = DriveOfPath(path);
-        CheckFolderPath(path, drive);
-        AddFolder(builder, path, columns, ReadCounts(in, layout));
-    }
-    ReadUnreadable(in, builder, marked, count);
+    while (reader.Next())
+        AddFolder(builder, reader.Path(), columns, reader.Counts());
+    ReadUnreadable(reader.Remaining(), builder, reader.Marked(), reader.Count());
     return builder.Finish();
 }
 
