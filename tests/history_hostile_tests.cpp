@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -219,6 +220,54 @@ TEST_F(HostileHistory, ABodyBehindValidChecksumsIsRefusedNamingTheFileAndWhatIsW
         }
         fs::remove(path);
     }
+}
+
+// A delta behind valid checksums that inserts a folder of another drive: loading the snapshot
+// and reading it as a column of a series refuse it alike, naming the file.
+TEST_F(HostileHistory, ADeltaInsertingAFolderOfAnotherDriveIsRefusedByEveryReader) {
+    history::Store store(Folder());
+    (void)store.Record(
+        *TDataBase::CreateFrom("t", std::vector<std::string>{"c:"}, std::vector<std::int64_t>{1}),
+        kMay1, std::nullopt);
+    const std::string first = store.List().snapshots.at(0).name;
+    constexpr std::uint64_t kKeepOne = (1 << 2) | 0, kInsertOne = (1 << 2) | 3;
+    const std::string raw = RawBody()
+                                .Bytes({"\x80\x00\x01", 3})
+                                .Varint(2)
+                                .Varint(kKeepOne)
+                                .Varint(kInsertOne)
+                                .Folder(0, "d:\\x", 5)
+                                .End()
+                                .bytes();
+    history::SnapshotHeader header;
+    header.kind = history::SnapshotKind::Delta;
+    header.depth = 1;
+    header.base = first;
+    header.moment = kMay1 + kDay;
+    header.timeText = "t";
+    header.folders = 2;
+    header.bytes = 6;
+    const std::string name = "20240502T000000Z-000002-00000000.vnhs";
+    const std::string path = Place(name, history::EncodeSnapshot(header, raw));
+    const auto expectRefused = [&](const std::function<void()>& read, const char* reader) {
+        SCOPED_TRACE(reader);
+        try {
+            read();
+            ADD_FAILURE() << "read";
+        } catch (const platform::FileError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(message.find("\"d:\\x\" is not on the drive \"c:\""), std::string::npos)
+                << message;
+        }
+    };
+    expectRefused([&] { (void)store.Load(name); }, "load");
+    expectRefused(
+        [&] {
+            history::FolderColumns columns;
+            history::ReadColumns(store, store.List().snapshots, 0, columns, [](std::size_t) {});
+        },
+        "columns");
 }
 
 // What the readers refuse, the writer never writes: a history keeps no snapshot it cannot read.

@@ -201,4 +201,76 @@ private:
     FolderCounts counts_;
 };
 
+// Reads a raw delta body run by run against its base, a snapshot of `baseFolders` folders
+// holding the counts `baseColumns`: every reader of a delta goes through here. Each run is one
+// operation on `Count()` folders, starting at folder `Cursor()` of the base (inserted folders
+// take none of the base's). Inserted paths are checked as they are read, on `drive` (the base's
+// drive; the first inserted path's for a base without folders).
+class DeltaBodyReader {
+public:
+    DeltaBodyReader(std::string_view raw, std::uint8_t baseColumns, std::uint64_t baseFolders,
+                    std::string drive)
+        : in_(raw), marked_(raw.starts_with(kColumnsMark)), layout_(ReadLayout(in_)),
+          baseFolders_(baseFolders), drive_(std::move(drive)) {
+        if (layout_.columns != baseColumns)
+            throw FormatError("it holds other counts than its base");
+        runs_ = in_.Varint();
+    }
+
+    [[nodiscard]] const BodyLayout& Layout() const { return layout_; }
+    [[nodiscard]] bool Marked() const { return marked_; }
+    // Steps to the next run; false after the last, once every folder of the base is accounted
+    // for. Throws FormatError at a run past the base's end, or at a base folder left unaccounted.
+    bool NextRun() {
+        if (op_ != kInsert)
+            cursor_ += count_;
+        if (read_ == runs_) {
+            if (cursor_ != baseFolders_)
+                throw FormatError("it leaves folders of its base unaccounted for");
+            return false;
+        }
+        ++read_;
+        const std::uint64_t coded = in_.Varint();
+        count_ = coded >> 2;
+        op_ = static_cast<DeltaOperation>(coded & 3);
+        if (op_ != kInsert && count_ > baseFolders_ - cursor_)
+            throw FormatError("it refers to more folders than its base has");
+        return true;
+    }
+    [[nodiscard]] DeltaOperation Op() const { return op_; }
+    [[nodiscard]] std::uint64_t Count() const { return count_; }
+    [[nodiscard]] std::uint64_t Cursor() const { return cursor_; }
+
+    // A resized folder's counts, from `before`, its counts in the base.
+    [[nodiscard]] FolderCounts Resized(const FolderCounts& before) {
+        return ReadResize(in_, layout_.columns, before);
+    }
+    // An inserted folder's path, front-coded against `previous`, which receives it; returns how
+    // many bytes of `previous` it kept. Throws FormatError at a path that is empty, holds a NUL
+    // or lies off the drive.
+    std::size_t InsertedPath(std::string& previous) {
+        const std::size_t shared = in_.FrontCoded(previous);
+        if (drive_.empty())
+            drive_ = DriveOfPath(previous);
+        CheckFolderPath(previous, drive_);
+        return shared;
+    }
+    // An inserted folder's counts, read after its path.
+    [[nodiscard]] FolderCounts InsertedCounts() { return ReadCounts(in_, layout_); }
+    // The bytes after the last run (the unreadable folders), once every run was read.
+    [[nodiscard]] ByteReader& Remaining() { return in_; }
+
+private:
+    ByteReader in_;
+    bool marked_;
+    BodyLayout layout_;
+    std::uint64_t baseFolders_;
+    std::string drive_;
+    std::uint64_t runs_ = 0;
+    std::uint64_t read_ = 0;
+    DeltaOperation op_ = kInsert;
+    std::uint64_t count_ = 0;
+    std::uint64_t cursor_ = 0;
+};
+
 } // namespace history

@@ -211,12 +211,8 @@ void FolderColumns::MakeRoom(std::size_t rows) {
 }
 
 void FolderColumns::ReadDelta(std::string_view raw) {
-    ByteReader in(raw);
-    const bool marked = raw.starts_with(kColumnsMark);
-    const BodyLayout layout = ReadLayout(in);
-    const std::uint8_t columns = layout.columns;
-    if (columns != columns_)
-        throw FormatError("it holds other counts than its base");
+    DeltaBodyReader reader(raw, columns_, rows_.size(),
+                           rows_.empty() ? "" : std::string(DriveOfPath(PathOf(rows_[0]))));
     platform::LargeVector<Row>& rows = Spare(nextRows_, rows_.size());
     platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows_.size());
     platform::LargeVector<std::int64_t>& disk = Spare(nextDisk_, rows_.size());
@@ -225,44 +221,36 @@ void FolderColumns::ReadDelta(std::string_view raw) {
     path_.clear();
     chain_.clear();
     Row lastKept = kNoRow;
-    std::size_t cursor = 0;
-    const std::uint64_t operations = in.Varint();
-    for (std::uint64_t o = 0; o < operations; ++o) {
-        const std::uint64_t coded = in.Varint();
-        const std::uint64_t count = coded >> 2;
-        const auto op = static_cast<DeltaOperation>(coded & 3);
-        if (op != kInsert && count > rows_.size() - cursor)
-            throw FormatError("it refers to more folders than its base has");
-        const auto n = static_cast<std::size_t>(op == kInsert ? 0 : count);
+    while (reader.NextRun()) {
+        const DeltaOperation op = reader.Op();
         if (op == kKeep || op == kResize) {
-            rows.insert(rows.end(), rows_.begin() + static_cast<std::ptrdiff_t>(cursor),
-                        rows_.begin() + static_cast<std::ptrdiff_t>(cursor + n));
-            for (std::size_t i = cursor; i < cursor + n; ++i) {
+            const auto from = static_cast<std::size_t>(reader.Cursor());
+            const auto to = from + static_cast<std::size_t>(reader.Count());
+            rows.insert(rows.end(), rows_.begin() + static_cast<std::ptrdiff_t>(from),
+                        rows_.begin() + static_cast<std::ptrdiff_t>(to));
+            for (std::size_t i = from; i < to; ++i) {
                 FolderCounts counts{own_[i], disk_[i]};
                 if (op == kResize)
-                    counts = ReadResize(in, columns, counts);
+                    counts = reader.Resized(counts);
                 own.push_back(counts.length);
                 disk.push_back(counts.disk);
             }
-            if (n > 0)
+            if (to > from)
                 lastKept = rows.back();
         }
-        for (std::uint64_t i = 0; op == kInsert && i < count; ++i) {
+        for (std::uint64_t i = 0; op == kInsert && i < reader.Count(); ++i) {
             if (lastKept != kNoRow) {
                 StartFrom(lastKept);
                 lastKept = kNoRow;
             }
-            const std::size_t shared = in.FrontCoded(path_);
+            const std::size_t shared = reader.InsertedPath(path_);
             rows.push_back(Resolve(path_, shared, kNoRow));
-            const FolderCounts counts = ReadCounts(in, layout);
+            const FolderCounts counts = reader.InsertedCounts();
             own.push_back(counts.length);
             disk.push_back(counts.disk);
         }
-        cursor += n;
     }
-    if (cursor != rows_.size())
-        throw FormatError("it leaves folders of its base unaccounted for");
-    SkipUnreadable(in, marked);
+    SkipUnreadable(reader.Remaining(), reader.Marked());
     rows_.swap(rows);
     own_.swap(own);
     disk_.swap(disk);

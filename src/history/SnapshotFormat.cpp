@@ -742,56 +742,40 @@ std::unique_ptr<TDataBase> DecodeFull(std::string_view raw, std::string timeText
 
 std::unique_ptr<TDataBase> DecodeDelta(std::string_view raw, const TDataBase& from,
                                        std::string timeText) {
-    ByteReader in(raw);
-    const bool marked = raw.starts_with(kColumnsMark);
-    const BodyLayout layout = ReadLayout(in);
-    const std::uint8_t columns = layout.columns;
     const CountsOfBase fromCounts(from);
-    if (columns != fromCounts.Columns())
-        throw FormatError("it holds other counts than its base");
-    TDataBase::Builder builder = BuilderFor(columns, std::move(timeText));
     TFolderList::PathWriter basePaths(from.Folders());
-    std::size_t cursor = 0;
+    DeltaBodyReader reader(raw, fromCounts.Columns(), from.size(),
+                           from.size() > 0 ? std::string(DriveOfPath(basePaths.Path(0))) : "");
+    const std::uint8_t columns = reader.Layout().columns;
+    TDataBase::Builder builder = BuilderFor(columns, std::move(timeText));
     std::string previous;
     std::uint64_t made = 0; // folders of the new base so far
     DeltaOrigin origin{&from, {}};
     if (from.Details() != nullptr)
         origin.toOf.assign(from.size(), kNoFolder);
-    // The base's drive; a base without folders leaves it to the first one inserted.
-    std::string drive = from.size() > 0 ? std::string(DriveOfPath(basePaths.Path(0))) : "";
-    const std::uint64_t operations = in.Varint();
-    for (std::uint64_t o = 0; o < operations; ++o) {
-        const std::uint64_t coded = in.Varint();
-        const std::uint64_t count = coded >> 2;
-        const auto op = static_cast<DeltaOperation>(coded & 3);
-        if (op != kInsert && count > from.size() - cursor)
-            throw FormatError("it refers to more folders than its base has");
-        for (std::uint64_t n = 0; n < count; ++n) {
+    while (reader.NextRun()) {
+        const DeltaOperation op = reader.Op();
+        for (std::uint64_t n = 0; n < reader.Count(); ++n) {
             if (op == kInsert) {
-                in.FrontCoded(previous);
-                if (drive.empty())
-                    drive = DriveOfPath(previous);
-                CheckFolderPath(previous, drive);
-                AddFolder(builder, previous, columns, ReadCounts(in, layout));
+                reader.InsertedPath(previous);
+                AddFolder(builder, previous, columns, reader.InsertedCounts());
                 ++made;
                 continue;
             }
-            if (op != kLeaveOut) {
-                previous.assign(basePaths.Path(cursor));
-                FolderCounts counts = fromCounts[cursor];
-                if (op == kResize)
-                    counts = ReadResize(in, columns, counts);
-                AddFolder(builder, previous, columns, counts);
-                if (!origin.toOf.empty())
-                    origin.toOf[cursor] = static_cast<std::uint32_t>(made);
-                ++made;
-            }
-            ++cursor;
+            if (op == kLeaveOut)
+                continue;
+            const auto cursor = static_cast<std::size_t>(reader.Cursor() + n);
+            previous.assign(basePaths.Path(cursor));
+            FolderCounts counts = fromCounts[cursor];
+            if (op == kResize)
+                counts = reader.Resized(counts);
+            AddFolder(builder, previous, columns, counts);
+            if (!origin.toOf.empty())
+                origin.toOf[cursor] = static_cast<std::uint32_t>(made);
+            ++made;
         }
     }
-    if (cursor != from.size())
-        throw FormatError("it leaves folders of its base unaccounted for");
-    ReadUnreadable(in, builder, marked, made, &origin);
+    ReadUnreadable(reader.Remaining(), builder, reader.Marked(), made, &origin);
     return builder.Finish();
 }
 
