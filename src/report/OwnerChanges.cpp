@@ -41,8 +41,10 @@ std::vector<OwnerSum> DriveOwners(const TDataBase& base, database::Measure measu
         return owners;
     // A walk lists the drive's root last, and only walks keep owners: the root's sums are the
     // drive's, read without building the path of every folder that has sums.
+    if (base.size() == 0)
+        return owners;
     const auto root = static_cast<std::uint32_t>(base.size() - 1);
-    if (base.size() == 0 || LevelOf(base.Folders()[root]) != 0)
+    if (LevelOf(base.Folders()[root]) != 0)
         return owners;
     for (const database::OwnerBytes& owned : details->OwnersOf(root))
         owners.push_back({details->owners[owned.owner],
