@@ -1,5 +1,6 @@
-# What a Windows build needs beyond the portable one: the wide API, the JSON library's headers
-# taken from the host, GoogleTest built for the target, Wine to run the tests.
+# What a Windows build needs beyond the portable one: the wide API, the headers of the JSON
+# library and of the option parser taken from the host, GoogleTest built for the target, Wine to
+# run the tests.
 
 # Unicode (wide) entry points of the API; Windows 10 or later.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
@@ -22,8 +23,9 @@ function(varnhold_host_headers target folder probe)
     set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${include})
 endfunction()
 
-# The JSON library is the same for every target.
+# The JSON library and the option parser are the same for every target.
 varnhold_host_headers(nlohmann_json::nlohmann_json /usr/include/nlohmann json.hpp)
+varnhold_host_headers(CLI11::CLI11 /usr/include/CLI CLI.hpp)
 
 if(VARNHOLD_TESTS)
     # Tests run under Wine when the build is a cross build.

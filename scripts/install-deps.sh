@@ -7,8 +7,9 @@ set -euo pipefail
 
 declare -A groups=(
     # The programs' build. zlib: the history's snapshots are compressed. ncurses: the companion's
-    # terminal browser of a change.
-    [core]="cmake ninja-build g++ nlohmann-json3-dev zlib1g-dev libncurses-dev"
+    # terminal browser of a change. CLI11: the companion's options (header-only, so the Windows
+    # build uses the same headers).
+    [core]="cmake ninja-build g++ nlohmann-json3-dev libcli11-dev zlib1g-dev libncurses-dev"
     # Qt Charts draws the history's chart; its CMake package needs Qt OpenGL's, which Debian's
     # qt6-charts-dev does not bring.
     [window]="qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev"

@@ -457,9 +457,9 @@ TEST_F(ScriptUse, FailIfGrownExitsWithFourOnlyWhenTheTotalGrewByMore) {
         std::vector<std::string> args;
         std::string message;
     } wrong[] = {
-        {{"check", "t", "--fail-if-grown"}, "varnhold-cli: --fail-if-grown needs a size\n"},
+        {{"check", "t", "--fail-if-grown"}, "varnhold-cli: check: --fail-if-grown needs a size\n"},
         {{"check", "t", "--min-change", "5Q"},
-         "varnhold-cli: not a size: 5Q (bytes, or with K, "
+         "varnhold-cli: check: not a size: 5Q (bytes, or with K, "
          "M, G or T)\n"},
         {{"diff", a, b, "--jsn"}, "varnhold-cli: diff: unknown option --jsn\n"},
     };

@@ -308,9 +308,9 @@ TEST_F(Cli, FailuresAndUsageErrors) {
         {"check q", 1, "varnhold-cli: drive q: is not present\n"},
         {"drives extra", 2, "varnhold-cli: drives: too many arguments\nusage:"},
         {"diff old.vnh old.vnh --sort largest", 2,
-         "varnhold-cli: not an order: largest (change, -change, path or size)\nusage:"},
+         "varnhold-cli: diff: not an order: largest (change, -change, path or size)\nusage:"},
         {"diff old.vnh old.vnh --sort", 2,
-         "varnhold-cli: --sort needs an order (change, -change, path or size)\nusage:"},
+         "varnhold-cli: diff: --sort needs an order (change, -change, path or size)\nusage:"},
         {"diff old.vnh old.vnh --by-owner --sort size", 2,
          "varnhold-cli: diff: --by-owner takes no --files, --fail-if-grown, --min-change, --gone "
          "or --sort\nusage:"},
@@ -350,6 +350,64 @@ TEST_F(Cli, FailuresAndUsageErrors) {
 #endif
     WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\n");
     WriteFile(scratch_.path() / "file", "a file where a folder would be");
+    for (const auto& c : cases) {
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments;
+        EXPECT_TRUE(result.err.starts_with(c.message)) << c.arguments << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.arguments;
+    }
+}
+
+// One parser reads every command line: an option's value after a space or an equals sign, options
+// on either side of the operands, -- before operands, and one answer to what a command does not
+// take, whichever command it is.
+TEST_F(Cli, EveryCommandReadsItsOptionsAlike) {
+    WriteFile(scratch_.path() / "old.vnh", "Time=then\r\nt:=5\r\nt:\\x=1\r\n");
+    WriteFile(scratch_.path() / "new.vnh", "Time=now\r\nt:=7\r\nt:\\x=4\r\n");
+    const Result expected = Run("diff old.vnh new.vnh --depth 0 --bytes");
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    ASSERT_NE(expected.out.find("t:\t+5\n"), std::string::npos) << expected.out;
+    for (const char* same :
+         {"diff --depth=0 old.vnh new.vnh --bytes", "diff --bytes old.vnh --depth 0 new.vnh",
+          "diff --depth 0 --bytes -- old.vnh new.vnh"}) {
+        const Result result = Run(same);
+        EXPECT_EQ(result.status, 0) << same << ": " << result.err;
+        EXPECT_EQ(result.out, expected.out) << same;
+    }
+
+    const struct {
+        std::string arguments;
+        int status;
+        std::string message; // the start of stderr
+    } cases[] = {
+        {"diff old.vnh old.vnh --nope", 2, "varnhold-cli: diff: unknown option --nope\nusage:"},
+        {"check t --nope", 2, "varnhold-cli: check: unknown option --nope\nusage:"},
+        {"scan t -q", 2, "varnhold-cli: scan: unknown option -q\nusage:"},
+        {"save-default t --nope=1", 2, "varnhold-cli: save-default: unknown option --nope=1\n"},
+        {"browse t --nope", 2, "varnhold-cli: browse: unknown option --nope\nusage:"},
+        {"drives --nope", 2, "varnhold-cli: drives: unknown option --nope\nusage:"},
+        {"history t --nope", 2, "varnhold-cli: history: unknown option --nope\nusage:"},
+        {"history import t old.vnh --nope", 2,
+         "varnhold-cli: history import: unknown option --nope\nusage:"},
+        {"export t@last --nope", 2, "varnhold-cli: export: unknown option --nope\nusage:"},
+        {"trend t --dayz 3", 2, "varnhold-cli: trend: unknown option --dayz\nusage:"},
+        {"--nope", 2, "varnhold-cli: unknown option --nope\nusage:"},
+        // Each limit is one rule, whichever command takes the option.
+        {"diff old.vnh old.vnh --depth 70000", 2,
+         "varnhold-cli: diff: not a number of levels: 70000 (0 to 65536)\nusage:"},
+        {"trend t --depth 70000", 2,
+         "varnhold-cli: trend: not a number of levels: 70000 (0 to 65536)\nusage:"},
+        {"check t --top -1", 2,
+         "varnhold-cli: check: --top takes a whole number of at least 0, not -1\nusage:"},
+        {"trend t --top=x", 2,
+         "varnhold-cli: trend: --top takes a whole number of at least 0, not x\nusage:"},
+        {"diff old.vnh old.vnh --depth=", 2,
+         "varnhold-cli: diff: --depth needs a number of levels\nusage:"},
+        // After --, and where another command's name stands, an operand is an operand.
+        {"diff -- -old.vnh old.vnh", 1,
+         "varnhold-cli: cannot read " + (scratch_ / "-old.vnh") + ": "},
+        {"diff old.vnh scan", 1, "varnhold-cli: cannot read " + (scratch_ / "scan") + ": "},
+    };
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments;

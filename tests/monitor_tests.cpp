@@ -262,7 +262,7 @@ TEST_F(Companion, PluginIsUnknownWhenItCannotMeasure) {
              ": save one with `varnhold-cli save-default u`"},
         {{"check", "v", "--nagios"}, "cannot read"},
         {{"check", "t", "--nagios", "--warning", "10X"}, "not a range of sizes: 10X"},
-        {{"check", "t", "--nagios", "--critical"}, "--critical needs a value"},
+        {{"check", "t", "--nagios", "--critical"}, "check: --critical needs a range"},
         {{"check", "t", "--nagios", "--loud"}, "unknown option --loud"},
         {{"check", "7", "--nagios"}, "not a drive: 7"},
         {{"check", "t", "--nagios", "--json"}, "--nagios takes no --json"},

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "cli/Browser.h"
+#include "cli/CommandLine.h"
 #include "cli/DriveLinks.h"
 #include "cli/History.h"
 #include "cli/Monitoring.h"
@@ -152,11 +153,6 @@ constexpr const char* kUsageText =
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-// A command line that makes no sense, answered with the usage and exit status 2.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 class Output {
 public:
     explicit Output(std::FILE* stream) : stream_(stream) {}
@@ -176,12 +172,6 @@ private:
     std::FILE* stream_;
 };
 
-char DriveLetter(const std::string& text) {
-    if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
-        return *letter;
-    throw UsageError("not a drive: " + Printable(text));
-}
-
 void Expect(const std::vector<std::string>& args, std::size_t least, std::size_t most) {
     if (args.size() < least + 1)
         throw UsageError(args[0] + ": missing argument");
@@ -189,139 +179,58 @@ void Expect(const std::vector<std::string>& args, std::size_t least, std::size_t
         throw UsageError(args[0] + ": too many arguments");
 }
 
-// The report options of diff and check, taken out of `args`; what is left are the command and
-// its own arguments.
-struct Report {
-    ReportOptions options;
-    std::optional<std::int64_t> failIfGrown;
-    std::optional<int> depth;
-    RowOrder order = RowOrder::Report;
-    bool files = false;      // the files behind each folder's change
-    bool filesSince = false; // the files of each changed folder changed since the baseline
-    std::int64_t since = 0;  // the baseline's moment, for filesSince
-    bool byOwner = false;    // the owners whose bytes changed, instead of the folders
-};
-
-// The deepest level --depth takes; deeper than any path a walk stores.
-constexpr int kDeepest = 1 << 16;
-
-int DepthArgument(const std::vector<std::string>& args, std::size_t at) {
-    if (at >= args.size())
-        throw UsageError(args[at - 1] + " needs a number of levels");
-    int depth = -1;
-    const std::string& text = args[at];
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), depth);
-    if (error != std::errc{} || end != text.data() + text.size() || depth < 0 || depth > kDeepest)
-        throw UsageError("not a number of levels: " + Printable(text) + " (0 to " +
-                         std::to_string(kDeepest) + ")");
-    return depth;
+char DriveLetter(const std::string& text) {
+    if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
+        return *letter;
+    throw UsageError("not a drive: " + Printable(text));
 }
 
-std::int64_t SizeArgument(const std::vector<std::string>& args, std::size_t at) {
-    if (at >= args.size())
-        throw UsageError(args[at - 1] + " needs a size");
-    if (const std::optional<std::int64_t> size = ParseSize(args[at]))
-        return *size;
-    throw UsageError("not a size: " + Printable(args[at]) + " (bytes, or with K, M, G or T)");
-}
-
-RowOrder OrderArgument(const std::vector<std::string>& args, std::size_t at) {
-    if (at >= args.size())
-        throw UsageError(args[at - 1] + " needs an order (change, -change, path or size)");
-    if (const std::optional<RowOrder> order = ParseRowOrder(args[at]))
-        return *order;
-    throw UsageError("not an order: " + Printable(args[at]) + " (change, -change, path or size)");
-}
-
-Report TakeReportOptions(std::vector<std::string>& args) {
-    Report report;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--json")
-            report.options.json = true;
-        else if (arg == "--bytes")
-            report.options.bytes = true;
-        else if (arg == "--human")
-            report.options.human = true;
-        else if (arg == "--host-paths")
-            report.options.hostPaths = true;
-        else if (arg == "--depth")
-            report.depth = DepthArgument(args, ++i);
-        else if (arg == "--files")
-            report.files = true;
-        else if (arg == "--files=since")
-            report.filesSince = true;
-        else if (arg == "--gone")
-            report.options.gone = true;
-        else if (arg == "--sort")
-            report.order = OrderArgument(args, ++i);
-        else if (arg == "--by-owner")
-            report.byOwner = true;
-        else if (arg == "--min-change")
-            report.options.minChange = SizeArgument(args, ++i);
-        else if (arg == "--fail-if-grown")
-            report.failIfGrown = SizeArgument(args, ++i);
-        else if (i > 0 && arg.starts_with("--"))
-            throw UsageError(args[0] + ": unknown option " + Printable(arg));
-        else
-            rest.push_back(arg);
-    }
+// Report options that say two things at once.
+void CheckReport(const std::string& command, const ReportRequest& report) {
     if (report.options.bytes && report.options.human)
-        throw UsageError(args[0] + ": --bytes and --human are two forms of one figure; give one");
+        throw UsageError(command + ": --bytes and --human are two forms of one figure; give one");
     if (report.byOwner && (report.files || report.failIfGrown || report.options.minChange ||
                            report.options.gone || report.order != RowOrder::Report))
-        throw UsageError(args[0] + ": --by-owner takes no --files, --fail-if-grown, "
+        throw UsageError(command + ": --by-owner takes no --files, --fail-if-grown, "
                                    "--min-change, --gone or --sort");
     if ((report.files || report.filesSince) && report.depth)
-        throw UsageError(args[0] + ": --files lists the files of each folder; --depth sums "
+        throw UsageError(command + ": --files lists the files of each folder; --depth sums "
                                    "subtrees: give one");
-    if (report.files && report.filesSince)
-        throw UsageError(args[0] + ": --files and --files=since are two lists of files; give one");
-    if (report.filesSince && (args.empty() || args[0] != "check"))
-        throw UsageError(args[0] + ": --files=since lists the files on disk changed since the "
+    if (report.filesSince && command != "check")
+        throw UsageError(command + ": --files=since lists the files on disk changed since the "
                                    "baseline; only check walks the disk");
     if (report.byOwner && report.filesSince)
-        throw UsageError(args[0] + ": --by-owner takes no --files=since");
-    args = std::move(rest);
-    return report;
+        throw UsageError(command + ": --by-owner takes no --files=since");
 }
 
-// The exclusion options of the commands that walk, taken out of `args` wherever they stand.
-struct ExclusionOptions {
-    bool given = false;
-    std::vector<std::string> patterns; // --exclude and the lines of --exclude-from, in order
-};
-
-std::string OptionValue(const std::vector<std::string>& args, std::size_t at, const char* what) {
-    if (at >= args.size() || args[at].empty())
-        throw UsageError(args[at - 1] + " needs " + what);
-    return args[at];
+// Monitoring options that say two things at once.
+void CheckMonitor(const MonitorOptions& options) {
+    if (options.summary && options.nagios)
+        throw UsageError("--summary and --nagios are two outputs; give one");
+    if (!options.nagios && (options.warning || options.critical || options.unreadableIsWarning))
+        throw UsageError("--warning, --critical and --unreadable-is-warning go with --nagios");
+    if (options.prometheusFile) // refused now rather than after a long walk
+        platform::AtomicFileWriter::CheckTarget(*options.prometheusFile);
 }
 
-ExclusionOptions TakeExclusionOptions(std::vector<std::string>& args) {
-    ExclusionOptions exclusions;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i > 0 && args[i] == "--exclude") {
-            exclusions.patterns.push_back(OptionValue(args, ++i, "a pattern"));
-        } else if (i > 0 && args[i] == "--exclude-from") {
-            const std::vector<std::string> lines =
-                database::ReadPatternFile(OptionValue(args, ++i, "a file"));
-            exclusions.patterns.insert(exclusions.patterns.end(), lines.begin(), lines.end());
-        } else {
-            rest.push_back(args[i]);
+// The patterns of --exclude and of the files of --exclude-from, in the order given; refused now
+// rather than after a long walk.
+std::vector<std::string> ExclusionPatterns(const CommandLine& line) {
+    std::vector<std::string> patterns;
+    for (const CommandLine::Exclusion& exclusion : line.exclusions) {
+        if (!exclusion.fromFile) {
+            patterns.push_back(exclusion.text);
             continue;
         }
-        exclusions.given = true;
+        const std::vector<std::string> lines = database::ReadPatternFile(exclusion.text);
+        patterns.insert(patterns.end(), lines.begin(), lines.end());
     }
-    try { // refused now rather than after a long walk
-        (void)database::Exclusions(exclusions.patterns, database::Exclusions::LetterCase::Exact);
+    try {
+        (void)database::Exclusions(patterns, database::Exclusions::LetterCase::Exact);
     } catch (const std::invalid_argument& error) {
-        throw UsageError(args[0] + ": " + error.what());
+        throw UsageError(line.words.front() + ": " + error.what());
     }
-    args = std::move(rest);
-    return exclusions;
+    return patterns;
 }
 
 // The folders a walk could not read: named on stderr, at most kMostNamed of them, so that a
@@ -334,38 +243,13 @@ public:
     Command(const Context& context, Output& out, std::FILE* err)
         : context_(context), out_(out), err_(err) {}
 
-    int Dispatch(std::vector<std::string> args) {
-        noHistory_ = std::erase(args, "--no-history") > 0;
-        allowUnreadable_ = std::erase(args, "--allow-unreadable") > 0;
-        measure_ = TakeMeasure(args);
-        if (args.empty())
-            throw UsageError("no command given");
-        exclusions_ = TakeExclusionOptions(args);
-        const std::string& command = args[0];
-        const bool walks = command == "scan" || command == "check" ||
-                           (command == "save-default" && args.size() <= 2) ||
-                           (command == "browse" && args.size() <= 3);
-        if (exclusions_.given && !walks)
-            throw UsageError(command + ": --exclude and --exclude-from are for a walk (scan, "
-                                       "check, save-default without a file, browse without B)");
-        if (command == "--help" || command == "-h")
+    int Dispatch(const CommandLine& line) {
+        if (line.help)
             out_.Write(kUsageText);
-        else if (command == "--version")
+        else if (line.version)
             out_.Write("varnhold-cli " VARNHOLD_VERSION "\n");
-        else if (command == "drives")
-            Drives(args);
-        else if (command == "scan")
-            Scan(args);
-        else if (command == "diff" || command == "check")
-            Compare(args);
-        else if (command == "save-default")
-            SaveDefault(args);
-        else if (command == "browse")
-            Browse(args);
-        else if (command == "history" || command == "export" || command == "trend")
-            History(args);
         else
-            throw UsageError("unknown command: " + Printable(command));
+            Run(line);
         out_.Finish();
         if (pluginState_)
             return static_cast<int>(*pluginState_);
@@ -375,16 +259,33 @@ public:
     }
 
 private:
-    static std::optional<database::Measure> TakeMeasure(std::vector<std::string>& args) {
-        const bool disk = std::erase(args, "--disk-usage") > 0;
-        const bool length = std::erase(args, "--apparent-size") > 0;
-        if (disk && length)
-            throw UsageError("--disk-usage and --apparent-size are two counts; give one");
-        if (disk)
-            return database::Measure::Disk;
-        if (length)
-            return database::Measure::Length;
-        return std::nullopt;
+    void Run(const CommandLine& line) {
+        const std::vector<std::string>& args = line.words;
+        if (args.empty())
+            throw UsageError("no command given");
+        noHistory_ = line.noHistory;
+        allowUnreadable_ = line.allowUnreadable;
+        measure_ = line.measure;
+        const std::string& command = args[0];
+        const bool walks = command == "scan" || command == "check" ||
+                           (command == "save-default" && args.size() <= 2) ||
+                           (command == "browse" && args.size() <= 3);
+        if (!line.exclusions.empty() && !walks)
+            throw UsageError(command + ": --exclude and --exclude-from are for a walk (scan, "
+                                       "check, save-default without a file, browse without B)");
+        exclusions_ = ExclusionPatterns(line);
+        if (command == "drives")
+            Drives(args);
+        else if (command == "scan")
+            Scan(args, line);
+        else if (command == "diff" || command == "check")
+            Compare(args, line);
+        else if (command == "save-default")
+            SaveDefault(args);
+        else if (command == "browse")
+            Browse(args);
+        else
+            History(line);
     }
 
     // The count of a drive's new bases: the one asked for, else its baseline's, else lengths.
@@ -401,9 +302,8 @@ private:
         TDataBase::ScanOptions options;
         options.source = context_.folders;
         options.progress = &progress;
-        options.exclusions = database::DriveExclusions(context_.places, letter,
-                                                       context_.drives->Root(letter).value_or(""),
-                                                       exclusions_.patterns);
+        options.exclusions = database::DriveExclusions(
+            context_.places, letter, context_.drives->Root(letter).value_or(""), exclusions_);
         std::unique_ptr<TDataBase> base;
         const auto started = std::chrono::steady_clock::now();
         {
@@ -422,17 +322,18 @@ private:
         return base;
     }
 
-    void History(const std::vector<std::string>& args) {
+    void History(const CommandLine& line) {
+        const std::vector<std::string>& args = line.words;
         const Sink out = [this](std::string_view text) {
             out_.Write(text);
         };
         try {
             if (args[0] == "history")
-                RunHistory(context_, args, out, err_, HistoryMeasure(args));
+                RunHistory(context_, line, out, err_, HistoryMeasure(args));
             else if (args[0] == "trend")
-                RunTrend(context_, args, out, err_, HistoryMeasure(args));
+                RunTrend(context_, line, out, err_, HistoryMeasure(args));
             else
-                RunExport(context_, args, out, err_);
+                RunExport(context_, line, out, err_);
         } catch (const HistoryUsageError& error) {
             throw UsageError(error.what());
         }
@@ -518,19 +419,17 @@ private:
         }
     }
 
-    void Scan(std::vector<std::string> args) {
-        const MonitorOptions monitor = TakeMonitor(args);
+    void Scan(const std::vector<std::string>& args, const CommandLine& line) {
+        const MonitorOptions& monitor = line.monitor;
+        CheckMonitor(monitor);
         if (monitor.nagios || monitor.summary)
             throw UsageError("scan: --nagios and --summary are for check");
-        Expect(args, 1, 3);
+        if (args.size() != 2)
+            throw UsageError("scan: expected DRIVE [-o FILE]");
         const char letter = DriveLetter(args[1]);
         std::optional<std::string> file;
-        if (args.size() == 4 && args[2] == "-o" && !args[3].empty())
-            file = platform::AbsolutePath(args[3]);
-        else if (args.size() == 4 && args[2] == "-o")
-            throw UsageError("scan: -o needs a file name");
-        else if (args.size() != 2)
-            throw UsageError("scan: expected DRIVE [-o FILE]");
+        if (line.output)
+            file = platform::AbsolutePath(*line.output);
         if (file) // refused now rather than after a long walk
             platform::AtomicFileWriter::CheckTarget(*file);
         const auto base = ScanDrive(letter, BaselineFolders(letter));
@@ -543,17 +442,6 @@ private:
             WritePrometheusFile(*monitor.prometheusFile, Reading(letter, *base));
     }
 
-    static MonitorOptions TakeMonitor(std::vector<std::string>& args) {
-        try {
-            MonitorOptions options = TakeMonitorOptions(args);
-            if (options.prometheusFile) // refused now rather than after a long walk
-                platform::AtomicFileWriter::CheckTarget(*options.prometheusFile);
-            return options;
-        } catch (const std::invalid_argument& error) {
-            throw UsageError(args[0] + ": " + error.what());
-        }
-    }
-
     DriveReading Reading(char letter, const TDataBase& walked) const {
         return ReadDrive(letter, context_.drives->Root(letter).value_or(""), walked, walkEnded_,
                          walkSeconds_);
@@ -562,7 +450,7 @@ private:
     // check for a monitoring system: the plugin's lines, the metrics file, or both.
     void Monitor(char letter, const TDataBase& baseline, const TDataBase& current,
                  const report::KeptChanges& kept, const MonitorOptions& monitor,
-                 const Report& report) {
+                 const ReportRequest& report) {
         DriveReading reading = Reading(letter, current);
         reading.comparison =
             ComparisonOf(kept, baseline, current, context_.drives->Root(letter).value_or(""),
@@ -582,9 +470,11 @@ private:
     }
 
     // diff BASELINE CURRENT and check DRIVE, with the report options.
-    void Compare(std::vector<std::string> args) {
-        const MonitorOptions monitor = TakeMonitor(args);
-        Report report = TakeReportOptions(args);
+    void Compare(const std::vector<std::string>& args, const CommandLine& line) {
+        const MonitorOptions& monitor = line.monitor;
+        CheckMonitor(monitor);
+        ReportRequest report = line.report;
+        CheckReport(args[0], report);
         if (args[0] == "diff" && monitor.Any())
             throw UsageError("diff: --prometheus, --nagios and --summary are for check");
         if (report.byOwner && monitor.Any())
@@ -723,7 +613,8 @@ private:
     // add up to; returns the total. In the comparison's order the rows go out as they come;
     // --sort keeps them first, and orders them.
     std::optional<std::int64_t> WriteReport(const TDataBase& baseline, const TDataBase& current,
-                                            const Report& report, const ChangeSource& changes) {
+                                            const ReportRequest& report,
+                                            const ChangeSource& changes) {
         const std::unique_ptr<ReportWriter> writer = MakeWriter(baseline, current, report.options);
         // The heading goes first; only an empty baseline has none, and no rows either.
         if (baseline.size() != 0)
@@ -833,7 +724,8 @@ private:
 
     // diff and check --by-owner: whose bytes changed, for the drive and (with --depth) the
     // folders below its root down to the depth the walks sum owners.
-    void WriteOwners(const TDataBase& baseline, const TDataBase& current, const Report& report) {
+    void WriteOwners(const TDataBase& baseline, const TDataBase& current,
+                     const ReportRequest& report) {
         for (const TDataBase* base : {&baseline, &current}) {
             if (base->Details() == nullptr)
                 throw Failure(std::string(base == &baseline ? "the baseline" : "the current base") +
@@ -1062,7 +954,7 @@ private:
     bool noHistory_ = false;
     bool allowUnreadable_ = false;
     std::optional<database::Measure> measure_; // the count asked for, where one was
-    ExclusionOptions exclusions_;
+    std::vector<std::string> exclusions_;      // the patterns of the walk's exclusions
     bool incomplete_ = false;
     bool grown_ = false;
     std::optional<PluginState> pluginState_; // check --nagios: its exit status
@@ -1081,7 +973,7 @@ int RunAsPlugin(const std::vector<std::string>& args, const Context& context, st
     };
     try {
         Output output(out);
-        return Command(context, output, err).Dispatch(args);
+        return Command(context, output, err).Dispatch(ParseCommandLine(args));
     } catch (const database::WalkCancelled&) {
         return unknown("stopped before the walk was through");
     } catch (const std::bad_alloc&) {
@@ -1105,10 +997,9 @@ int Run(const std::vector<std::string>& args, const Context& context, std::FILE*
     if (std::find(args.begin(), args.end(), "--nagios") != args.end())
         return RunAsPlugin(args, context, out, err);
     try {
-        if (args.empty())
-            throw UsageError("no command given");
+        const CommandLine line = ParseCommandLine(args);
         Output output(out);
-        return Command(context, output, err).Dispatch(args);
+        return Command(context, output, err).Dispatch(line);
     } catch (const database::WalkCancelled&) {
         std::fprintf(err, "varnhold-cli: stopped; nothing was written\n");
         return kInterrupted;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/CommandLine.h"
 #include "cli/OwnerHistory.h"
 #include "cli/ReportOutput.h"
 #include "cli/ScanImport.h"
@@ -145,26 +146,13 @@ struct ImportLine {
     std::vector<std::string> files;
 };
 
-ImportLine ParseImportLine(const std::vector<std::string>& args) {
+ImportLine ParseImportLine(const CommandLine& line) {
+    const std::vector<std::string>& args = line.words;
+    if (line.json || line.byOwner)
+        throw HistoryUsageError("history import: takes no --json or --by-owner");
     if (args.size() < 4)
         throw HistoryUsageError("history import: expected DRIVE [--at WHEN] FILE...");
-    ImportLine line{HistoryDrive(args[2]), std::nullopt, {}};
-    for (std::size_t i = 3; i < args.size(); ++i) {
-        if (args[i] != "--at") {
-            line.files.push_back(args[i]);
-            continue;
-        }
-        if (i + 1 == args.size() || line.at)
-            throw HistoryUsageError("history import: --at takes one moment, such as "
-                                    "2024-05-01T02:00 (UTC)");
-        line.at = history::ParseIsoMoment(args[++i]);
-        if (!line.at)
-            throw HistoryUsageError("history import: --at " + Printable(args[i]) +
-                                    ": not a UTC date or date-time, such as 2024-05-01T02:00");
-    }
-    if (line.files.empty())
-        throw HistoryUsageError("history import: expected DRIVE [--at WHEN] FILE...");
-    return line;
+    return {HistoryDrive(args[2]), line.at, {args.begin() + 3, args.end()}};
 }
 
 // The drive a scan of another tool is read into. A drive that is not present has no root
@@ -214,9 +202,9 @@ std::string MeasuresOf(const TDataBase& base) {
     return std::string(database::MeasureName(base.Measure()));
 }
 
-void ImportFiles(const Context& context, const std::vector<std::string>& args, const Sink& out,
+void ImportFiles(const Context& context, const CommandLine& command, const Sink& out,
                  std::FILE* err) {
-    const ImportLine line = ParseImportLine(args);
+    const ImportLine line = ParseImportLine(command);
     const char letter = line.letter;
     const ScanTarget target = TargetOf(context, letter);
     std::vector<Import> imports;
@@ -247,8 +235,10 @@ void ImportFiles(const Context& context, const std::vector<std::string>& args, c
     }
 }
 
-void Prune(const Context& context, const std::vector<std::string>& args, const Sink& out,
-           std::FILE* err) {
+void Prune(const Context& context, const CommandLine& line, const Sink& out, std::FILE* err) {
+    const std::vector<std::string>& args = line.words;
+    if (line.json || line.byOwner)
+        throw HistoryUsageError("history prune: takes no --json or --by-owner");
     if (args.size() != 3)
         throw HistoryUsageError("history prune: expected DRIVE");
     history::Store store = StoreOf(context, HistoryDrive(args[2]));
@@ -346,22 +336,15 @@ std::unique_ptr<TDataBase> LoadBaseOrSnapshot(const Context& context, const std:
     return TDataBase::CreateLoad(platform::AbsolutePath(name), TDataBase::IfMissing::Fail);
 }
 
-void RunHistory(const Context& context, const std::vector<std::string>& args, const Sink& out,
-                std::FILE* err, database::Measure measure) {
+void RunHistory(const Context& context, const CommandLine& line, const Sink& out, std::FILE* err,
+                database::Measure measure) {
+    const std::vector<std::string>& args = line.words;
     if (args.size() >= 2 && args[1] == "import")
-        return ImportFiles(context, args, out, err);
+        return ImportFiles(context, line, out, err);
     if (args.size() >= 2 && args[1] == "prune")
-        return Prune(context, args, out, err);
-    bool json = false, byOwner = false;
-    std::vector<std::string> positional;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--json")
-            json = true;
-        else if (args[i] == "--by-owner")
-            byOwner = true;
-        else
-            positional.push_back(args[i]);
-    }
+        return Prune(context, line, out, err);
+    const bool json = line.json, byOwner = line.byOwner;
+    const std::vector<std::string> positional(args.begin() + 1, args.end());
     if (positional.size() != 1)
         throw HistoryUsageError("history: expected DRIVE [--by-owner] [--json], import DRIVE "
                                 "FILE... or prune DRIVE");
@@ -378,16 +361,16 @@ void RunHistory(const Context& context, const std::vector<std::string>& args, co
         ListText(listing.snapshots, out);
 }
 
-void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out,
-               std::FILE* err) {
-    const bool toFile = args.size() == 4 && args[2] == "-o" && !args[3].empty();
-    if (args.size() != 2 && !toFile)
+void RunExport(const Context& context, const CommandLine& line, const Sink& out, std::FILE* err) {
+    const std::vector<std::string>& args = line.words;
+    const bool toFile = line.output.has_value();
+    if (args.size() != 2)
         throw HistoryUsageError("export: expected DRIVE@WHEN [-o FILE]");
     const std::optional<Reference> reference = ParseReference(args[1]);
     if (!reference)
         throw HistoryUsageError("export: not a snapshot: " + Printable(args[1]) +
                                 " (DRIVE@WHEN, such as c@last)");
-    const std::string file = toFile ? platform::AbsolutePath(args[3]) : "";
+    const std::string file = toFile ? platform::AbsolutePath(*line.output) : "";
     if (toFile)
         platform::AtomicFileWriter::CheckTarget(file);
     const std::unique_ptr<TDataBase> base = LoadReference(context, *reference, args[1], err);

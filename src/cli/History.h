@@ -46,6 +46,8 @@ class TDataBase;
 
 namespace cli {
 
+struct CommandLine;
+
 // A command line that makes no sense to a history command; answered as a usage error.
 struct HistoryUsageError : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
@@ -81,10 +83,9 @@ void ReadSettingDamagedAside(const history::Store& store, history::Listing& list
 using Sink = std::function<void(std::string_view)>;
 // history DRIVE [--by-owner] [--json] | history import DRIVE FILE... | history prune DRIVE
 // Owners' bytes are in `measure`.
-void RunHistory(const Context& context, const std::vector<std::string>& args, const Sink& out,
-                std::FILE* err, database::Measure measure = database::Measure::Length);
+void RunHistory(const Context& context, const CommandLine& line, const Sink& out, std::FILE* err,
+                database::Measure measure = database::Measure::Length);
 // export DRIVE@WHEN [-o FILE]
-void RunExport(const Context& context, const std::vector<std::string>& args, const Sink& out,
-               std::FILE* err);
+void RunExport(const Context& context, const CommandLine& line, const Sink& out, std::FILE* err);
 
 } // namespace cli

@@ -15,29 +15,6 @@
 namespace cli {
 
 namespace {
-const std::string& ValueOf(const std::vector<std::string>& args, std::size_t at) {
-    if (at >= args.size() || args[at].empty())
-        throw std::invalid_argument(args[at - 1] + " needs a value");
-    return args[at];
-}
-
-std::size_t CountArgument(const std::vector<std::string>& args, std::size_t at) {
-    const std::string& text = ValueOf(args, at);
-    std::size_t count = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc{} || end != text.data() + text.size())
-        throw std::invalid_argument("not a count: " + Printable(text));
-    return count;
-}
-
-SizeRange RangeArgument(const std::vector<std::string>& args, std::size_t at) {
-    const std::string& text = ValueOf(args, at);
-    if (const std::optional<SizeRange> range = ParseSizeRange(text))
-        return *range;
-    throw std::invalid_argument("not a range of sizes: " + Printable(text) +
-                                " (such as 10G, 10G:, ~:10G or @1G:2G)");
-}
-
 std::uint64_t Magnitude(std::int64_t n) {
     return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
 }
@@ -56,40 +33,7 @@ std::vector<std::size_t> Largest(const std::vector<std::int64_t>& changes, std::
     order.resize(kept);
     return order;
 }
-} // namespace
 
-MonitorOptions TakeMonitorOptions(std::vector<std::string>& args) {
-    MonitorOptions options;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--prometheus")
-            options.prometheusFile = ValueOf(args, ++i);
-        else if (arg == "--top")
-            options.top = CountArgument(args, ++i);
-        else if (arg == "--nagios")
-            options.nagios = true;
-        else if (arg == "--warning")
-            options.warning = RangeArgument(args, ++i);
-        else if (arg == "--critical")
-            options.critical = RangeArgument(args, ++i);
-        else if (arg == "--unreadable-is-warning")
-            options.unreadableIsWarning = true;
-        else if (arg == "--summary")
-            options.summary = true;
-        else
-            rest.push_back(arg);
-    }
-    if (options.summary && options.nagios)
-        throw std::invalid_argument("--summary and --nagios are two outputs; give one");
-    if (!options.nagios && (options.warning || options.critical || options.unreadableIsWarning))
-        throw std::invalid_argument("--warning, --critical and --unreadable-is-warning go with "
-                                    "--nagios");
-    args = std::move(rest);
-    return options;
-}
-
-namespace {
 // The owners that hold most of the drive, in the base's own count.
 std::vector<std::pair<std::string, std::int64_t>> LargestOwners(const TDataBase& walked) {
     std::vector<std::pair<std::string, std::int64_t>> owners;

@@ -31,10 +31,6 @@ struct MonitorOptions {
     [[nodiscard]] bool Any() const { return prometheusFile || nagios || summary; }
 };
 
-// Takes the monitoring options out of `args`. Throws std::invalid_argument saying what is wrong
-// with them.
-[[nodiscard]] MonitorOptions TakeMonitorOptions(std::vector<std::string>& args);
-
 // One folder's change, with the folder as it stands on the disk.
 struct FolderChange {
     std::string folder;

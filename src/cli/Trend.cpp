@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "cli/CommandLine.h"
 #include "cli/OwnerHistory.h"
 #include "cli/ReportOutput.h"
 #include "database/TDataBase.h"
@@ -25,54 +26,30 @@ namespace cli {
 
 namespace {
 
-constexpr std::size_t kDefaultDays = 30;
-constexpr std::size_t kDefaultTop = 20;
 constexpr std::size_t kAnyDepth = static_cast<std::size_t>(-1);
 
 struct TrendArgs {
     char letter = 0;
     std::optional<std::string> folder;
-    std::size_t days = kDefaultDays;
+    std::size_t days = TrendRequest::kDefaultDays;
     std::size_t depth = kAnyDepth;
-    std::size_t top = kDefaultTop;
+    std::size_t top = TrendRequest::kDefaultTop;
     bool json = false;
     bool byOwner = false;
     bool files = false; // with FOLDER: its kept files that changed since the snapshot before
 };
 
-std::size_t CountOption(const std::vector<std::string>& args, std::size_t& i, std::size_t least) {
-    if (i + 1 >= args.size())
-        throw HistoryUsageError("trend: " + args[i] + " needs a number");
-    const std::string& text = args[++i];
-    std::size_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < least)
-        throw HistoryUsageError("trend: " + args[i - 1] + " takes a whole number of at least " +
-                                std::to_string(least) + ", not " + Printable(text));
-    return value;
-}
-
-TrendArgs ParseTrendArgs(const std::vector<std::string>& args) {
+TrendArgs ParseTrendArgs(const CommandLine& line) {
+    const TrendRequest& request = line.trend;
     TrendArgs parsed;
-    std::vector<std::string> positional;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--days")
-            parsed.days = CountOption(args, i, 1);
-        else if (args[i] == "--depth")
-            parsed.depth = CountOption(args, i, 0);
-        else if (args[i] == "--top")
-            parsed.top = CountOption(args, i, 1);
-        else if (args[i] == "--json")
-            parsed.json = true;
-        else if (args[i] == "--by-owner")
-            parsed.byOwner = true;
-        else if (args[i] == "--files")
-            parsed.files = true;
-        else if (args[i].starts_with("--"))
-            throw HistoryUsageError("trend: unknown option " + Printable(args[i]));
-        else
-            positional.push_back(args[i]);
-    }
+    parsed.days = request.days;
+    if (request.depth)
+        parsed.depth = static_cast<std::size_t>(*request.depth);
+    parsed.top = request.top;
+    parsed.json = request.json;
+    parsed.byOwner = request.byOwner;
+    parsed.files = request.files;
+    const std::vector<std::string> positional(line.words.begin() + 1, line.words.end());
     if (positional.empty() || positional.size() > 2)
         throw HistoryUsageError("trend: expected DRIVE [--days N] [--depth D] [--top K] or "
                                 "DRIVE FOLDER");
@@ -564,9 +541,9 @@ void FolderSeries(const Context& context, const history::Store& store,
 
 } // namespace
 
-void RunTrend(const Context& context, const std::vector<std::string>& args, const Sink& out,
-              std::FILE* err, database::Measure measure) {
-    const TrendArgs parsed = ParseTrendArgs(args);
+void RunTrend(const Context& context, const CommandLine& line, const Sink& out, std::FILE* err,
+              database::Measure measure) {
+    const TrendArgs parsed = ParseTrendArgs(line);
     const history::Store store(context.places.HistoryFolder(parsed.letter));
     history::Listing listing = ListSnapshots(store, err);
     ReadSettingDamagedAside(store, listing, parsed.letter, err, [&] {

@@ -32,7 +32,7 @@ namespace cli {
 
 // trend DRIVE [--days N] [--depth D] [--top K] [--json] | trend DRIVE FOLDER [--json]
 // The folders' growth is in `measure`: the drive's count, the one its baseline keeps.
-void RunTrend(const Context& context, const std::vector<std::string>& args, const Sink& out,
-              std::FILE* err, database::Measure measure = database::Measure::Length);
+void RunTrend(const Context& context, const CommandLine& line, const Sink& out, std::FILE* err,
+              database::Measure measure = database::Measure::Length);
 
 } // namespace cli
