@@ -179,12 +179,6 @@ void Expect(const std::vector<std::string>& args, std::size_t least, std::size_t
         throw UsageError(args[0] + ": too many arguments");
 }
 
-char DriveLetter(const std::string& text) {
-    if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
-        return *letter;
-    throw UsageError("not a drive: " + Printable(text));
-}
-
 // Report options that say two things at once.
 void CheckReport(const std::string& command, const ReportRequest& report) {
     if (report.options.bytes && report.options.human)
@@ -327,16 +321,12 @@ private:
         const Sink out = [this](std::string_view text) {
             out_.Write(text);
         };
-        try {
-            if (args[0] == "history")
-                RunHistory(context_, line, out, err_, HistoryMeasure(args));
-            else if (args[0] == "trend")
-                RunTrend(context_, line, out, err_, HistoryMeasure(args));
-            else
-                RunExport(context_, line, out, err_);
-        } catch (const HistoryUsageError& error) {
-            throw UsageError(error.what());
-        }
+        if (args[0] == "history")
+            RunHistory(context_, line, out, err_, HistoryMeasure(args));
+        else if (args[0] == "trend")
+            RunTrend(context_, line, out, err_, HistoryMeasure(args));
+        else
+            RunExport(context_, line, out, err_);
     }
 
     // The drive's count, where a history command names a drive; it refuses what does not.
@@ -394,14 +384,14 @@ private:
 #else
         const std::string& drivesFolder = context_.places.drivesFolder;
         if (args.size() == 4 && args[1] == "add") {
-            const char letter = DriveLetter(args[2]);
+            const char letter = DriveOperand(args[2]);
             const std::string folder = platform::AbsolutePath(args[3]);
             AddDriveLink(drivesFolder, letter, folder);
             return out_.Write("drive " + std::string(1, letter) + " is " + Printable(folder) +
                               "\n");
         }
         if (args.size() == 3 && args[1] == "remove") {
-            const char letter = DriveLetter(args[2]);
+            const char letter = DriveOperand(args[2]);
             RemoveDriveLink(drivesFolder, letter);
             return out_.Write("drive " + std::string(1, letter) +
                               (letter == 'c' ? " is / again\n" : " is removed\n"));
@@ -426,7 +416,7 @@ private:
             throw UsageError("scan: --nagios and --summary are for check");
         if (args.size() != 2)
             throw UsageError("scan: expected DRIVE [-o FILE]");
-        const char letter = DriveLetter(args[1]);
+        const char letter = DriveOperand(args[1]);
         std::optional<std::string> file;
         if (line.output)
             file = platform::AbsolutePath(*line.output);
@@ -498,7 +488,7 @@ private:
             CountAlike(*baseline, *current, Printable(args[1]), Printable(args[2]));
         } else {
             Expect(args, 1, 1);
-            const char letter = DriveLetter(args[1]);
+            const char letter = DriveOperand(args[1]);
             baseline = LoadBaselineOrFail(letter);
             if (report.files || report.byOwner)
                 baseline = WithKeptFiles(letter, std::move(baseline));
@@ -525,7 +515,7 @@ private:
         if (monitor.Any()) {
             // The monitoring figures go out before the report, so the changes are kept for both.
             const report::KeptChanges kept = report::KeepChanges(*baseline, *current);
-            Monitor(DriveLetter(args[1]), *baseline, *current, kept, monitor, report);
+            Monitor(DriveOperand(args[1]), *baseline, *current, kept, monitor, report);
             total = kept.total;
             const ChangeSource keptChanges = [&](const report::ChangeVisitor& visit,
                                                  std::uint64_t* excluded) {
@@ -820,7 +810,7 @@ private:
     void Browse(const std::vector<std::string>& args) {
 #ifdef VARNHOLD_TERMINAL_BROWSER
         Expect(args, 1, 3);
-        const char letter = DriveLetter(args[1]);
+        const char letter = DriveOperand(args[1]);
         if (const std::optional<std::string> problem = TerminalProblem())
             throw Failure(*problem);
         std::unique_ptr<TDataBase> baseline =
@@ -900,7 +890,7 @@ private:
     // user learns both that the baseline was saved and that the line was lost.
     void SaveDefault(const std::vector<std::string>& args) {
         Expect(args, 1, 2);
-        const char letter = DriveLetter(args[1]);
+        const char letter = DriveOperand(args[1]);
         const std::string target = context_.places.BaselinePath(letter);
         platform::AtomicFileWriter::CheckTarget(target);
         const database::Measure measure = DriveMeasure(letter);

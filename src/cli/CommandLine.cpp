@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "history/Moment.h"
+#include "util/TCFile.h"
 
 namespace cli {
 
@@ -333,6 +334,12 @@ private:
 };
 
 } // namespace
+
+char DriveOperand(const std::string& text) {
+    if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
+        return *letter;
+    throw UsageError("not a drive: " + Printable(text));
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;

@@ -76,6 +76,9 @@ struct CommandLine {
     std::optional<std::int64_t> at;    // history import --at
 };
 
+// The drive letter an operand names, with or without its colon.
+[[nodiscard]] char DriveOperand(const std::string& text);
+
 // Reads `args` (without the program's name). Throws UsageError naming what is wrong.
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& args);
 

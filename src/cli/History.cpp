@@ -71,7 +71,7 @@ std::unique_ptr<TDataBase> LoadReference(const Context& context, const Reference
     try {
         found = history::FindSnapshot(listing.snapshots, reference.when, std::time(nullptr));
     } catch (const std::invalid_argument& wrong) {
-        throw HistoryUsageError(Printable(text) + ": " + Printable(wrong.what()));
+        throw UsageError(Printable(text) + ": " + Printable(wrong.what()));
     }
     if (!found)
         throw std::runtime_error(Printable(text) + " names no snapshot of drive " +
@@ -149,10 +149,10 @@ struct ImportLine {
 ImportLine ParseImportLine(const CommandLine& line) {
     const std::vector<std::string>& args = line.words;
     if (line.json || line.byOwner)
-        throw HistoryUsageError("history import: takes no --json or --by-owner");
+        throw UsageError("history import: takes no --json or --by-owner");
     if (args.size() < 4)
-        throw HistoryUsageError("history import: expected DRIVE [--at WHEN] FILE...");
-    return {HistoryDrive(args[2]), line.at, {args.begin() + 3, args.end()}};
+        throw UsageError("history import: expected DRIVE [--at WHEN] FILE...");
+    return {DriveOperand(args[2]), line.at, {args.begin() + 3, args.end()}};
 }
 
 // The drive a scan of another tool is read into. A drive that is not present has no root
@@ -238,10 +238,10 @@ void ImportFiles(const Context& context, const CommandLine& command, const Sink&
 void Prune(const Context& context, const CommandLine& line, const Sink& out, std::FILE* err) {
     const std::vector<std::string>& args = line.words;
     if (line.json || line.byOwner)
-        throw HistoryUsageError("history prune: takes no --json or --by-owner");
+        throw UsageError("history prune: takes no --json or --by-owner");
     if (args.size() != 3)
-        throw HistoryUsageError("history prune: expected DRIVE");
-    history::Store store = StoreOf(context, HistoryDrive(args[2]));
+        throw UsageError("history prune: expected DRIVE");
+    history::Store store = StoreOf(context, DriveOperand(args[2]));
     const history::Outcome outcome = store.Prune(std::time(nullptr));
     for (const std::string& note : outcome.notes)
         std::fprintf(err, "varnhold-cli: %s\n", Printable(note).c_str());
@@ -268,12 +268,6 @@ std::optional<std::time_t> MomentOfTimeText(const std::string& text) {
             return seconds;
     }
     return std::nullopt;
-}
-
-char HistoryDrive(const std::string& text) {
-    if (const std::optional<char> letter = TCFile::DriveLetterOf(text))
-        return *letter;
-    throw HistoryUsageError("not a drive: " + Printable(text));
 }
 
 history::Listing ListSnapshots(const history::Store& store, std::FILE* err) {
@@ -346,9 +340,9 @@ void RunHistory(const Context& context, const CommandLine& line, const Sink& out
     const bool json = line.json, byOwner = line.byOwner;
     const std::vector<std::string> positional(args.begin() + 1, args.end());
     if (positional.size() != 1)
-        throw HistoryUsageError("history: expected DRIVE [--by-owner] [--json], import DRIVE "
-                                "FILE... or prune DRIVE");
-    const char letter = HistoryDrive(positional[0]);
+        throw UsageError("history: expected DRIVE [--by-owner] [--json], import DRIVE "
+                         "FILE... or prune DRIVE");
+    const char letter = DriveOperand(positional[0]);
     const history::Store store(context.places.HistoryFolder(letter));
     history::Listing listing = ListSnapshots(store, err);
     if (byOwner)
@@ -365,11 +359,11 @@ void RunExport(const Context& context, const CommandLine& line, const Sink& out,
     const std::vector<std::string>& args = line.words;
     const bool toFile = line.output.has_value();
     if (args.size() != 2)
-        throw HistoryUsageError("export: expected DRIVE@WHEN [-o FILE]");
+        throw UsageError("export: expected DRIVE@WHEN [-o FILE]");
     const std::optional<Reference> reference = ParseReference(args[1]);
     if (!reference)
-        throw HistoryUsageError("export: not a snapshot: " + Printable(args[1]) +
-                                " (DRIVE@WHEN, such as c@last)");
+        throw UsageError("export: not a snapshot: " + Printable(args[1]) +
+                         " (DRIVE@WHEN, such as c@last)");
     const std::string file = toFile ? platform::AbsolutePath(*line.output) : "";
     if (toFile)
         platform::AtomicFileWriter::CheckTarget(file);

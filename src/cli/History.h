@@ -48,11 +48,6 @@ namespace cli {
 
 struct CommandLine;
 
-// A command line that makes no sense to a history command; answered as a usage error.
-struct HistoryUsageError : std::invalid_argument {
-    using std::invalid_argument::invalid_argument;
-};
-
 // Adds `base`, just walked on drive `letter`, to the drive's history. A failure is told on `err`
 // and otherwise ignored: the walk's own result stands.
 void RecordWalk(const Context& context, char letter, const TDataBase& base, std::FILE* err);
@@ -67,9 +62,6 @@ LoadBaseOrSnapshot(const Context& context, const std::string& name, std::FILE* e
 // The moment a database file's time text gives, read back only when the program would have
 // written exactly that text for it in this locale: a text of another form is never misread.
 [[nodiscard]] std::optional<std::time_t> MomentOfTimeText(const std::string& text);
-
-// The drive letter `text` names. Throws HistoryUsageError for anything else.
-[[nodiscard]] char HistoryDrive(const std::string& text);
 
 // The drive's snapshots, every damaged file told on `err`.
 [[nodiscard]] history::Listing ListSnapshots(const history::Store& store, std::FILE* err);

@@ -51,16 +51,16 @@ TrendArgs ParseTrendArgs(const CommandLine& line) {
     parsed.files = request.files;
     const std::vector<std::string> positional(line.words.begin() + 1, line.words.end());
     if (positional.empty() || positional.size() > 2)
-        throw HistoryUsageError("trend: expected DRIVE [--days N] [--depth D] [--top K] or "
-                                "DRIVE FOLDER");
-    parsed.letter = HistoryDrive(positional[0]);
+        throw UsageError("trend: expected DRIVE [--days N] [--depth D] [--top K] or "
+                         "DRIVE FOLDER");
+    parsed.letter = DriveOperand(positional[0]);
     if (positional.size() == 2)
         parsed.folder = positional[1];
     if (parsed.files && !parsed.folder)
-        throw HistoryUsageError("trend: --files lists the files of one folder: give DRIVE FOLDER");
+        throw UsageError("trend: --files lists the files of one folder: give DRIVE FOLDER");
     if (parsed.byOwner && (parsed.folder || parsed.depth != kAnyDepth))
-        throw HistoryUsageError("trend: --by-owner sums the whole drive; it takes no FOLDER "
-                                "or --depth");
+        throw UsageError("trend: --by-owner sums the whole drive; it takes no FOLDER "
+                         "or --depth");
     return parsed;
 }
 
