@@ -98,10 +98,13 @@ void RunStream(z_stream& stream, std::string_view input, std::string& output, st
     }
 }
 
+// Level 4 makes a body about 1% larger than zlib's default level, in less than half the time:
+// the front-coded paths and small numbers of a body leave the longer searches little to find.
+constexpr int kSmallLevel = 4;
+
 std::string Compress(std::string_view raw, Packing packing) {
     z_stream stream{};
-    if (::deflateInit(&stream,
-                      packing == Packing::Small ? Z_DEFAULT_COMPRESSION : Z_NO_COMPRESSION) != Z_OK)
+    if (::deflateInit(&stream, packing == Packing::Small ? kSmallLevel : Z_NO_COMPRESSION) != Z_OK)
         throw std::bad_alloc();
     std::string packed;
     try {
