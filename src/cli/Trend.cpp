@@ -126,7 +126,8 @@ public:
     void Add(const history::FolderColumns& columns, std::size_t column) {
         const std::size_t rows = columns.RowCount();
         // Room for the rows of later snapshots too: each new folder must not make these
-        // vectors of every row move whole, holding two copies at once.
+        // vectors of every row move whole, holding two copies at once. The room is only mapped
+        // until rows are written into it, so twice the rows cost no more memory than the rows.
         WithRoom(depths_, rows);
         WithRoom(states_, rows);
         WithRoom(listed_, rows);
@@ -186,7 +187,7 @@ public:
 private:
     template <class T> static void WithRoom(platform::LargeVector<T>& vector, std::size_t size) {
         if (vector.capacity() < size)
-            vector.reserve(size + size / 8);
+            vector.reserve(2 * size);
     }
 
     history::ColumnFit fit_;

@@ -31,12 +31,20 @@ std::size_t Reserved(std::uint64_t count, std::size_t bodyBytes) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(count, bodyBytes));
 }
 
+// Room for `count` elements and as many more: large vectors are mapped, not touched, until they
+// are written, so the room costs no memory, while a vector that outgrows its room moves whole,
+// touching a fresh copy of every page and holding two copies at once.
+template <class T> void ReserveTwice(platform::LargeVector<T>& vector, std::size_t count) {
+    if (vector.capacity() < count)
+        vector.reserve(2 * count);
+}
+
 // The vector of the column before last, emptied for the next one: reusing its memory spares the
 // faults of fresh pages at every column.
 template <class T>
 platform::LargeVector<T>& Spare(platform::LargeVector<T>& spare, std::size_t room) {
     spare.clear();
-    spare.reserve(room);
+    ReserveTwice(spare, room);
     return spare;
 }
 
@@ -49,12 +57,16 @@ std::uint64_t FolderColumns::HashOf(Row parent, std::string_view name) {
            0xC2B2AE3D27D4EB4Full;
 }
 
+std::uint32_t FolderColumns::TagOf(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
 std::size_t FolderColumns::SlotOf(Row parent, std::string_view name, std::uint64_t hash) const {
     // Each slot keeps a part of its row's hash beside it, so that a probe of another row rarely
     // reads that row's name.
-    const auto tag = static_cast<std::uint32_t>(hash);
+    const std::uint32_t tag = TagOf(hash);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>(hash >> 24) & mask;
+    std::size_t at = tag & mask;
     while (slots_[at].row != kNoRow &&
            (slots_[at].tag != tag || parents_[slots_[at].row] != parent ||
             Name(slots_[at].row) != name))
@@ -66,11 +78,11 @@ void FolderColumns::Grow(std::size_t size) {
     platform::LargeVector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
     const std::size_t mask = size - 1;
+    // A slot's place comes from its tag alone, so growing reads no name and hashes none.
     for (const Slot& slot : old) {
         if (slot.row == kNoRow)
             continue;
-        const Row row = slot.row;
-        std::size_t at = static_cast<std::size_t>(HashOf(parents_[row], Name(row)) >> 24) & mask;
+        std::size_t at = slot.tag & mask;
         while (slots_[at].row != kNoRow)
             at = (at + 1) & mask;
         slots_[at] = slot;
@@ -89,12 +101,13 @@ FolderColumns::Row FolderColumns::Child(Row parent, std::string_view name) {
     parents_.push_back(parent);
     names_.append(name);
     starts_.push_back(names_.size());
-    slots_[slot] = Slot{row, static_cast<std::uint32_t>(hash)};
+    slots_[slot] = Slot{row, TagOf(hash)};
     return row;
 }
 
 void FolderColumns::StartFrom(Row row) {
-    std::vector<Row> up;
+    std::vector<Row>& up = climbed_;
+    up.clear();
     for (Row at = row; at != kNoRow; at = parents_[at])
         up.push_back(at);
     path_.clear();
@@ -166,13 +179,14 @@ std::optional<FolderColumns::Row> FolderColumns::Find(std::string_view path) con
 
 void FolderColumns::ReadFull(std::string_view raw) {
     FullBodyReader reader(raw);
-    platform::LargeVector<Row>& rows = Spare(nextRows_, Reserved(reader.Count(), raw.size()));
-    platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows.capacity());
-    platform::LargeVector<std::int64_t>& disk = Spare(nextDisk_, rows.capacity());
-    MakeRoom(rows.capacity());
+    const std::size_t count = Reserved(reader.Count(), raw.size());
+    platform::LargeVector<Row>& rows = Spare(nextRows_, count);
+    platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, count);
+    platform::LargeVector<std::int64_t>& disk = Spare(nextDisk_, count);
+    MakeRoom(count);
     if (parents_.empty()) { // the first column: its names are most of the series'
-        parents_.reserve(rows.capacity() + rows.capacity() / 8);
-        starts_.reserve(parents_.capacity() + 1);
+        ReserveTwice(parents_, count);
+        ReserveTwice(starts_, count + 1);
         names_.reserve(raw.size());
     }
     // A full snapshot in a series lists mostly the folders of the column before, in its order:

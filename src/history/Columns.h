@@ -67,6 +67,8 @@ private:
     void StartFrom(Row row);
     Row Child(Row parent, std::string_view name);
     [[nodiscard]] static std::uint64_t HashOf(Row parent, std::string_view name);
+    // The part of a hash a slot keeps, which also gives the slot's place in the table.
+    [[nodiscard]] static std::uint32_t TagOf(std::uint64_t hash);
     [[nodiscard]] std::size_t SlotOf(Row parent, std::string_view name, std::uint64_t hash) const;
     void Grow(std::size_t size);
 
@@ -77,6 +79,7 @@ private:
     platform::LargeVector<Slot> slots_;              // rows by parent and name, open-addressed
     std::string path_;                               // the path resolved last
     std::vector<std::pair<Row, std::size_t>> chain_; // its rows, each with where its name ends
+    std::vector<Row> climbed_;                       // StartFrom's rows, kept for its next call
     platform::LargeVector<Row> rows_;
     platform::LargeVector<std::int64_t> own_;
     platform::LargeVector<std::int64_t> disk_;
