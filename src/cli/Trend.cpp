@@ -5,6 +5,9 @@
 #include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+
+#include <queue>
 
 #include "cli/CommandLine.h"
 #include "cli/OwnerHistory.h"
@@ -128,16 +131,12 @@ public:
         // Room for the rows of later snapshots too: each new folder must not make these
         // vectors of every row move whole, holding two copies at once. The room is only mapped
         // until rows are written into it, so twice the rows cost no more memory than the rows.
-        WithRoom(depths_, rows);
         WithRoom(states_, rows);
         WithRoom(listed_, rows);
         WithRoom(sums_, rows);
         WithRoom(listedNow_, rows);
-        for (std::size_t row = depths_.size(); row < rows; ++row) {
-            const history::FolderColumns::Row parent =
-                columns.Parent(static_cast<history::FolderColumns::Row>(row));
-            depths_.push_back(parent == history::FolderColumns::kNoRow ? 0 : depths_[parent] + 1);
-        }
+        if (depth_ != kAnyDepth)
+            AddDepths(columns);
         states_.resize(rows);
         listed_.resize(rows, 0);
         // The vectors of the column before are reused: fresh pages for each column cost more
@@ -155,25 +154,17 @@ public:
     // The `top` folders that grew fastest, the fastest first, those of one speed by path.
     [[nodiscard]] std::vector<FolderGrowth> Fastest(const history::FolderColumns& columns,
                                                     std::size_t top) const {
-        std::vector<std::pair<double, history::FolderColumns::Row>> growing;
-        for (std::size_t row = 0; row < states_.size(); ++row) {
-            if (listed_[row] == 0)
-                continue;
-            const std::optional<double> speed = fit_.Result(states_[row]).bytesPerDay;
-            if (speed && *speed > 0)
-                growing.emplace_back(*speed, static_cast<history::FolderColumns::Row>(row));
-        }
-        // Only the rows as fast as the last one kept need their paths to be ordered.
-        if (growing.size() > top) {
-            std::nth_element(growing.begin(),
-                             growing.begin() + static_cast<std::ptrdiff_t>(top - 1), growing.end(),
-                             std::greater<>());
-            const double slowestKept = growing[top - 1].first;
-            std::erase_if(growing, [&](const auto& row) { return row.first < slowestKept; });
-        }
+        // Two passes over the rows rather than a list of every growing one: at ten million
+        // folders such a list would be the largest thing the table ever holds. Only the rows as
+        // fast as the last one kept need their paths to be ordered.
+        const std::optional<double> slowestKept = SlowestOfTop(top);
         std::vector<FolderGrowth> fastest;
-        for (const auto& [speed, row] : growing)
-            fastest.push_back({columns.PathOf(row), fit_.Result(states_[row])});
+        for (std::size_t row = 0; slowestKept && row < states_.size(); ++row) {
+            const std::optional<double> speed = GrowingSpeed(row);
+            if (speed && *speed >= *slowestKept)
+                fastest.push_back({columns.PathOf(static_cast<history::FolderColumns::Row>(row)),
+                                   fit_.Result(states_[row])});
+        }
         const auto faster = [](const FolderGrowth& a, const FolderGrowth& b) {
             return *a.growth.bytesPerDay != *b.growth.bytesPerDay
                        ? *a.growth.bytesPerDay > *b.growth.bytesPerDay
@@ -185,6 +176,40 @@ public:
     }
 
 private:
+    // The speed of a row that was listed and grew; none for any other.
+    [[nodiscard]] std::optional<double> GrowingSpeed(std::size_t row) const {
+        if (listed_[row] == 0)
+            return std::nullopt;
+        const std::optional<double> speed = fit_.Result(states_[row]).bytesPerDay;
+        return speed && *speed > 0 ? speed : std::nullopt;
+    }
+
+    // The speed of the `top`-th fastest growing row, or of the slowest when fewer grow; none
+    // when no row grows.
+    [[nodiscard]] std::optional<double> SlowestOfTop(std::size_t top) const {
+        std::priority_queue<double, std::vector<double>, std::greater<>> fastest;
+        for (std::size_t row = 0; top > 0 && row < states_.size(); ++row) {
+            const std::optional<double> speed = GrowingSpeed(row);
+            if (!speed || (fastest.size() == top && *speed <= fastest.top()))
+                continue;
+            if (fastest.size() == top)
+                fastest.pop();
+            fastest.push(*speed);
+        }
+        return fastest.empty() ? std::nullopt : std::optional<double>(fastest.top());
+    }
+
+    // The depth of each row the tree has gained, kept only when a depth limits the rows: without
+    // one, they would be 4 bytes more of every row for nothing.
+    void AddDepths(const history::FolderColumns& columns) {
+        WithRoom(depths_, columns.RowCount());
+        for (std::size_t row = depths_.size(); row < columns.RowCount(); ++row) {
+            const history::FolderColumns::Row parent =
+                columns.Parent(static_cast<history::FolderColumns::Row>(row));
+            depths_.push_back(parent == history::FolderColumns::kNoRow ? 0 : depths_[parent] + 1);
+        }
+    }
+
     template <class T> static void WithRoom(platform::LargeVector<T>& vector, std::size_t size) {
         if (vector.capacity() < size)
             vector.reserve(2 * size);
