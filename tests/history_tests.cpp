@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -222,6 +223,41 @@ TEST_F(History, ColumnsHoldEachSnapshotsFoldersInOrder) {
         });
         EXPECT_EQ(read, snapshots.size() - from);
     }
+}
+
+TEST_F(History, TheTreeOfNamesFindsEveryFolderAfterItOutgrowsItsTable) {
+    // The first snapshot's 383 folders about fill the table of names made for them; the delta
+    // after it brings 30 more, so the table grows while the delta is read.
+    const auto listing = [](int inA, int inB) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < inA; ++i)
+            paths.push_back("t:\\a\\n" + std::to_string(i));
+        paths.push_back("t:\\a");
+        for (int i = 0; i < inB; ++i)
+            paths.push_back("t:\\b\\m" + std::to_string(i));
+        paths.insert(paths.end(), {"t:\\b", "t:"});
+        return paths;
+    };
+    const std::vector<std::string> first = listing(380, 0);
+    const std::vector<std::string> second = listing(380, 30);
+    history::Store store(Folder());
+    store.Record(*TDataBase::CreateFrom("", first, std::vector<std::int64_t>(first.size(), 1)),
+                 kMay1, std::nullopt);
+    store.Record(*TDataBase::CreateFrom("", second, std::vector<std::int64_t>(second.size(), 1)),
+                 kMay1 + kDay, std::nullopt);
+    const std::vector<history::Snapshot> snapshots = store.List().snapshots;
+    ASSERT_EQ(snapshots.at(1).header.kind, history::SnapshotKind::Delta);
+    history::FolderColumns columns;
+    history::ReadColumns(store, snapshots, 0, columns, [](std::size_t) {});
+    ASSERT_EQ(columns.Rows().size(), second.size());
+    for (std::size_t p = 0; p < second.size(); ++p) {
+        ASSERT_EQ(columns.PathOf(columns.Rows()[p]), second[p]) << "folder " << p;
+        ASSERT_EQ(columns.Find(second[p]), columns.Rows()[p]) << second[p];
+        EXPECT_EQ(columns.Own()[p], 1) << second[p];
+    }
+    EXPECT_EQ(columns.RowCount(), second.size());
+    EXPECT_FALSE(columns.Find("t:\\a\\n380"));
+    EXPECT_FALSE(columns.Find("t:\\b\\n1"));
 }
 
 TEST_F(History, AFoldersSeriesHoldsItsOwnBytesAndAllBelowIt) {
@@ -716,6 +752,27 @@ TEST(Trend, ColumnsFitAsTheirPointsWould) {
             EXPECT_NEAR(*growth.bytesPerDay, *c.bytesPerDay, 1e-9);
         }
         ExpectSameBesidesTheSpeed(growth, c);
+    }
+}
+
+TEST(Trend, AColumnFitTakesDifferencesPastACountsRange) {
+    // Two days: the covariance is half the second day's bytes less the first's, which for the
+    // first two cases no 64-bit count holds.
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::int64_t first, second;
+        double covariance;
+    };
+    const Case cases[] = {
+        {-1, kMost, std::ldexp(1.0, 62)}, {kLeast, kMost, std::ldexp(1.0, 63)}, {1000, 3000, 1000}};
+    const history::ColumnFit fit({kMay1, kMay1 + kDay});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        history::ColumnFit::State state;
+        fit.Add(state, 0, c.first);
+        fit.Add(state, 1, c.second);
+        EXPECT_EQ(state.covariance, c.covariance);
     }
 }
 

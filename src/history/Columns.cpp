@@ -97,10 +97,12 @@ FolderColumns::Row FolderColumns::Child(Row parent, std::string_view name) {
         return slots_[slot].row;
     if (parents_.size() >= kNoRow)
         throw std::length_error("more than 2^32 - 1 folder names in a history");
+    if (names_.size() + name.size() > std::numeric_limits<NameEnd>::max())
+        throw std::length_error("more than 4 GiB of folder names in a history");
     const auto row = static_cast<Row>(parents_.size());
     parents_.push_back(parent);
     names_.append(name);
-    starts_.push_back(names_.size());
+    starts_.push_back(static_cast<NameEnd>(names_.size()));
     slots_[slot] = Slot{row, TagOf(hash)};
     return row;
 }
@@ -214,12 +216,20 @@ void FolderColumns::ReadFull(std::string_view raw) {
     columns_ = reader.Layout().columns;
 }
 
+void FolderColumns::DropCounts() {
+    // Swapped with empty ones: assigning `{}` would only empty them, keeping their memory.
+    for (platform::LargeVector<std::int64_t>* counts : {&own_, &disk_, &nextOwn_, &nextDisk_})
+        platform::LargeVector<std::int64_t>().swap(*counts);
+}
+
 void FolderColumns::MakeRoom(std::size_t rows) {
-    // At most two slots in three taken: probes stay short, and 10M rows take 128 MiB of slots.
-    if (3 * rows <= 2 * slots_.size())
+    // At most three slots in four taken: the tags spare a probe the names of the rows it passes,
+    // so probes stay cheap that full, and 10M rows and the folders a month of snapshots adds to
+    // them fit in 128 MiB of slots, where a table grown twice as large would take 256.
+    if (4 * rows <= 3 * slots_.size())
         return;
     std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
-    while (2 * size < 3 * rows)
+    while (3 * size < 4 * rows)
         size *= 2;
     Grow(size);
 }
@@ -242,10 +252,14 @@ void FolderColumns::ReadDelta(std::string_view raw) {
             const auto to = from + static_cast<std::size_t>(reader.Count());
             rows.insert(rows.end(), rows_.begin() + static_cast<std::ptrdiff_t>(from),
                         rows_.begin() + static_cast<std::ptrdiff_t>(to));
-            for (std::size_t i = from; i < to; ++i) {
-                FolderCounts counts{own_[i], disk_[i]};
-                if (op == kResize)
-                    counts = reader.Resized(counts);
+            if (op == kKeep) {
+                own.insert(own.end(), own_.begin() + static_cast<std::ptrdiff_t>(from),
+                           own_.begin() + static_cast<std::ptrdiff_t>(to));
+                disk.insert(disk.end(), disk_.begin() + static_cast<std::ptrdiff_t>(from),
+                            disk_.begin() + static_cast<std::ptrdiff_t>(to));
+            }
+            for (std::size_t i = from; op == kResize && i < to; ++i) {
+                const FolderCounts counts = reader.Resized(FolderCounts{own_[i], disk_[i]});
                 own.push_back(counts.length);
                 disk.push_back(counts.disk);
             }
@@ -300,10 +314,16 @@ void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std
                 snapshot.name, platform::FileFailure("read", path, "damaged snapshot: " + reason));
         };
         try {
-            if (snapshot.header.kind == SnapshotKind::Full)
-                columns.ReadFull(store.RawBody(snapshot.name));
-            else if (i > from && snapshot.header.base == snapshots[i - 1].name)
+            const bool continues = snapshot.header.kind != SnapshotKind::Full && i > from &&
+                                   snapshot.header.base == snapshots[i - 1].name;
+            // Any other is read whole, which is when a series takes the most memory: the counts
+            // of the column before, which reading it whole does not need, make room for it.
+            if (!continues)
+                columns.DropCounts();
+            if (continues)
                 columns.ReadDelta(store.RawBody(snapshot.name));
+            else if (snapshot.header.kind == SnapshotKind::Full)
+                columns.ReadFull(store.RawBody(snapshot.name));
             else
                 columns.ReadFull(EncodeFull(*store.Load(snapshot.name)));
         } catch (const FormatError& error) {

@@ -33,6 +33,9 @@ public:
     // FormatError, leaving the column as it was.
     void ReadFull(std::string_view raw);
     void ReadDelta(std::string_view raw);
+    // Gives back the memory of the column's counts and of those before it, keeping its folders:
+    // all that reading a full body takes from the column now is its order.
+    void DropCounts();
 
     // The column: each folder's row, in the snapshot's order, and its own bytes: the lengths of
     // its files, and the bytes they occupy on the disk (0 where the snapshot does not hold them).
@@ -73,8 +76,10 @@ private:
     void Grow(std::size_t size);
 
     platform::LargeVector<Row> parents_;
-    platform::LargeVector<std::uint64_t> starts_{
-        0}; // where each row's name starts in names_, and the end
+    // Where each row's name starts in names_, and the end: 32 bits, as 4 bytes a row are memory
+    // a drive's tree can spare and 4 GiB of names is more than a history of any drive holds.
+    using NameEnd = std::uint32_t;
+    platform::LargeVector<NameEnd> starts_{0};
     std::string names_;
     platform::LargeVector<Slot> slots_;              // rows by parent and name, open-addressed
     std::string path_;                               // the path resolved last

@@ -64,14 +64,22 @@ public:
         else if (IsCleanup(state.last, bytes))
             state =
                 State{state.first, bytes, bytes, state.last, 0, static_cast<std::uint32_t>(column)};
-        state.covariance += (days_[column] - meanDays_[state.lineFrom]) *
-                            util::DifferenceAsDouble(bytes, state.start);
+        state.covariance +=
+            (days_[column] - meanDays_[state.lineFrom]) * Difference(bytes, state.start);
         state.last = bytes;
     }
     // What FitGrowth gives for the series once every column was added.
     [[nodiscard]] Growth Result(const State& state) const;
 
 private:
+    // util::DifferenceAsDouble, taken from 64 bits where the difference fits them: the double is
+    // the same, and converting one from 128 bits is a call of its own for every row and column.
+    [[nodiscard]] static double Difference(std::int64_t a, std::int64_t b) {
+        std::int64_t difference = 0;
+        return __builtin_sub_overflow(a, b, &difference) ? util::DifferenceAsDouble(a, b)
+                                                         : static_cast<double>(difference);
+    }
+
     std::vector<std::int64_t> moments_;
     std::vector<double> days_;     // each column's days since the first
     std::vector<double> meanDays_; // per first column of a line, the mean of the days from it
