@@ -260,6 +260,23 @@ TEST_F(History, TheTreeOfNamesFindsEveryFolderAfterItOutgrowsItsTable) {
     EXPECT_FALSE(columns.Find("t:\\b\\n1"));
 }
 
+TEST_F(History, AFolderListedTwiceInTheFirstSnapshotIsOneRow) {
+    // Listed twice, apart: the tree must hold "t:\\a" once, whichever way it is built.
+    const std::vector<std::string> paths = {"t:\\a\\x", "t:\\a", "t:\\b", "t:\\a", "t:"};
+    history::Store store(Folder());
+    store.Record(*TDataBase::CreateFrom("", paths, {1, 2, 3, 4, 5}), kMay1, std::nullopt);
+    history::FolderColumns columns;
+    history::ReadColumns(store, store.List().snapshots, 0, columns, [](std::size_t) {});
+    ASSERT_EQ(columns.Rows().size(), paths.size());
+    EXPECT_EQ(columns.RowCount(), 4u);
+    EXPECT_EQ(columns.Rows()[1], columns.Rows()[3]);
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        EXPECT_EQ(columns.PathOf(columns.Rows()[p]), paths[p]) << "folder " << p;
+        EXPECT_EQ(columns.Find(paths[p]), columns.Rows()[p]) << paths[p];
+        EXPECT_EQ(columns.Own()[p], static_cast<std::int64_t>(p + 1)) << paths[p];
+    }
+}
+
 TEST_F(History, AFoldersSeriesHoldsItsOwnBytesAndAllBelowIt) {
     history::Store store(Folder());
     const std::vector<Contents> recorded = RecordChain(store, 23, 12);

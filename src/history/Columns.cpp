@@ -1,6 +1,7 @@
 #include "history/Columns.h"
 
 #include <algorithm>
+#include <array>
 
 #include "database/TDataBase.h"
 #include "history/ByteReader.h"
@@ -90,11 +91,19 @@ void FolderColumns::Grow(std::size_t size) {
 }
 
 FolderColumns::Row FolderColumns::Child(Row parent, std::string_view name) {
+    if (indexLater_)
+        return Append(parent, name);
     MakeRoom(parents_.size() + 1);
     const std::uint64_t hash = HashOf(parent, name);
     const std::size_t slot = SlotOf(parent, name, hash);
     if (slots_[slot].row != kNoRow)
         return slots_[slot].row;
+    const Row row = Append(parent, name);
+    slots_[slot] = Slot{row, TagOf(hash)};
+    return row;
+}
+
+FolderColumns::Row FolderColumns::Append(Row parent, std::string_view name) {
     if (parents_.size() >= kNoRow)
         throw std::length_error("more than 2^32 - 1 folder names in a history");
     if (names_.size() + name.size() > std::numeric_limits<NameEnd>::max())
@@ -103,7 +112,6 @@ FolderColumns::Row FolderColumns::Child(Row parent, std::string_view name) {
     parents_.push_back(parent);
     names_.append(name);
     starts_.push_back(static_cast<NameEnd>(names_.size()));
-    slots_[slot] = Slot{row, TagOf(hash)};
     return row;
 }
 
@@ -180,6 +188,69 @@ std::optional<FolderColumns::Row> FolderColumns::Find(std::string_view path) con
 // ---- Columns ---------------------------------------------------------------------------------
 
 void FolderColumns::ReadFull(std::string_view raw) {
+    if (parents_.empty())
+        return ReadFirst(raw);
+    ReadFullBody(raw);
+}
+
+void FolderColumns::ReadFirst(std::string_view raw) {
+    // The names of the first column are most of the series', and a table of names filled one
+    // by one takes a wait for memory at each: they go into the tree unlooked-up and the table is
+    // made after them in one pass, which can ask for the places of several rows at once. A
+    // body that lists a folder twice gives two rows of one name, found then, and is read again
+    // the slow way.
+    indexLater_ = true;
+    try {
+        ReadFullBody(raw);
+    } catch (...) {
+        indexLater_ = false;
+        ForgetTree();
+        throw;
+    }
+    indexLater_ = false;
+    if (!IndexNames()) {
+        ForgetTree();
+        ReadFullBody(raw);
+    }
+}
+
+void FolderColumns::ForgetTree() {
+    parents_.clear();
+    starts_.assign(1, 0);
+    names_.clear();
+    platform::LargeVector<Slot>().swap(slots_);
+    rows_.clear();
+    own_.clear();
+    disk_.clear();
+}
+
+bool FolderColumns::IndexNames() {
+    const std::size_t rows = RowCount();
+    MakeRoom(rows);
+    const std::size_t mask = slots_.size() - 1;
+    // The hashes of the next rows, whose slots are asked for while this one is placed.
+    constexpr std::size_t kAhead = 16;
+    std::array<std::uint64_t, kAhead> ahead{};
+    const auto hashOf = [&](std::size_t row) {
+        const std::uint64_t hash = HashOf(parents_[row], Name(static_cast<Row>(row)));
+        __builtin_prefetch(&slots_[TagOf(hash) & mask]);
+        return hash;
+    };
+    for (std::size_t row = 0; row < std::min(rows, kAhead); ++row)
+        ahead[row] = hashOf(row);
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::uint64_t hash = ahead[row % kAhead];
+        if (row + kAhead < rows)
+            ahead[row % kAhead] = hashOf(row + kAhead);
+        const std::size_t slot = SlotOf(parents_[row], Name(static_cast<Row>(row)), hash);
+        if (slots_[slot].row != kNoRow)
+            return false;
+        slots_[slot] = Slot{static_cast<Row>(row), TagOf(hash)};
+    }
+    return true;
+}
+
+void FolderColumns::ReadFullBody(std::string_view raw) {
     FullBodyReader reader(raw);
     const std::size_t count = Reserved(reader.Count(), raw.size());
     platform::LargeVector<Row>& rows = Spare(nextRows_, count);

@@ -69,6 +69,15 @@ private:
     // Makes path_ and chain_ those of `row`.
     void StartFrom(Row row);
     Row Child(Row parent, std::string_view name);
+    // A new row of `name` below `parent`, not yet in the table.
+    Row Append(Row parent, std::string_view name);
+    // The first column, and the next ones.
+    void ReadFirst(std::string_view raw);
+    void ReadFullBody(std::string_view raw);
+    // Puts every row of the tree into the table; false when two rows have one parent and name.
+    bool IndexNames();
+    // Back to a tree and column of nothing.
+    void ForgetTree();
     [[nodiscard]] static std::uint64_t HashOf(Row parent, std::string_view name);
     // The part of a hash a slot keeps, which also gives the slot's place in the table.
     [[nodiscard]] static std::uint32_t TagOf(std::uint64_t hash);
@@ -84,7 +93,8 @@ private:
     platform::LargeVector<Slot> slots_;              // rows by parent and name, open-addressed
     std::string path_;                               // the path resolved last
     std::vector<std::pair<Row, std::size_t>> chain_; // its rows, each with where its name ends
-    std::vector<Row> climbed_;                       // StartFrom's rows, kept for its next call
+    bool indexLater_ = false;  // new rows are put into the table by IndexNames, not one by one
+    std::vector<Row> climbed_; // StartFrom's rows, kept for its next call
     platform::LargeVector<Row> rows_;
     platform::LargeVector<std::int64_t> own_;
     platform::LargeVector<std::int64_t> disk_;
