@@ -288,9 +288,10 @@ void FolderColumns::ReadFullBody(std::string_view raw) {
 }
 
 void FolderColumns::DropCounts() {
-    // Swapped with empty ones: assigning `{}` would only empty them, keeping their memory.
-    for (platform::LargeVector<std::int64_t>* counts : {&own_, &disk_, &nextOwn_, &nextDisk_})
-        platform::LargeVector<std::int64_t>().swap(*counts);
+    // Swapped with empty ones: assigning `{}` would only empty them, keeping their memory. Those
+    // of the column before last are kept, as the next column is read into them.
+    platform::LargeVector<std::int64_t>().swap(own_);
+    platform::LargeVector<std::int64_t>().swap(disk_);
 }
 
 void FolderColumns::MakeRoom(std::size_t rows) {

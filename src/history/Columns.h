@@ -33,8 +33,8 @@ public:
     // FormatError, leaving the column as it was.
     void ReadFull(std::string_view raw);
     void ReadDelta(std::string_view raw);
-    // Gives back the memory of the column's counts and of those before it, keeping its folders:
-    // all that reading a full body takes from the column now is its order.
+    // Gives back the memory of the column's counts, keeping its folders: all that reading a full
+    // body takes from the column now is its order.
     void DropCounts();
 
     // The column: each folder's row, in the snapshot's order, and its own bytes: the lengths of
