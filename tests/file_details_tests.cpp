@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "database/TDataBase.h"
 #include "history/SnapshotFormat.h"
+#include "platform/Folder.h"
 #include "platform/Platform.h"
 
 #ifndef _WIN32
@@ -148,6 +149,54 @@ TEST(FileDetailsWalk, SumsTheBytesOfEachOwnerDownToTwoLevels) {
     }
 }
 #endif
+
+// A walk reads owners where its listing gives them; where it does not (Windows), only when asked.
+// A walk that read none says so, rather than passing for one whose files are nobody's.
+TEST(FileDetailsWalk, OwnersAreReadWhereTheListingGivesThemOrWhenAsked) {
+    TempFolder tree;
+    WriteFile(tree.path() / "home/ann/a", std::string(3000, 'x'));
+    WriteFile(tree.path() / "b", std::string(500, 'x'));
+    int error = 0;
+    const platform::OpenFolder folder = platform::OpenFolder::Open(tree.path().string(), error);
+    ASSERT_TRUE(folder.valid()) << error;
+    const std::uint32_t owner = folder.OwnerOf("b");
+    ASSERT_NE(owner, platform::FolderEntry::kUnknownOwner);
+    const std::string name = platform::AccountName(owner);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(folder.OwnerOf("no such file"), platform::FolderEntry::kUnknownOwner);
+
+    for (const bool ask : {false, true}) {
+        SCOPED_TRACE(ask);
+        TDataBase::ScanOptions options = Keeping(8, kMiB);
+        options.askOwners = ask;
+        const auto base = TDataBase::CreateScan("c:", tree.path().string(), options);
+        const FileDetails& details = *base->Details();
+        const bool read = ask || platform::kListingGivesOwners;
+        EXPECT_EQ(details.OwnersRead(), read);
+        if (!read) {
+            EXPECT_TRUE(details.ownerBytes.empty());
+            continue;
+        }
+        ASSERT_EQ(details.owners, std::vector<std::string>{name});
+        const auto drive = details.OwnersOf(static_cast<std::uint32_t>(IndexOf(*base, "c:")));
+        ASSERT_EQ(drive.size(), 1u);
+        EXPECT_EQ(drive[0].length, 3500);
+    }
+}
+
+TEST(FileDetails, OwnersAreReadWhereAnyFileHasAnOwnersSum) {
+    FileDetails noFiles;
+    noFiles.fileCounts.assign(2, 0);
+    EXPECT_TRUE(noFiles.OwnersRead()) << "a drive without files has no owner to read";
+    FileDetails unread;
+    unread.fileCounts.assign(2, 0);
+    unread.fileCounts[1] = 3;
+    EXPECT_FALSE(unread.OwnersRead());
+    FileDetails read = unread;
+    read.owners = {"ann"};
+    read.ownerBytes = {OwnerBytes{1, 0, 5, 8}};
+    EXPECT_TRUE(read.OwnersRead());
+}
 
 // ---- Snapshots -------------------------------------------------------------------------------
 

@@ -81,6 +81,12 @@ constexpr const char* kUsageText =
     "                               count from then on, which its baseline keeps)\n"
     "  --apparent-size              count the files' lengths (a drive's count until its\n"
     "                               baseline says otherwise)\n"
+#ifdef _WIN32
+    "  --owners                     (with scan, check, save-default, browse) also read each\n"
+    "                               file's owner, for --by-owner and the history's owners: a\n"
+    "                               request per file, so the walk takes longer (check\n"
+    "                               --by-owner reads them without it)\n"
+#endif
     "  --exclude PATTERN            (with scan, check, save-default; again for more) leave out\n"
     "                               the folders PATTERN matches, in the syntax of .gitignore\n"
     "                               files, besides those of the drive's ignore file\n"
@@ -259,6 +265,8 @@ private:
             throw UsageError("no command given");
         noHistory_ = line.noHistory;
         allowUnreadable_ = line.allowUnreadable;
+        // Owners compared need owners read, wherever reading them costs a request per file.
+        askOwners_ = line.askOwners || line.report.byOwner;
         measure_ = line.measure;
         const std::string& command = args[0];
         const bool walks = command == "scan" || command == "check" ||
@@ -296,6 +304,7 @@ private:
         TDataBase::ScanOptions options;
         options.source = context_.folders;
         options.progress = &progress;
+        options.askOwners = askOwners_;
         options.exclusions = database::DriveExclusions(
             context_.places, letter, context_.drives->Root(letter).value_or(""), exclusions_);
         std::unique_ptr<TDataBase> base;
@@ -717,11 +726,16 @@ private:
     void WriteOwners(const TDataBase& baseline, const TDataBase& current,
                      const ReportRequest& report) {
         for (const TDataBase* base : {&baseline, &current}) {
+            const std::string which = base == &baseline ? "the baseline" : "the current base";
             if (base->Details() == nullptr)
-                throw Failure(std::string(base == &baseline ? "the baseline" : "the current base") +
+                throw Failure(which +
                               " keeps no owners (a database file holds folders only); compare "
                               "two snapshots of the history (DRIVE@WHEN), or check a drive "
                               "whose baseline was saved from a walk");
+            // Owners that were never read would all show as gone, or all as new.
+            if (!base->Details()->OwnersRead())
+                throw Failure(which + " keeps no owners: its walk did not read them (on Windows "
+                                      "a walk reads them with --owners)");
         }
         const int depth = std::min(report.depth.value_or(0), int{database::kOwnerDepth});
         const std::vector<report::OwnerChange> changes =
@@ -943,6 +957,7 @@ private:
     std::FILE* err_;
     bool noHistory_ = false;
     bool allowUnreadable_ = false;
+    bool askOwners_ = false;
     std::optional<database::Measure> measure_; // the count asked for, where one was
     std::vector<std::string> exclusions_;      // the patterns of the walk's exclusions
     bool incomplete_ = false;

@@ -135,6 +135,7 @@ private:
         Flag(&app_, "--version", line_.version);
         Flag(&app_, "--no-history", line_.noHistory);
         Flag(&app_, "--allow-unreadable", line_.allowUnreadable);
+        Flag(&app_, "--owners", line_.askOwners);
         Flag(&app_, "--disk-usage", disk_);
         Flag(&app_, "--apparent-size", length_);
         // Each pattern in its place among the files' patterns: a later one may undo an earlier.

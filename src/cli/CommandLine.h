@@ -59,6 +59,7 @@ struct CommandLine {
     // Of the commands that walk, wherever they stand.
     bool noHistory = false;
     bool allowUnreadable = false;
+    bool askOwners = false; // --owners: where a listing gives no owners, each file is asked
     std::optional<database::Measure> measure; // --disk-usage or --apparent-size
     // --exclude patterns and --exclude-from files, in the order given.
     struct Exclusion {

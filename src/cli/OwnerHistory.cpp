@@ -20,7 +20,7 @@ OwnerColumns ReadOwners(const history::Store& store,
     OwnerColumns columns;
     history::LoadEach(store, snapshots, from,
                       [&](std::size_t i, const TDataBase& base, const TDataBase*) {
-                          if (base.Details() == nullptr) {
+                          if (base.Details() == nullptr || !base.Details()->OwnersRead()) {
                               ++columns.withoutOwners;
                               return;
                           }
@@ -31,11 +31,12 @@ OwnerColumns ReadOwners(const history::Store& store,
     if (columns.moments.empty())
         throw std::runtime_error("no snapshot of drive " + drive +
                                  " keeps owners: walks keep them (scan, check, the window's "
-                                 "Check), imported database files do not");
+                                 "Check; on Windows a walk of the companion with --owners), "
+                                 "imported database files do not");
     if (columns.withoutOwners > 0)
         std::fprintf(err,
                      "varnhold-cli: %zu snapshot%s of drive %s keep%s no owners (imported "
-                     "database files); left out\n",
+                     "database files, or walks that did not read them); left out\n",
                      columns.withoutOwners, columns.withoutOwners == 1 ? "" : "s", drive.c_str(),
                      columns.withoutOwners == 1 ? "s" : "");
     return columns;

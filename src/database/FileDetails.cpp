@@ -27,4 +27,9 @@ std::span<const OwnerBytes> FileDetails::OwnersOf(std::uint32_t folder) const {
     return RecordsOf(ownerBytes, folder);
 }
 
+bool FileDetails::OwnersRead() const {
+    return !ownerBytes.empty() || std::all_of(fileCounts.begin(), fileCounts.end(),
+                                              [](std::uint32_t n) { return n == 0; });
+}
+
 } // namespace database

@@ -67,6 +67,9 @@ struct FileDetails {
     [[nodiscard]] std::span<const KeptFile> KeptOf(std::uint32_t folder) const;
     // The sums per owner of folder `folder` (none below the owners' depth).
     [[nodiscard]] std::span<const OwnerBytes> OwnersOf(std::uint32_t folder) const;
+    // Whether the walk read its files' owners: one that did has a sum for every owner of a file.
+    // A walk on Windows reads them only when asked, and leaves them out otherwise.
+    [[nodiscard]] bool OwnersRead() const;
     [[nodiscard]] std::uint32_t FileCount(std::uint32_t folder) const {
         return folder < fileCounts.size() ? fileCounts[folder] : 0;
     }

@@ -169,7 +169,7 @@ class Walker : public std::enable_shared_from_this<Walker> {
 public:
     Walker(const std::string& hostFolder, const WalkOptions& options,
            std::optional<FileKeeping> keeping)
-        : host_(hostFolder), keeping_(keeping),
+        : host_(hostFolder), keeping_(keeping), askOwners_(options.askOwners),
           source_(options.source ? *options.source : FileSystem()), progress_(options.progress),
           exclusions_(options.exclusions),
           nameCase_(options.nameCase.value_or(NameCaseOf(hostFolder))) {
@@ -232,12 +232,13 @@ private:
         std::uint64_t diskSum = 0;
         ChildPaths paths(exclusions_.get(), node);
         const int error = folder.List(
-            [&](const platform::FolderEntry& entry) {
-                if (entry.isFolder) {
-                    if (!paths.Excluded(entry.name))
-                        names.emplace_back(entry.name);
+            [&](const platform::FolderEntry& listed) {
+                if (listed.isFolder) {
+                    if (!paths.Excluded(listed.name))
+                        names.emplace_back(listed.name);
                     return;
                 }
+                const platform::FolderEntry entry = WithOwner(folder, listed);
                 sum += static_cast<std::uint64_t>(entry.length);
                 const auto allocated = static_cast<std::uint64_t>(entry.allocated);
                 if (entry.fileId == 0)
@@ -284,6 +285,15 @@ private:
         }
         listed_.fetch_add(leftAlone, std::memory_order_relaxed);
         work_.notify_all();
+    }
+
+    // `entry`, with its owner asked for where the listing gave none and the walk keeps owners.
+    [[nodiscard]] platform::FolderEntry WithOwner(const platform::OpenFolder& folder,
+                                                  const platform::FolderEntry& entry) const {
+        platform::FolderEntry owned = entry;
+        if (askOwners_ && keeping_ && entry.owner == platform::FolderEntry::kUnknownOwner)
+            owned.owner = folder.OwnerOf(entry.name);
+        return owned;
     }
 
     // Counts a file of `node`'s, keeps it by name while it is among the largest, and adds its
@@ -663,6 +673,7 @@ private:
 
     const std::string host_;
     const std::optional<FileKeeping> keeping_; // none: the walk keeps nothing below the folder
+    const bool askOwners_; // each file's owner asked for where the listing gives none
     const platform::FolderSource& source_;
     WalkProgress* const progress_;
     std::shared_ptr<const Exclusions> exclusions_; // null: nothing is left out

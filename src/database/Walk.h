@@ -64,6 +64,10 @@ struct WalkOptions {
     std::optional<NameCase> nameCase;             // none: the drive's own, NameCaseOf
     // What a scan keeps below the folder (its files, their owners); none: only the folders.
     std::optional<FileKeeping> files = FileKeeping{};
+    // Whether each file's owner is asked for where the listing gives none (Windows, where that
+    // is a request per file and makes a walk several times longer); see
+    // platform::kListingGivesOwners. Without it, such a walk keeps no owners.
+    bool askOwners = false;
 };
 
 // Receives the entries in post-order: the stored path, the lengths of the folder's own files and

@@ -25,6 +25,14 @@ struct FolderEntry {
     static constexpr std::uint32_t kUnknownOwner = 0xFFFFFFFF;
 };
 
+// Whether a listing gives each file's owner. Linux: the stat a listing makes anyway holds it.
+// Windows: no listing holds it, and asking costs a request per file (OpenFolder::OwnerOf).
+#ifdef _WIN32
+inline constexpr bool kListingGivesOwners = false;
+#else
+inline constexpr bool kListingGivesOwners = true;
+#endif
+
 // An open folder. Move-only; closes itself.
 class OpenFolder {
 public:
@@ -48,6 +56,11 @@ public:
     static OpenFolder Open(const std::string& hostPath, int& error);
     // Opens the sub-folder `name` of this folder without following links.
     [[nodiscard]] OpenFolder OpenChild(std::string_view name, int& error) const;
+
+    // The owner of the entry `name` of this folder (a link's own), for the entries a listing
+    // gives no owner: FolderEntry::kUnknownOwner where it cannot be read. On Windows this opens
+    // the file, a request of its own for every file.
+    [[nodiscard]] std::uint32_t OwnerOf(std::string_view name) const;
 
     // Lets this process hold as many open handles as the system allows; returns that number.
     static std::size_t RaiseHandleLimit();

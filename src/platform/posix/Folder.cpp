@@ -130,6 +130,14 @@ MountPlan ReadMountPlan(const OpenFolder& root) {
             std::string_view(path.data(), static_cast<std::size_t>(length))};
 }
 
+std::uint32_t OpenFolder::OwnerOf(std::string_view name) const {
+    struct stat info {};
+    const std::string terminated(name);
+    if (::fstatat(handle_, terminated.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return FolderEntry::kUnknownOwner;
+    return static_cast<std::uint32_t>(info.st_uid);
+}
+
 int OpenFolder::ListRaw(void (*visit)(void*, const FolderEntry&), void* context,
                         const MountPlan::Folder* mounts) const {
     alignas(dirent64) std::array<char, 64 * 1024> buffer;

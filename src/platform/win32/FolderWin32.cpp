@@ -85,6 +85,26 @@ OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
     return OpenFolder(child);
 }
 
+std::uint32_t OpenFolder::OwnerOf(std::string_view name) const {
+    std::wstring wide = win32::Widen(name);
+    UNICODE_STRING objectName{};
+    objectName.Buffer = wide.data();
+    objectName.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
+    objectName.MaximumLength = objectName.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &objectName, 0, AsHandle(handle_), nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE file = nullptr;
+    // READ_CONTROL alone: the file's contents are never opened, and a link is not followed.
+    const NTSTATUS result = ::NtOpenFile(&file, READ_CONTROL, &attributes, &status, kShareAll,
+                                         FILE_OPEN_FOR_BACKUP_INTENT | FILE_OPEN_REPARSE_POINT);
+    if (!NT_SUCCESS(result))
+        return FolderEntry::kUnknownOwner;
+    const std::uint32_t owner = win32::OwnerOfHandle(file);
+    ::CloseHandle(file);
+    return owner;
+}
+
 std::size_t OpenFolder::RaiseHandleLimit() {
     // The system's limit per process is about sixteen million handles; there is nothing to raise.
     return std::size_t{1} << 24;

@@ -166,10 +166,6 @@ std::string ErrorText(int error) {
 
 // NTFS can be told to tell case apart folder by folder, but Windows programs, and the database
 // file's format, take every volume as ignoring it.
-std::string AccountName(std::uint32_t /*owner*/) {
-    return {};
-}
-
 bool IgnoresLetterCase(const std::string& /*folder*/) {
     return true;
 }

@@ -42,4 +42,8 @@ namespace platform::win32 {
 // becomes one that fails the walk (ENODEV, ENXIO, EIO).
 [[nodiscard]] int ErrnoOf(DWORD code);
 
+// The owner of the open file `file`, numbered for this process (AccountName names it), or
+// FolderEntry::kUnknownOwner where its security may not be read.
+[[nodiscard]] std::uint32_t OwnerOfHandle(HANDLE file);
+
 } // namespace platform::win32
