@@ -1,6 +1,7 @@
 // The snapshot file reader: its header, its compressed body, and the decoders of full and delta
 // bodies behind the checksums. Any bytes decode or end in history::FormatError; what decodes
-// encodes again, in full and as a delta, to the same base.
+// encodes again, in full and as a delta, to the same base; and a body that loads reads as the
+// same column for trend and a folder's series.
 //
 // The first byte of an input chooses what the rest is:
 //   0: a whole snapshot file;
@@ -11,8 +12,12 @@
 
 #include <zlib.h>
 
+#include <functional>
+
 #include "FuzzSupport.h"
 #include "SnapshotFuzz.h"
+#include "database/FolderList.h"
+#include "history/Columns.h"
 #include "history/SnapshotFormat.h"
 
 namespace {
@@ -67,6 +72,34 @@ void CheckRoundTrip(const TDataBase& base) {
     } catch (const FormatError& error) {
         std::fprintf(stderr, "fuzz: %s\n", error.what());
         fuzz::Broken("a decoded base does not encode and decode again");
+    }
+}
+
+// The column read from a body that `decoded` was loaded from holds its folders, each by its path,
+// with its own bytes in the counts the body holds.
+void ExpectSameColumn(const history::FolderColumns& columns, const TDataBase& decoded) {
+    if (columns.Rows().size() != decoded.size())
+        fuzz::Broken("the column holds another number of folders than the loaded base");
+    TFolderList::PathWriter paths(decoded.Folders());
+    const bool lengths = decoded.Holds(database::Measure::Length);
+    const bool disk = decoded.Holds(database::Measure::Disk);
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (columns.PathOf(columns.Rows()[i]) != paths.Path(i))
+            fuzz::Broken("the column names a folder otherwise than the loaded base");
+        const std::int64_t length = lengths ? decoded.Sizes(database::Measure::Length)[i] : 0;
+        const std::int64_t room = disk ? decoded.Sizes(database::Measure::Disk)[i] : 0;
+        if (columns.Own()[i] != length || columns.OwnOnDisk()[i] != room)
+            fuzz::Broken("the column counts a folder otherwise than the loaded base");
+    }
+}
+
+// Reads a column as trend does; a body that loads must read.
+void ReadColumn(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const FormatError& error) {
+        std::fprintf(stderr, "fuzz: %s\n", error.what());
+        fuzz::Broken("the columns refuse a body that loads");
     }
 }
 
@@ -125,12 +158,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
             DecodeFile(rest);
             break;
-        case 1:
-            CheckRoundTrip(*history::DecodeFull(rest, "2024-05-01 13:45:00"));
+        case 1: {
+            const auto decoded = history::DecodeFull(rest, "2024-05-01 13:45:00");
+            history::FolderColumns columns;
+            ReadColumn([&] { columns.ReadFull(rest); });
+            ExpectSameColumn(columns, *decoded);
+            CheckRoundTrip(*decoded);
             break;
+        }
         case 2: {
             const auto from = fuzz::DeltaBase(ColumnsOfByte(data[1]));
-            CheckRoundTrip(*history::DecodeDelta(rest.substr(1), *from, "2024-05-01 13:45:00"));
+            const std::string_view delta = rest.substr(1);
+            const auto decoded = history::DecodeDelta(delta, *from, "2024-05-01 13:45:00");
+            history::FolderColumns columns;
+            columns.ReadFull(history::EncodeFull(*from));
+            ReadColumn([&] { columns.ReadDelta(delta); });
+            ExpectSameColumn(columns, *decoded);
+            CheckRoundTrip(*decoded);
             break;
         }
         default:
