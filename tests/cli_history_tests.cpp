@@ -336,7 +336,7 @@ TEST(OwnerGrowth, OwnersThatComeAndGoAreFittedWithTheirEmptyDays) {
     columns.owners = {{{"steady", 100}, {"leaving", 900}},
                       {{"steady", 200}, {"leaving", 50}, {"late", 500}},
                       {{"steady", 300}, {"late", 1500}}};
-    const std::vector<cli::OwnerGrowth> growing = cli::FastestOwners(columns, 0);
+    const std::vector<cli::OwnerGrowth> growing = cli::FastestOwners(columns, 3);
     ASSERT_EQ(growing.size(), 2u); // "leaving" shrinks: not growing
     EXPECT_EQ(growing[0].owner, "late");
     EXPECT_DOUBLE_EQ(*growing[0].growth.bytesPerDay, 750.0); // 0, 500, 1500
@@ -347,6 +347,7 @@ TEST(OwnerGrowth, OwnersThatComeAndGoAreFittedWithTheirEmptyDays) {
     const std::vector<cli::OwnerGrowth> top = cli::FastestOwners(columns, 1);
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].owner, "late");
+    EXPECT_TRUE(cli::FastestOwners(columns, 0).empty()) << "--top 0 lists none, as for folders";
 }
 
 TEST_F(CliHistory, ReferencesStandForDatabaseFiles) {
@@ -476,6 +477,7 @@ TEST_F(CliTrend, RanksFoldersByGrowthSinceTheirLastCleanup) {
         {{}, {noSpace, whole, root, logs, cache}},
         {{"--depth", "0"}, {noSpace, whole, root}},
         {{"--top", "2"}, {noSpace, whole, root, logs}},
+        {{"--top", "0"}, {noSpace, whole}},
         {{"--days", "2", "--depth", "1"},
          {noSpace,
           "3 snapshots, counting file lengths, from 2024-05-03T00:00:00Z to "

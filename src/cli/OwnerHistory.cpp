@@ -67,7 +67,7 @@ std::vector<OwnerGrowth> FastestOwners(const OwnerColumns& columns, std::size_t 
                      [](const OwnerGrowth& a, const OwnerGrowth& b) {
                          return *a.growth.bytesPerDay > *b.growth.bytesPerDay;
                      });
-    if (top > 0 && growing.size() > top)
+    if (growing.size() > top)
         growing.resize(top);
     return growing;
 }

@@ -37,7 +37,7 @@ struct OwnerGrowth {
     history::Growth growth;
 };
 
-// The `top` (0: every one) owners whose bytes grow, bytes per day since each one's last
+// The `top` owners whose bytes grow, bytes per day since each one's last
 // clean-up, the fastest first, those of one speed by name. An owner without files in a
 // snapshot holds 0 bytes there.
 [[nodiscard]] std::vector<OwnerGrowth> FastestOwners(const OwnerColumns& columns, std::size_t top);
