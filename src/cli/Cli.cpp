@@ -82,10 +82,10 @@ constexpr const char* kUsageText =
     "  --apparent-size              count the files' lengths (a drive's count until its\n"
     "                               baseline says otherwise)\n"
 #ifdef _WIN32
-    "  --owners                     (with scan, check, save-default, browse) also read each\n"
-    "                               file's owner, for --by-owner and the history's owners: a\n"
-    "                               request per file, so the walk takes longer (check\n"
-    "                               --by-owner reads them without it)\n"
+    "  --owners                     (with scan, check, save-default) also read each file's\n"
+    "                               owner, for --by-owner and the history's owners: a request\n"
+    "                               per file, so the walk takes longer (check --by-owner reads\n"
+    "                               them without it)\n"
 #endif
     "  --exclude PATTERN            (with scan, check, save-default; again for more) leave out\n"
     "                               the folders PATTERN matches, in the syntax of .gitignore\n"
