@@ -62,22 +62,29 @@ OpenFolder OpenFolder::Open(const std::string& hostPath, int& error) {
     return folder;
 }
 
-OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
-    error = 0;
+namespace {
+// Opens the entry `name` of the open folder `folder` with `access`, never following a link (a
+// name that became one since the listing is the link itself).
+NTSTATUS OpenBeside(HANDLE folder, std::string_view name, ACCESS_MASK access, ULONG options,
+                    HANDLE& opened) {
     std::wstring wide = win32::Widen(name);
     UNICODE_STRING objectName{};
     objectName.Buffer = wide.data();
     objectName.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
     objectName.MaximumLength = objectName.Length;
     OBJECT_ATTRIBUTES attributes{};
-    InitializeObjectAttributes(&attributes, &objectName, 0, AsHandle(handle_), nullptr);
+    InitializeObjectAttributes(&attributes, &objectName, 0, folder, nullptr);
     IO_STATUS_BLOCK status{};
+    return ::NtOpenFile(&opened, access, &attributes, &status, kShareAll,
+                        options | FILE_OPEN_FOR_BACKUP_INTENT | FILE_OPEN_REPARSE_POINT);
+}
+} // namespace
+
+OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
+    error = 0;
     HANDLE child = nullptr;
-    // FILE_OPEN_REPARSE_POINT: a name that became a link since the listing is not followed.
-    const NTSTATUS result =
-        ::NtOpenFile(&child, FILE_LIST_DIRECTORY | SYNCHRONIZE, &attributes, &status, kShareAll,
-                     FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT |
-                         FILE_OPEN_FOR_BACKUP_INTENT | FILE_OPEN_REPARSE_POINT);
+    const NTSTATUS result = OpenBeside(AsHandle(handle_), name, FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                       FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, child);
     if (!NT_SUCCESS(result)) {
         error = win32::ErrnoOf(::RtlNtStatusToDosError(result));
         return {};
@@ -86,19 +93,9 @@ OpenFolder OpenFolder::OpenChild(std::string_view name, int& error) const {
 }
 
 std::uint32_t OpenFolder::OwnerOf(std::string_view name) const {
-    std::wstring wide = win32::Widen(name);
-    UNICODE_STRING objectName{};
-    objectName.Buffer = wide.data();
-    objectName.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
-    objectName.MaximumLength = objectName.Length;
-    OBJECT_ATTRIBUTES attributes{};
-    InitializeObjectAttributes(&attributes, &objectName, 0, AsHandle(handle_), nullptr);
-    IO_STATUS_BLOCK status{};
     HANDLE file = nullptr;
-    // READ_CONTROL alone: the file's contents are never opened, and a link is not followed.
-    const NTSTATUS result = ::NtOpenFile(&file, READ_CONTROL, &attributes, &status, kShareAll,
-                                         FILE_OPEN_FOR_BACKUP_INTENT | FILE_OPEN_REPARSE_POINT);
-    if (!NT_SUCCESS(result))
+    // READ_CONTROL alone: the file's contents are never opened.
+    if (!NT_SUCCESS(OpenBeside(AsHandle(handle_), name, READ_CONTROL, 0, file)))
         return FolderEntry::kUnknownOwner;
     const std::uint32_t owner = win32::OwnerOfHandle(file);
     ::CloseHandle(file);
