@@ -1,10 +1,8 @@
 #include "cli/Monitoring.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <numeric>
-#include <stdexcept>
 
 #include "cli/ReportOutput.h"
 #include "database/TDataBase.h"

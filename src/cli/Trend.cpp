@@ -1,13 +1,13 @@
 #include "cli/Trend.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include <queue>
+#include <stdexcept>
 
 #include "cli/CommandLine.h"
 #include "cli/OwnerHistory.h"
@@ -31,27 +31,15 @@ namespace {
 
 constexpr std::size_t kAnyDepth = static_cast<std::size_t>(-1);
 
+// What trend is asked: the drive, the folder of a series, and the options.
 struct TrendArgs {
     char letter = 0;
     std::optional<std::string> folder;
-    std::size_t days = TrendRequest::kDefaultDays;
-    std::size_t depth = kAnyDepth;
-    std::size_t top = TrendRequest::kDefaultTop;
-    bool json = false;
-    bool byOwner = false;
-    bool files = false; // with FOLDER: its kept files that changed since the snapshot before
+    TrendRequest options;
 };
 
 TrendArgs ParseTrendArgs(const CommandLine& line) {
-    const TrendRequest& request = line.trend;
-    TrendArgs parsed;
-    parsed.days = request.days;
-    if (request.depth)
-        parsed.depth = static_cast<std::size_t>(*request.depth);
-    parsed.top = request.top;
-    parsed.json = request.json;
-    parsed.byOwner = request.byOwner;
-    parsed.files = request.files;
+    TrendArgs parsed{0, std::nullopt, line.trend};
     const std::vector<std::string> positional(line.words.begin() + 1, line.words.end());
     if (positional.empty() || positional.size() > 2)
         throw UsageError("trend: expected DRIVE [--days N] [--depth D] [--top K] or "
@@ -59,9 +47,9 @@ TrendArgs ParseTrendArgs(const CommandLine& line) {
     parsed.letter = DriveOperand(positional[0]);
     if (positional.size() == 2)
         parsed.folder = positional[1];
-    if (parsed.files && !parsed.folder)
+    if (parsed.options.files && !parsed.folder)
         throw UsageError("trend: --files lists the files of one folder: give DRIVE FOLDER");
-    if (parsed.byOwner && (parsed.folder || parsed.depth != kAnyDepth))
+    if (parsed.options.byOwner && (parsed.folder || parsed.options.depth))
         throw UsageError("trend: --by-owner sums the whole drive; it takes no FOLDER "
                          "or --depth");
     return parsed;
@@ -361,7 +349,7 @@ std::size_t WindowStart(const std::vector<history::Snapshot>& snapshots, std::si
 
 void DriveTrend(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
                 const TrendArgs& args, database::Measure measure, const Sink& out) {
-    const std::size_t from = WindowStart(snapshots, args.days);
+    const std::size_t from = WindowStart(snapshots, args.options.days);
     const std::vector<history::Snapshot> window(
         snapshots.begin() + static_cast<std::ptrdiff_t>(from), snapshots.end());
     std::vector<std::int64_t> moments;
@@ -377,13 +365,15 @@ void DriveTrend(const history::Store& store, const std::vector<history::Snapshot
                 std::string(database::MeasureName(measure)) +
                 ": give --days to start after it, or " +
                 (measure == database::Measure::Disk ? "--apparent-size" : "--disk-usage"));
-    GrowthTable table(std::move(moments), args.depth, measure == database::Measure::Disk);
+    const std::size_t depth =
+        args.options.depth ? static_cast<std::size_t>(*args.options.depth) : kAnyDepth;
+    GrowthTable table(std::move(moments), depth, measure == database::Measure::Disk);
     history::FolderColumns columns;
     history::ReadColumns(store, snapshots, from, columns,
                          [&](std::size_t i) { table.Add(columns, i - from); });
-    const std::vector<FolderGrowth> growing = table.Fastest(columns, args.top);
+    const std::vector<FolderGrowth> growing = table.Fastest(columns, args.options.top);
     const DriveOutlook outlook = OutlookOf(window);
-    if (args.json)
+    if (args.options.json)
         WriteGrowthJson(args.letter, window, outlook, growing, out);
     else
         WriteGrowthText(args.letter, window, outlook, growing, measure, out);
@@ -395,7 +385,7 @@ void WriteOwnerTrend(const OwnerColumns& columns, const std::vector<OwnerGrowth>
                      const TrendArgs& args, database::Measure measure, const Sink& out) {
     const std::string first = history::IsoMoment(columns.moments.front());
     const std::string last = history::IsoMoment(columns.moments.back());
-    if (args.json) {
+    if (args.options.json) {
         nlohmann::json owners = nlohmann::json::array();
         for (const OwnerGrowth& row : growing)
             owners.push_back(GrowthJson("owner", row.owner, row.growth));
@@ -416,9 +406,9 @@ void WriteOwnerTrend(const OwnerColumns& columns, const std::vector<OwnerGrowth>
 
 void OwnerTrend(const history::Store& store, const std::vector<history::Snapshot>& snapshots,
                 const TrendArgs& args, database::Measure measure, const Sink& out, std::FILE* err) {
-    const OwnerColumns columns =
-        ReadOwners(store, snapshots, WindowStart(snapshots, args.days), args.letter, measure, err);
-    WriteOwnerTrend(columns, FastestOwners(columns, args.top), args, measure, out);
+    const OwnerColumns columns = ReadOwners(
+        store, snapshots, WindowStart(snapshots, args.options.days), args.letter, measure, err);
+    WriteOwnerTrend(columns, FastestOwners(columns, args.options.top), args, measure, out);
 }
 
 // ---- trend DRIVE FOLDER ----------------------------------------------------------------------
@@ -531,9 +521,9 @@ void FolderSeries(const Context& context, const history::Store& store,
                                  std::to_string(snapshots.size()) + " snapshots of drive " +
                                  std::string(1, args.letter));
     const std::vector<std::optional<report::FolderFiles>> files =
-        args.files ? FilesOfSeries(store, snapshots, folder)
-                   : std::vector<std::optional<report::FolderFiles>>(series.size());
-    if (args.json) {
+        args.options.files ? FilesOfSeries(store, snapshots, folder)
+                           : std::vector<std::optional<report::FolderFiles>>(series.size());
+    if (args.options.json) {
         nlohmann::json rows = nlohmann::json::array();
         for (std::size_t i = 0; i < series.size(); ++i) {
             const history::SeriesPoint& point = series[i];
@@ -541,7 +531,7 @@ void FolderSeries(const Context& context, const history::Store& store,
                 {"moment", history::IsoMoment(point.moment)},
                 {"own", point.own ? nlohmann::json(*point.own) : nlohmann::json(nullptr)},
                 {"subtree", point.subtree}};
-            if (args.files) {
+            if (args.options.files) {
                 row["files"] = files[i] ? FilesJson(*files[i]) : nlohmann::json(nullptr);
                 row["rest"] = files[i] ? nlohmann::json{{"files", files[i]->restFiles},
                                                         {"change", files[i]->restChange}}
@@ -575,7 +565,7 @@ void RunTrend(const Context& context, const CommandLine& line, const Sink& out, 
     ReadSettingDamagedAside(store, listing, parsed.letter, err, [&] {
         if (parsed.folder)
             FolderSeries(context, store, listing.snapshots, parsed, out);
-        else if (parsed.byOwner)
+        else if (parsed.options.byOwner)
             OwnerTrend(store, listing.snapshots, parsed, measure, out, err);
         else
             DriveTrend(store, listing.snapshots, parsed, measure, out);
