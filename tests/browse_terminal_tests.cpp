@@ -97,18 +97,21 @@ protected:
         ASSERT_EQ(sent.status, 0) << sent.err;
     }
 
-    // The pane's text; with `escapes`, its colours and attributes as escape sequences too.
-    std::string Screen(bool escapes = false) {
-        return Run(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t browse").out;
+    // The pane's text; with `escapes`, its colours and attributes as escape sequences too; with
+    // `joined`, its lines joined where the pane wrapped them.
+    std::string Screen(bool escapes = false, bool joined = false) {
+        return Run(std::string("capture-pane -p ") + (escapes ? "-e " : "") +
+                   (joined ? "-J " : "") + "-t browse")
+            .out;
     }
 
     // The screen once `seen` holds for it; fails the test with the last screen otherwise.
     std::string WaitFor(const std::function<bool(const std::string&)>& seen, const char* what,
-                        bool escapes = false) {
+                        bool escapes = false, bool joined = false) {
         const auto giveUp = std::chrono::steady_clock::now() + kPatience;
         std::string screen;
         while (std::chrono::steady_clock::now() < giveUp) {
-            screen = Screen(escapes);
+            screen = Screen(escapes, joined);
             if (seen(screen))
                 return screen;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -157,12 +160,14 @@ TEST_F(BrowseTerminal, RefusesACountTheBaselineDoesNotHoldBeforeAnyWalk) {
     MakeChange();
     Start("t --disk-usage", 80, 24, {"LC_ALL=C"});
     EXPECT_EQ(ExitStatus(), 1);
-    // The message as it was written, its lines joined where the pane wrapped them.
-    const std::string screen = Run("capture-pane -p -J -t browse").out;
-    EXPECT_NE(screen.find("counts file lengths, not bytes on disk; make a baseline of that count "
-                          "with `varnhold-cli save-default t --disk-usage`"),
-              std::string::npos)
-        << screen;
+    // The message as it was written, its lines joined where the pane wrapped them. The pane may
+    // show it a moment after the program has ended: tmux reads the terminal on its own time.
+    const std::string message = "counts file lengths, not bytes on disk; make a baseline of that "
+                                "count with `varnhold-cli save-default t --disk-usage`";
+    const std::string screen =
+        WaitFor([&message](const std::string& s) { return s.find(message) != std::string::npos; },
+                message.c_str(), false, true);
+    EXPECT_NE(screen.find(message), std::string::npos) << screen;
     EXPECT_EQ(LinesOf(Cli("history t").out).size(), 1U);
 }
 
