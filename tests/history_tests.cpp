@@ -724,6 +724,13 @@ const std::vector<FitCase>& FitCases() {
          -990,
          1,
          history::Cleanup{kMay1 + 2 * kDay, 2000, 10}},
+        {"plateaus", {{0, 0}, {1, 300}, {2, 300}, {3, 600}}, 180, 600, 4, {}},
+        {"plateaus after a clean-up",
+         {{0, 1000}, {1, 100}, {2, 100}, {3, 400}, {4, 400}},
+         120,
+         -600,
+         4,
+         history::Cleanup{kMay1 + kDay, 1000, 100}},
         {"one point", {{0, 1000}}, {}, 0, 1, {}},
         {"no points", {}, {}, 0, 0, {}},
     };
@@ -760,15 +767,21 @@ TEST(Trend, ColumnsFitAsTheirPointsWould) {
         for (const history::Point& point : DailySeries(c.days))
             moments.push_back(point.moment);
         const history::ColumnFit fit(moments);
-        history::ColumnFit::State state;
-        for (std::size_t i = 0; i < c.days.size(); ++i)
-            fit.Add(state, i, c.days[i].second);
-        const history::Growth growth = fit.Result(state);
-        ASSERT_EQ(growth.bytesPerDay.has_value(), c.bytesPerDay.has_value());
-        if (c.bytesPerDay) {
-            EXPECT_NEAR(*growth.bytesPerDay, *c.bytesPerDay, 1e-9);
+        // Given every column, and given only those where the bytes change.
+        for (const bool everyColumn : {true, false}) {
+            SCOPED_TRACE(everyColumn);
+            history::ColumnFit::State state;
+            for (std::size_t i = 0; i < c.days.size(); ++i) {
+                if (everyColumn || i == 0 || c.days[i].second != c.days[i - 1].second)
+                    fit.Add(state, i, c.days[i].second);
+            }
+            const history::Growth growth = fit.Result(state);
+            ASSERT_EQ(growth.bytesPerDay.has_value(), c.bytesPerDay.has_value());
+            if (c.bytesPerDay) {
+                EXPECT_NEAR(*growth.bytesPerDay, *c.bytesPerDay, 1e-9);
+            }
+            ExpectSameBesidesTheSpeed(growth, c);
         }
-        ExpectSameBesidesTheSpeed(growth, c);
     }
 }
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 
 #include <queue>
-#include <stdexcept>
 
 #include "cli/CommandLine.h"
 #include "cli/OwnerHistory.h"
@@ -123,20 +124,30 @@ public:
         WithRoom(listed_, rows);
         WithRoom(sums_, rows);
         WithRoom(listedNow_, rows);
+        WithRoom(touched_, rows);
         if (depth_ != kAnyDepth)
             AddDepths(columns);
+        // A folder new to the tree held nothing in the columns before.
         states_.resize(rows);
         listed_.resize(rows, 0);
+        sums_.resize(rows, 0);
+        listedNow_.resize(rows, 0);
+        touched_.resize(rows, 0);
+        // A delta changes a few folders of millions: only they and the folders above them are
+        // summed and fitted again, the others keep their sums and lines.
+        if (column > 0 && columns.ReadAsDelta()) {
+            if (AddChanges(columns)) {
+                FitTouched(column);
+                return;
+            }
+            touched_.assign(rows, 0);
+        }
         // The vectors of the column before are reused: fresh pages for each column cost more
         // than the sums.
         history::SubtreeSums(columns, onDisk_ ? columns.OwnOnDisk() : columns.Own(), sums_,
                              listedNow_);
-        for (std::size_t row = 0; row < rows; ++row) {
-            if (depth_ != kAnyDepth && depths_[row] > depth_)
-                continue;
-            listed_[row] |= listedNow_[row];
-            fit_.Add(states_[row], column, listedNow_[row] != 0 ? sums_[row] : 0);
-        }
+        for (std::size_t row = 0; row < rows; ++row)
+            Fit(row, column);
     }
 
     // The `top` folders that grew fastest, the fastest first, those of one speed by path.
@@ -164,6 +175,59 @@ public:
     }
 
 private:
+    void Fit(std::size_t row, std::size_t column) {
+        if (depth_ != kAnyDepth && depths_[row] > depth_)
+            return;
+        listed_[row] |= listedNow_[row];
+        fit_.Add(states_[row], column, listedNow_[row] != 0 ? sums_[row] : 0);
+    }
+
+    // Brings the sums and what is listed to the column the delta `columns` last read, and
+    // marks in touched_ the rows whose numbers it changed. False when it did not: a sum
+    // passed a count's range on the way, or the listings of a folder were past counting; the
+    // column is then summed whole, which refuses only a sum the column itself cannot hold.
+    bool AddChanges(const history::FolderColumns& columns) {
+        for (const history::FolderColumns::Change& change : columns.Changes()) {
+            std::uint8_t& listings = listedNow_[change.row];
+            if (listings == history::kMostListings || (change.listed < 0 && listings == 0))
+                return false;
+            listings = static_cast<std::uint8_t>(listings + change.listed);
+            const util::WideCount difference =
+                onDisk_ ? util::WideCount{change.diskAfter} - change.diskBefore
+                        : util::WideCount{change.ownAfter} - change.ownBefore;
+            for (auto row = change.row; row != history::FolderColumns::kNoRow;
+                 row = columns.Parent(row)) {
+                const std::optional<std::int64_t> sum = util::Fitting(sums_[row] + difference);
+                if (!sum)
+                    return false;
+                sums_[row] = *sum;
+                touched_[row] = 1;
+            }
+        }
+        return true;
+    }
+
+    // Fits the rows AddChanges marked, in the order of the rows: the states of millions of
+    // rows are far more than any cache holds, and taken in their order each page is met once.
+    void FitTouched(std::size_t column) {
+        constexpr std::size_t kWord = sizeof(std::uint64_t);
+        const std::size_t rows = touched_.size();
+        for (std::size_t row = 0; row < rows;) {
+            std::uint64_t word = 0;
+            if (row + kWord <= rows)
+                std::memcpy(&word, &touched_[row], kWord);
+            if (row + kWord <= rows && word == 0) {
+                row += kWord;
+                continue;
+            }
+            if (touched_[row] != 0) {
+                touched_[row] = 0;
+                Fit(row, column);
+            }
+            ++row;
+        }
+    }
+
     // The speed of a row that was listed and grew; none for any other.
     [[nodiscard]] std::optional<double> GrowingSpeed(std::size_t row) const {
         if (listed_[row] == 0)
@@ -211,6 +275,8 @@ private:
     platform::LargeVector<std::uint8_t> listed_;
     platform::LargeVector<std::int64_t> sums_;
     platform::LargeVector<std::uint8_t> listedNow_;
+    // 1 at the rows whose sums or listing the delta being added changed.
+    platform::LargeVector<std::uint8_t> touched_;
 };
 
 struct DriveOutlook {

@@ -222,6 +222,8 @@ void FolderColumns::ForgetTree() {
     rows_.clear();
     own_.clear();
     disk_.clear();
+    ownSum_ = {};
+    diskSum_ = {};
 }
 
 bool FolderColumns::IndexNames() {
@@ -270,12 +272,15 @@ void FolderColumns::ReadFullBody(std::string_view raw) {
         placeBefore[rows_[p]] = static_cast<std::uint32_t>(p);
     std::size_t next = 0; // in rows_
     chain_.clear();
+    util::CountSum ownSum, diskSum;
     while (reader.Next()) {
         const Row row =
             Resolve(reader.Path(), reader.Shared(), next < rows_.size() ? rows_[next] : kNoRow);
         rows.push_back(row);
         own.push_back(reader.Counts().length);
         disk.push_back(reader.Counts().disk);
+        ownSum += reader.Counts().length;
+        diskSum += reader.Counts().disk;
         const std::uint32_t place = row < placeBefore.size() ? placeBefore[row] : kNoRow;
         if (place != kNoRow)
             next = place + std::size_t{1};
@@ -285,6 +290,10 @@ void FolderColumns::ReadFullBody(std::string_view raw) {
     own_.swap(own);
     disk_.swap(disk);
     columns_ = reader.Layout().columns;
+    ownSum_ = ownSum;
+    diskSum_ = diskSum;
+    readAsDelta_ = false;
+    changes_.clear();
 }
 
 void FolderColumns::DropCounts() {
@@ -312,6 +321,15 @@ void FolderColumns::ReadDelta(std::string_view raw) {
     platform::LargeVector<Row>& rows = Spare(nextRows_, rows_.size());
     platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows_.size());
     platform::LargeVector<std::int64_t>& disk = Spare(nextDisk_, rows_.size());
+    std::vector<Change> changes;
+    util::CountSum ownSum = ownSum_, diskSum = diskSum_;
+    const auto changed = [&](const Change& change) {
+        changes.push_back(change);
+        ownSum += change.ownAfter;
+        ownSum -= change.ownBefore;
+        diskSum += change.diskAfter;
+        diskSum -= change.diskBefore;
+    };
     // Inserted paths are front-coded against the folder before them, which may be one kept
     // from the column before: its path is written out only then.
     path_.clear();
@@ -319,9 +337,9 @@ void FolderColumns::ReadDelta(std::string_view raw) {
     Row lastKept = kNoRow;
     while (reader.NextRun()) {
         const DeltaOperation op = reader.Op();
+        const auto from = static_cast<std::size_t>(reader.Cursor());
+        const auto to = op == kInsert ? from : from + static_cast<std::size_t>(reader.Count());
         if (op == kKeep || op == kResize) {
-            const auto from = static_cast<std::size_t>(reader.Cursor());
-            const auto to = from + static_cast<std::size_t>(reader.Count());
             rows.insert(rows.end(), rows_.begin() + static_cast<std::ptrdiff_t>(from),
                         rows_.begin() + static_cast<std::ptrdiff_t>(to));
             if (op == kKeep) {
@@ -334,10 +352,13 @@ void FolderColumns::ReadDelta(std::string_view raw) {
                 const FolderCounts counts = reader.Resized(FolderCounts{own_[i], disk_[i]});
                 own.push_back(counts.length);
                 disk.push_back(counts.disk);
+                changed({rows_[i], 0, own_[i], counts.length, disk_[i], counts.disk});
             }
             if (to > from)
                 lastKept = rows.back();
         }
+        for (std::size_t i = from; op == kLeaveOut && i < to; ++i)
+            changed({rows_[i], -1, own_[i], 0, disk_[i], 0});
         for (std::uint64_t i = 0; op == kInsert && i < reader.Count(); ++i) {
             if (lastKept != kNoRow) {
                 StartFrom(lastKept);
@@ -348,12 +369,17 @@ void FolderColumns::ReadDelta(std::string_view raw) {
             const FolderCounts counts = reader.InsertedCounts();
             own.push_back(counts.length);
             disk.push_back(counts.disk);
+            changed({rows.back(), 1, 0, counts.length, 0, counts.disk});
         }
     }
     SkipUnreadable(reader.Remaining(), reader.Marked());
     rows_.swap(rows);
     own_.swap(own);
     disk_.swap(disk);
+    ownSum_ = ownSum;
+    diskSum_ = diskSum;
+    readAsDelta_ = true;
+    changes_.swap(changes);
 }
 
 // ---- Reading a history -----------------------------------------------------------------------
@@ -403,14 +429,9 @@ void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std
         } catch (const platform::FileError& error) {
             throw DamagedInSeries(snapshot.name, error.what());
         }
-        util::CountSum sum, diskSum;
-        for (const std::int64_t own : columns.Own())
-            sum += own;
-        for (const std::int64_t own : columns.OwnOnDisk())
-            diskSum += own;
         if (columns.Rows().size() != snapshot.header.folders ||
-            sum.Wide() != snapshot.header.bytes ||
-            Wrapped(diskSum.Wide()) != snapshot.header.diskBytes)
+            columns.OwnSum() != snapshot.header.bytes ||
+            Wrapped(columns.OwnOnDiskSum()) != snapshot.header.diskBytes)
             throw damaged("its folders do not add up to its header");
         visit(i);
     }
@@ -469,7 +490,8 @@ void SubtreeSums(const FolderColumns& columns, const platform::LargeVector<std::
         if (!sum)
             util::ThrowCountOverflow("the bytes of " + columns.PathOf(row));
         sums[row] = *sum;
-        listed[row] = 1;
+        if (listed[row] < kMostListings)
+            ++listed[row];
     }
     for (std::size_t row = rows; row-- > 0;) {
         const FolderColumns::Row parent = columns.Parent(static_cast<FolderColumns::Row>(row));
@@ -483,34 +505,85 @@ void SubtreeSums(const FolderColumns& columns, const platform::LargeVector<std::
     }
 }
 
+namespace {
+
+// One folder's own bytes, how many times the column lists it, and the bytes of its subtree, in
+// the column now: counted whole from a column, then moved by the changes of each delta.
+class FolderSums {
+public:
+    FolderSums(const FolderColumns& columns, FolderColumns::Row folder)
+        : places_(columns, folder) {}
+
+    void Count(const FolderColumns& columns) {
+        own_ = subtree_ = 0;
+        listings_ = 0;
+        for (std::size_t p = 0; p < columns.Rows().size(); ++p)
+            Add(columns.Rows()[p], columns.Own()[p], 1);
+    }
+    void Change(const FolderColumns& columns) {
+        for (const FolderColumns::Change& change : columns.Changes()) {
+            Add(change.row, change.ownAfter, change.listed > 0 ? 1 : 0);
+            Add(change.row, -util::WideCount{change.ownBefore}, change.listed < 0 ? -1 : 0);
+        }
+    }
+
+    [[nodiscard]] SeriesPoint Point(std::int64_t moment, std::string_view folder) const {
+        const std::string what = "the bytes of " + std::string(folder) + " at " + IsoMoment(moment);
+        SeriesPoint point{moment, std::nullopt, 0};
+        if (listings_ > 0)
+            point.own = Checked(own_, what);
+        point.subtree = Checked(subtree_, what + " with every folder below it");
+        return point;
+    }
+
+private:
+    void Add(FolderColumns::Row row, util::WideCount bytes, int listings) {
+        const PlaceOfRows::Place place = places_.Of(row);
+        if (place == PlaceOfRows::kItself) {
+            own_ += bytes;
+            listings_ += listings;
+        }
+        if (place != PlaceOfRows::kOutside)
+            subtree_ += bytes;
+    }
+    [[nodiscard]] static std::int64_t Checked(util::WideCount sum, const std::string& what) {
+        const std::optional<std::int64_t> value = util::Fitting(sum);
+        if (!value)
+            util::ThrowCountOverflow(what);
+        return *value;
+    }
+
+    PlaceOfRows places_;
+    util::WideCount own_ = 0;
+    util::WideCount subtree_ = 0;
+    std::int64_t listings_ = 0;
+};
+
+} // namespace
+
 std::vector<SeriesPoint> FolderSeries(const Store& store, const std::vector<Snapshot>& snapshots,
                                       std::string_view folder) {
     FolderColumns columns;
-    std::optional<PlaceOfRows> places;
+    std::optional<FolderSums> sums;
     std::vector<SeriesPoint> series;
     ReadColumns(store, snapshots, 0, columns, [&](std::size_t i) {
-        SeriesPoint point{snapshots[i].header.moment, std::nullopt, 0};
+        const std::int64_t moment = snapshots[i].header.moment;
         // A folder the tree does not hold yet is in no column so far, nor is any below it.
-        if (!places) {
-            if (const std::optional<FolderColumns::Row> row = columns.Find(folder))
-                places.emplace(columns, *row);
-        }
-        util::CountSum own, subtree;
-        for (std::size_t p = 0; places && p < columns.Rows().size(); ++p) {
-            const PlaceOfRows::Place place = places->Of(columns.Rows()[p]);
-            if (place == PlaceOfRows::kItself) {
-                own += columns.Own()[p];
-                point.own = 0;
+        if (!sums) {
+            const std::optional<FolderColumns::Row> row = columns.Find(folder);
+            if (!row) {
+                series.push_back({moment, std::nullopt, 0});
+                return;
             }
-            if (place != PlaceOfRows::kOutside)
-                subtree += columns.Own()[p];
+            sums.emplace(columns, *row);
+            sums->Count(columns);
+        } else if (columns.ReadAsDelta()) {
+            // A delta changes a few folders of millions: the sums move by those alone.
+            sums->Change(columns);
+        } else {
+            sums->Count(columns);
         }
-        const std::string what =
-            "the bytes of " + std::string(folder) + " at " + IsoMoment(snapshots[i].header.moment);
-        if (point.own)
-            point.own = own.Value(what);
-        point.subtree = subtree.Value(what + " with every folder below it");
-        series.push_back(point);
+        series.push_back(sums->Point(moment, folder));
     });
     return series;
 }

@@ -16,6 +16,7 @@
 
 #include "platform/LargeMemory.h"
 #include "platform/Platform.h"
+#include "util/ByteCounts.h"
 
 class TDataBase;
 
@@ -44,6 +45,22 @@ public:
     [[nodiscard]] const platform::LargeVector<std::int64_t>& OwnOnDisk() const { return disk_; }
     // The counts the column holds (ColumnBits).
     [[nodiscard]] std::uint8_t Columns() const { return columns_; }
+    // The sums of Own() and OwnOnDisk(), exact.
+    [[nodiscard]] util::WideCount OwnSum() const { return ownSum_.Wide(); }
+    [[nodiscard]] util::WideCount OwnOnDiskSum() const { return diskSum_.Wide(); }
+
+    // A folder the column changed from the column before, when it was read as a delta of it.
+    struct Change {
+        Row row = kNoRow;
+        int listed = 0; // 1: the column lists it and the one before did not; -1: the reverse
+        std::int64_t ownBefore = 0, ownAfter = 0;
+        std::int64_t diskBefore = 0, diskAfter = 0;
+    };
+    // Whether the column was read as a delta of the column before, and then its changes in the
+    // order of the delta: a reader that keeps something of every row updates only these. A
+    // folder listed twice in a column may show in them twice.
+    [[nodiscard]] bool ReadAsDelta() const { return readAsDelta_; }
+    [[nodiscard]] const std::vector<Change>& Changes() const { return changes_; }
 
     // The tree: every name of every column so far. A row's parent comes before it.
     [[nodiscard]] std::size_t RowCount() const { return parents_.size(); }
@@ -99,6 +116,10 @@ private:
     platform::LargeVector<std::int64_t> own_;
     platform::LargeVector<std::int64_t> disk_;
     std::uint8_t columns_ = 0;
+    util::CountSum ownSum_;
+    util::CountSum diskSum_;
+    bool readAsDelta_ = false;
+    std::vector<Change> changes_;
     platform::LargeVector<Row> nextRows_; // the memory of the column before, for the next one
     platform::LargeVector<std::int64_t> nextOwn_;
     platform::LargeVector<std::int64_t> nextDisk_;
@@ -106,9 +127,11 @@ private:
 
 // Each row's bytes with those of every row below it, in the column now: `own` (the column's
 // Own() or OwnOnDisk()) at the rows it lists, each row's sum then handed to its parent, the
-// last made first, so that no path is compared. `sums` and `listed` (1 where the column lists
-// the row itself) get one entry per row of the tree; their memory is reused from call to call.
-// A sum no count holds is refused (CountOverflow), never wrapped.
+// last made first, so that no path is compared. `sums` and `listed` (how many times the column
+// lists the row itself, kMostListings for that many or more) get one entry per row of the tree;
+// their memory is reused from call to call. A sum no count holds is refused (CountOverflow),
+// never wrapped.
+constexpr std::uint8_t kMostListings = 255;
 void SubtreeSums(const FolderColumns& columns, const platform::LargeVector<std::int64_t>& own,
                  platform::LargeVector<std::int64_t>& sums,
                  platform::LargeVector<std::uint8_t>& listed);

@@ -62,8 +62,12 @@ Growth FitGrowth(const std::vector<Point>& series) {
 }
 
 ColumnFit::ColumnFit(std::vector<std::int64_t> moments) : moments_(std::move(moments)) {
-    for (const std::int64_t moment : moments_)
+    double sum = 0;
+    for (const std::int64_t moment : moments_) {
         days_.push_back(static_cast<double>(moment - moments_.front()) / kSecondsPerDay);
+        sum += days_.back();
+        daysUpTo_.push_back(sum);
+    }
     for (std::size_t from = 0; from < days_.size(); ++from) {
         double mean = 0;
         for (std::size_t i = from; i < days_.size(); ++i)
@@ -77,7 +81,9 @@ ColumnFit::ColumnFit(std::vector<std::int64_t> moments) : moments_(std::move(mom
     }
 }
 
-Growth ColumnFit::Result(const State& state) const {
+Growth ColumnFit::Result(const State& given) const {
+    State state = given;
+    Hold(state, moments_.size() - 1);
     Growth growth;
     growth.change = util::SubtractCounts(state.last, state.first, "the change of the series");
     growth.fitted = moments_.size() - state.lineFrom;
