@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <condition_variable>
-#include <mutex>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
@@ -264,6 +264,8 @@ TEST_F(Companion, PluginIsUnknownWhenItCannotMeasure) {
         {{"check", "t", "--nagios", "--warning", "10X"}, "not a range of sizes: 10X"},
         {{"check", "t", "--nagios", "--critical"}, "check: --critical needs a range"},
         {{"check", "t", "--nagios", "--loud"}, "unknown option --loud"},
+        {{"check", "u", "--nagios=true"}, "drive u: has no baseline"},
+        {{"check", "t", "--loud", "--nagios=1"}, "unknown option --loud"},
         {{"check", "7", "--nagios"}, "not a drive: 7"},
         {{"check", "t", "--nagios", "--json"}, "--nagios takes no --json"},
         {{"scan", "t", "--nagios"}, "scan: --nagios and --summary are for check"},
@@ -278,6 +280,20 @@ TEST_F(Companion, PluginIsUnknownWhenItCannotMeasure) {
         EXPECT_NE(plugin->text.find(c.reason), std::string::npos) << plugin->text;
         EXPECT_TRUE(plugin->lines.empty()) << outcome.out;
     }
+}
+
+// Only the option asks for a plugin's answer: "--nagios=false" does not, nor does "--nagios"
+// after "--", where it names a file.
+TEST_F(Companion, OnlyTheOptionAsksForAPluginsAnswer) {
+    GrowAfterBaseline();
+    const Outcome notAsked = Run({"check", "t", "--nagios=false"});
+    EXPECT_EQ(notAsked.status, 0) << notAsked.err;
+    EXPECT_FALSE(ParsePluginOutput(notAsked.out)) << notAsked.out;
+    const Outcome file =
+        Run({"diff", (program_.path() / "default/t.vnh").string(), "--", "--nagios"});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.out, "");
+    EXPECT_NE(file.err.find("--nagios"), std::string::npos) << file.err;
 }
 
 TEST_F(Companion, UnreadableFoldersAreCountedAndWarnOnlyWhenAsked) {

@@ -967,24 +967,36 @@ private:
 };
 
 // As a monitoring plugin every failure is the UNKNOWN state, its reason on the status line.
-int RunAsPlugin(const std::vector<std::string>& args, const Context& context, std::FILE* out,
-                std::FILE* err) {
-    const auto unknown = [out](std::string_view reason) {
-        const std::string line = UnknownStatus(reason);
-        std::fwrite(line.data(), 1, line.size(), out);
-        std::fflush(out);
-        return static_cast<int>(PluginState::Unknown);
-    };
+int PluginUnknown(std::FILE* out, std::string_view reason) {
+    const std::string line = UnknownStatus(reason);
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
+    return static_cast<int>(PluginState::Unknown);
+}
+
+int RunAsPlugin(const CommandLine& line, const Context& context, std::FILE* out, std::FILE* err) {
     try {
         Output output(out);
-        return Command(context, output, err).Dispatch(ParseCommandLine(args));
+        return Command(context, output, err).Dispatch(line);
     } catch (const database::WalkCancelled&) {
-        return unknown("stopped before the walk was through");
+        return PluginUnknown(out, "stopped before the walk was through");
     } catch (const std::bad_alloc&) {
-        return unknown("out of memory");
+        return PluginUnknown(out, "out of memory");
     } catch (const std::exception& error) {
-        return unknown(error.what());
+        return PluginUnknown(out, error.what());
     }
+}
+
+// Whether words that cannot be read ask for a plugin's answer: a monitoring system shows a
+// plugin's UNKNOWN, and would show nothing of a usage text. Words after "--" are operands.
+bool AsksForPluginAnswer(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            return false;
+        if (arg == "--nagios" || arg.starts_with("--nagios="))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -998,10 +1010,23 @@ Context Context::System() {
 
 int Run(const std::vector<std::string>& args, const Context& context, std::FILE* out,
         std::FILE* err) {
-    if (std::find(args.begin(), args.end(), "--nagios") != args.end())
-        return RunAsPlugin(args, context, out, err);
+    CommandLine line;
     try {
-        const CommandLine line = ParseCommandLine(args);
+        line = ParseCommandLine(args);
+    } catch (const UsageError& error) {
+        if (AsksForPluginAnswer(args))
+            return PluginUnknown(out, error.what());
+        std::fprintf(err, "varnhold-cli: %s\n%s", error.what(), kUsageText);
+        return kUsage;
+    } catch (const std::exception& error) {
+        if (AsksForPluginAnswer(args))
+            return PluginUnknown(out, error.what());
+        std::fprintf(err, "varnhold-cli: %s\n", error.what());
+        return kFailure;
+    }
+    if (line.monitor.nagios)
+        return RunAsPlugin(line, context, out, err);
+    try {
         Output output(out);
         return Command(context, output, err).Dispatch(line);
     } catch (const database::WalkCancelled&) {
