@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "cli/Cli.h"
 #include "cli/OwnerHistory.h"
+#include "database/TDataBase.h"
 #include "history/History.h"
 #include "history/Moment.h"
 #include "history/Trend.h"
@@ -509,8 +510,9 @@ TEST_F(CliTrend, RanksFoldersByGrowthSinceTheirLastCleanup) {
     EXPECT_EQ(document["folders"][2]["fitted"], 2);
 }
 
-// Every folder's line over a history of deltas that resize, leave out and bring back folders,
-// against the line through its subtree's bytes summed from the database files themselves.
+// Every folder's line, in both counts, over a history of deltas that resize, leave out and bring
+// back folders, against the line through its subtree's bytes summed from the walks themselves;
+// and its series.
 TEST_F(CliTrend, EachFoldersLineIsThatOfItsSubtreesBytes) {
     std::vector<std::string> folders = {"u:", "u:\\a-b"};
     for (const char* top : {"a", "b", "c", "d", "e"}) {
@@ -521,77 +523,95 @@ TEST_F(CliTrend, EachFoldersLineIsThatOfItsSubtreesBytes) {
                 folders.push_back(std::string("u:\\") + top + "\\" + middle + "\\" + low);
         }
     }
+    struct Counts {
+        std::int64_t length = 1000;
+        std::int64_t disk = 4096;
+    };
     std::mt19937 random(7);
-    std::map<std::string, std::int64_t> own;
+    // A count now and then a little larger or smaller, or cleaned up.
+    const auto drift = [&random](std::int64_t& count) {
+        if (random() % 6 == 0)
+            count = random() % 9 == 0
+                        ? count / 4
+                        : std::max<std::int64_t>(
+                              0, count + static_cast<std::int64_t>(random() % 900) - 300);
+    };
+    std::map<std::string, Counts> own;
     for (const std::string& folder : folders)
-        own[folder] = 1000;
+        own[folder] = Counts{};
     // Days of a few changes each, so that the history records deltas, past the full snapshot
     // it records every 16th time.
     constexpr int kDays = 20;
-    std::vector<std::map<std::string, std::int64_t>> days;
-    std::vector<std::string> files = {"history", "import", "u"};
+    std::vector<std::map<std::string, Counts>> days;
+    history::Store store((program_.path() / "history/u/").string());
     for (int day = 0; day < kDays; ++day) {
-        std::map<std::string, std::int64_t> listed;
-        for (auto& [folder, bytes] : own) {
-            if (random() % 6 == 0)
-                bytes = random() % 9 == 0
-                            ? bytes / 4 // a clean-up
-                            : std::max<std::int64_t>(
-                                  0, bytes + static_cast<std::int64_t>(random() % 900) - 300);
+        std::map<std::string, Counts> listed;
+        for (auto& [folder, counts] : own) {
+            drift(counts.length);
+            drift(counts.disk);
             // u:\b\1 and all below it are gone every fifth day, and a few others now and then.
             const bool gone = folder.starts_with("u:\\b\\1")
                                   ? day % 5 == 2
                                   : folder.size() >= 8 && random() % 25 == 0;
             if (!gone)
-                listed[folder] = bytes;
+                listed[folder] = counts;
         }
-        std::string text = "Time=day " + std::to_string(day) + "\r\n";
-        for (const auto& [folder, bytes] : listed)
-            text += folder + "=" + std::to_string(bytes) + "\r\n";
-        files.push_back(FileAt("u" + std::to_string(day) + ".vnh", text, kMay1 + day * kDay));
+        TDataBase::Builder walk("day " + std::to_string(day), true);
+        for (const auto& [folder, counts] : listed)
+            walk.Add(folder, counts.length, counts.disk);
+        store.Record(*walk.Finish(), kMay1 + day * kDay, std::nullopt);
         days.push_back(std::move(listed));
     }
-    ASSERT_EQ(Run(files).status, 0);
 
-    const Result trend = Run({"trend", "u", "--top", "100", "--json"});
-    ASSERT_EQ(trend.status, 0) << trend.err;
-    std::map<std::string, nlohmann::json> lines;
-    const nlohmann::json document = nlohmann::json::parse(trend.out);
-    for (const nlohmann::json& line : document["folders"])
-        lines[line["folder"].get<std::string>()] = line;
-    for (const std::string& folder : folders) {
-        SCOPED_TRACE(folder);
-        // The folder's own series: its bytes where listed, "-" where not, then its subtree's.
-        // Its line goes through its subtree's bytes where it is listed, and 0 where not.
-        std::vector<history::Point> series;
-        std::string expected;
-        for (std::size_t day = 0; day < days.size(); ++day) {
-            const std::int64_t moment = kMay1 + static_cast<std::int64_t>(day) * kDay;
-            std::int64_t subtree = 0;
-            for (const auto& [path, bytes] : days[day])
-                if (path == folder || path.starts_with(folder + "\\"))
-                    subtree += bytes;
-            const auto itself = days[day].find(folder);
-            const bool listed = itself != days[day].end();
-            series.push_back({moment, listed ? subtree : 0});
-            expected += history::IsoMoment(moment) + "\t" +
-                        (listed ? std::to_string(itself->second) : "-") + "\t" +
-                        std::to_string(subtree) + "\n";
-        }
-        EXPECT_EQ(Run({"trend", "u", folder}).out, expected);
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "on disk" : "lengths");
+        const Result trend = Run(
+            {"trend", "u", "--top", "100", "--json", onDisk ? "--disk-usage" : "--apparent-size"});
+        ASSERT_EQ(trend.status, 0) << trend.err;
+        std::map<std::string, nlohmann::json> lines;
+        const nlohmann::json document = nlohmann::json::parse(trend.out);
+        for (const nlohmann::json& line : document["folders"])
+            lines[line["folder"].get<std::string>()] = line;
+        for (const std::string& folder : folders) {
+            SCOPED_TRACE(folder);
+            // The folder's own series: its length where listed, "-" where not, then its
+            // subtree's. Its line goes through its subtree's bytes where it is listed, and 0
+            // where not.
+            std::vector<history::Point> series;
+            std::string expected;
+            for (std::size_t day = 0; day < days.size(); ++day) {
+                const std::int64_t moment = kMay1 + static_cast<std::int64_t>(day) * kDay;
+                std::int64_t subtree = 0, subtreeOnDisk = 0;
+                for (const auto& [path, counts] : days[day]) {
+                    if (path == folder || path.starts_with(folder + "\\")) {
+                        subtree += counts.length;
+                        subtreeOnDisk += counts.disk;
+                    }
+                }
+                const auto itself = days[day].find(folder);
+                const bool listed = itself != days[day].end();
+                series.push_back({moment, listed ? (onDisk ? subtreeOnDisk : subtree) : 0});
+                expected += history::IsoMoment(moment) + "\t" +
+                            (listed ? std::to_string(itself->second.length) : "-") + "\t" +
+                            std::to_string(subtree) + "\n";
+            }
+            if (!onDisk) {
+                EXPECT_EQ(Run({"trend", "u", folder}).out, expected);
+            }
 
-        const history::Growth growth = history::FitGrowth(series);
-        if (!growth.bytesPerDay || *growth.bytesPerDay < 1e-6) {
-            EXPECT_FALSE(lines.contains(folder));
-            continue;
+            const history::Growth growth = history::FitGrowth(series);
+            if (!growth.bytesPerDay || *growth.bytesPerDay < 1e-6) {
+                EXPECT_FALSE(lines.contains(folder));
+                continue;
+            }
+            ASSERT_TRUE(lines.contains(folder));
+            const nlohmann::json& line = lines[folder];
+            EXPECT_NEAR(line["bytes_per_day"].get<double>(), *growth.bytesPerDay,
+                        1e-9 * std::abs(*growth.bytesPerDay));
+            EXPECT_EQ(line["growth"], growth.change);
+            EXPECT_EQ(line["fitted"], growth.fitted);
+            EXPECT_EQ(line["cleanup"].is_null(), !growth.cleanup.has_value());
         }
-        ASSERT_TRUE(lines.contains(folder));
-        const nlohmann::json& line = lines[folder];
-        EXPECT_NEAR(line["bytes_per_day"].get<double>(), *growth.bytesPerDay,
-                    1e-9 * std::abs(*growth.bytesPerDay));
-        EXPECT_EQ(line["growth"], growth.change);
-        EXPECT_EQ(line["fitted"], growth.fitted);
-        EXPECT_EQ(line["cleanup"].is_null(), !growth.cleanup.has_value());
     }
 }
 
