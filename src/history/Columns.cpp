@@ -402,9 +402,24 @@ void LoadEach(
     }
 }
 
+namespace {
+
+// The first snapshot of the chain that `from` continues, where the list holds all of it: reading
+// columns from its full snapshot on is far cheaper than building `from` whole through its chain.
+std::size_t ChainStart(const std::vector<Snapshot>& snapshots, std::size_t from) {
+    std::size_t start = from;
+    while (start > 0 && snapshots[start].header.kind != SnapshotKind::Full &&
+           snapshots[start].header.base == snapshots[start - 1].name)
+        --start;
+    return snapshots[start].header.kind == SnapshotKind::Full ? start : from;
+}
+
+} // namespace
+
 void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
                  FolderColumns& columns, const std::function<void(std::size_t)>& visit) {
-    for (std::size_t i = from; i < snapshots.size(); ++i) {
+    const std::size_t start = from < snapshots.size() ? ChainStart(snapshots, from) : from;
+    for (std::size_t i = start; i < snapshots.size(); ++i) {
         const Snapshot& snapshot = snapshots[i];
         const std::string path = store.Folder() + snapshot.name;
         const auto damaged = [&](const std::string& reason) {
@@ -412,7 +427,7 @@ void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std
                 snapshot.name, platform::FileFailure("read", path, "damaged snapshot: " + reason));
         };
         try {
-            const bool continues = snapshot.header.kind != SnapshotKind::Full && i > from &&
+            const bool continues = snapshot.header.kind != SnapshotKind::Full && i > start &&
                                    snapshot.header.base == snapshots[i - 1].name;
             // Any other is read whole, which is when a series takes the most memory: the counts
             // of the column before, which reading it whole does not need, make room for it.
@@ -433,7 +448,8 @@ void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std
             columns.OwnSum() != snapshot.header.bytes ||
             Wrapped(columns.OwnOnDiskSum()) != snapshot.header.diskBytes)
             throw damaged("its folders do not add up to its header");
-        visit(i);
+        if (i >= from)
+            visit(i);
     }
 }
 

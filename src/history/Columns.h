@@ -150,8 +150,10 @@ private:
 
 // Reads `snapshots` from `from` to the end, in order, into `columns`, calling `visit` with each
 // one's index once its column is read. A delta continues the column before when its base is the
-// snapshot before; any other is read whole through its chain. Throws DamagedInSeries naming the
-// first snapshot that cannot be read: the caller sets it aside with what depends on it.
+// snapshot before; any other is read whole through its chain. A delta at `from` is reached from
+// the full snapshot of its chain, where the list holds the chain, without a visit before `from`.
+// Throws DamagedInSeries naming the first snapshot that cannot be read: the caller sets it aside
+// with what depends on it.
 void ReadColumns(const Store& store, const std::vector<Snapshot>& snapshots, std::size_t from,
                  FolderColumns& columns, const std::function<void(std::size_t)>& visit);
 
