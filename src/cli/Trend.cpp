@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -210,21 +209,10 @@ private:
     // Fits the rows AddChanges marked, in the order of the rows: the states of millions of
     // rows are far more than any cache holds, and taken in their order each page is met once.
     void FitTouched(std::size_t column) {
-        constexpr std::size_t kWord = sizeof(std::uint64_t);
-        const std::size_t rows = touched_.size();
-        for (std::size_t row = 0; row < rows;) {
-            std::uint64_t word = 0;
-            if (row + kWord <= rows)
-                std::memcpy(&word, &touched_[row], kWord);
-            if (row + kWord <= rows && word == 0) {
-                row += kWord;
-                continue;
-            }
-            if (touched_[row] != 0) {
-                touched_[row] = 0;
-                Fit(row, column);
-            }
-            ++row;
+        const auto end = touched_.end();
+        for (auto at = std::find(touched_.begin(), end, 1); at != end; at = std::find(at, end, 1)) {
+            *at = 0;
+            Fit(static_cast<std::size_t>(at - touched_.begin()), column);
         }
     }
 

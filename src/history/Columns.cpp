@@ -531,47 +531,40 @@ public:
         : places_(columns, folder) {}
 
     void Count(const FolderColumns& columns) {
-        own_ = subtree_ = 0;
+        own_ = subtree_ = {};
         listings_ = 0;
         for (std::size_t p = 0; p < columns.Rows().size(); ++p)
-            Add(columns.Rows()[p], columns.Own()[p], 1);
+            Move(columns.Rows()[p], 0, columns.Own()[p], 1);
     }
     void Change(const FolderColumns& columns) {
-        for (const FolderColumns::Change& change : columns.Changes()) {
-            Add(change.row, change.ownAfter, change.listed > 0 ? 1 : 0);
-            Add(change.row, -util::WideCount{change.ownBefore}, change.listed < 0 ? -1 : 0);
-        }
+        for (const FolderColumns::Change& change : columns.Changes())
+            Move(change.row, change.ownBefore, change.ownAfter, change.listed);
     }
 
     [[nodiscard]] SeriesPoint Point(std::int64_t moment, std::string_view folder) const {
         const std::string what = "the bytes of " + std::string(folder) + " at " + IsoMoment(moment);
         SeriesPoint point{moment, std::nullopt, 0};
         if (listings_ > 0)
-            point.own = Checked(own_, what);
-        point.subtree = Checked(subtree_, what + " with every folder below it");
+            point.own = own_.Value(what);
+        point.subtree = subtree_.Value(what + " with every folder below it");
         return point;
     }
 
 private:
-    void Add(FolderColumns::Row row, util::WideCount bytes, int listings) {
+    // A row's bytes from `before` to `after`, and its listings by `listings`.
+    void Move(FolderColumns::Row row, std::int64_t before, std::int64_t after, int listings) {
         const PlaceOfRows::Place place = places_.Of(row);
         if (place == PlaceOfRows::kItself) {
-            own_ += bytes;
+            (own_ += after) -= before;
             listings_ += listings;
         }
         if (place != PlaceOfRows::kOutside)
-            subtree_ += bytes;
-    }
-    [[nodiscard]] static std::int64_t Checked(util::WideCount sum, const std::string& what) {
-        const std::optional<std::int64_t> value = util::Fitting(sum);
-        if (!value)
-            util::ThrowCountOverflow(what);
-        return *value;
+            (subtree_ += after) -= before;
     }
 
     PlaceOfRows places_;
-    util::WideCount own_ = 0;
-    util::WideCount subtree_ = 0;
+    util::CountSum own_;
+    util::CountSum subtree_;
     std::int64_t listings_ = 0;
 };
 
