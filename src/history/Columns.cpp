@@ -321,7 +321,8 @@ void FolderColumns::ReadDelta(std::string_view raw) {
     platform::LargeVector<Row>& rows = Spare(nextRows_, rows_.size());
     platform::LargeVector<std::int64_t>& own = Spare(nextOwn_, rows_.size());
     platform::LargeVector<std::int64_t>& disk = Spare(nextDisk_, rows_.size());
-    std::vector<Change> changes;
+    std::vector<Change>& changes = nextChanges_;
+    changes.clear();
     util::CountSum ownSum = ownSum_, diskSum = diskSum_;
     const auto changed = [&](const Change& change) {
         changes.push_back(change);

@@ -123,6 +123,7 @@ private:
     platform::LargeVector<Row> nextRows_; // the memory of the column before, for the next one
     platform::LargeVector<std::int64_t> nextOwn_;
     platform::LargeVector<std::int64_t> nextDisk_;
+    std::vector<Change> nextChanges_;
 };
 
 // Each row's bytes with those of every row below it, in the column now: `own` (the column's
